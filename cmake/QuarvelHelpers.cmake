@@ -1,0 +1,31 @@
+# Common settings for every target of the project.
+function(quarvel_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# quarvel_add_gtest(<name> SOURCES ... [LIBS ...])
+# A GoogleTest executable registered with CTest; runs under the offscreen Qt platform.
+function(quarvel_add_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    quarvel_target_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# quarvel_add_qtest(<name> SOURCES ... [LIBS ...]): a Qt Test executable.
+function(quarvel_add_qtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    quarvel_target_defaults(${name})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test Qt5::Widgets)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,134 @@
+#include "host_sdk.h"
+
+#include <sstream>
+
+namespace quarvel {
+namespace host {
+namespace {
+
+std::string joined(const std::vector<double>& values) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out << (i ? "," : "") << values[i];
+    }
+    return out.str();
+}
+
+}  // namespace
+
+HostFeatureModel::HostFeatureModel(const std::vector<FeatureSpec>& specs) {
+    for (const auto& spec : specs) {
+        features_.push_back(std::make_shared<HostFeature>(spec));
+    }
+}
+
+lumo::tarv_scope::FeaturePtr HostFeatureModel::getByName(const std::string& name) {
+    for (const auto& feature : features_) {
+        if (feature->getDisplayName() == name) {
+            return feature;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<lumo::tarv_scope::FeaturePtr> HostFeatureModel::getFeatures(
+    const lumo::tarv_scope::FeaturePredicate& predicate) {
+    std::vector<lumo::tarv_scope::FeaturePtr> accepted;
+    for (const auto& feature : features_) {
+        if (!predicate || predicate(feature)) {
+            accepted.push_back(feature);
+        }
+    }
+    return accepted;
+}
+
+std::string HostDataModel::get(const std::string& key, const std::string& defaultValue) const {
+    const auto node = document_->nodes.find(title_);
+    if (node == document_->nodes.end()) {
+        return defaultValue;
+    }
+    const auto entry = node->find(key);
+    return (entry != node->end() && entry->is_string()) ? entry->get<std::string>() : defaultValue;
+}
+
+void HostDataModel::set(const std::string& key, const std::string& value) {
+    document_->nodes[title_][key] = value;
+    ++writes_;
+}
+
+bool HostDataModel::isSet(const std::string& key) const {
+    const auto node = document_->nodes.find(title_);
+    return node != document_->nodes.end() && node->contains(key);
+}
+
+std::string HostScriptWriter::text() const {
+    std::string out;
+    for (const auto& line : lines_) {
+        out += line.text;
+        out += '\n';
+    }
+    return out;
+}
+
+double HostMotionControl::getTcpMaxLinearVelocity() {
+    return backend_ ? backend_->getTcpMaxLinearVelocity() : current_;
+}
+
+int HostMotionControl::resetTcpMaxLinearVelocity() {
+    ++resets_;
+    if (backend_) {
+        return backend_->resetTcpMaxLinearVelocity();
+    }
+    current_ = default_;
+    return 0;
+}
+
+int HostMotionControl::speedFractionCritical(bool critical) {
+    return backend_ ? backend_->speedFractionCritical(critical) : 0;
+}
+
+void RecordingRenderInterface::addCube(const std::string& name, const std::vector<double>& pose,
+                                       const std::vector<double>& size,
+                                       const std::vector<double>& rgba, int options) {
+    calls.push_back("addCube " + name + " [" + joined(pose) + "] [" + joined(size) + "] [" +
+                    joined(rgba) + "] " + std::to_string(options));
+}
+void RecordingRenderInterface::removeCube(const std::string& name) {
+    calls.push_back("removeCube " + name);
+}
+void RecordingRenderInterface::clearCubes() { calls.push_back("clearCubes"); }
+void RecordingRenderInterface::addCoordinate(const std::string& name,
+                                             const std::vector<double>& pose) {
+    calls.push_back("addCoordinate " + name + " [" + joined(pose) + "]");
+}
+void RecordingRenderInterface::removeCoordinate(const std::string& name) {
+    calls.push_back("removeCoordinate " + name);
+}
+void RecordingRenderInterface::setRenderEmbeded(bool on, QGridLayout* /*layout*/) {
+    calls.push_back(std::string("setRenderEmbeded ") + (on ? "true" : "false"));
+}
+void RecordingRenderInterface::setShowOptions(int mask) {
+    calls.push_back("setShowOptions " + std::to_string(mask));
+}
+
+void RecordingKeyboardManager::registerStringKeyboard(
+    QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
+    AcceptCallback onAccept) {
+    registrations.push_back({"string", widget, std::move(getter), std::move(validator),
+                             std::move(onAccept)});
+}
+void RecordingKeyboardManager::registerDoubleKeyboard(
+    QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
+    AcceptCallback onAccept) {
+    registrations.push_back({"double", widget, std::move(getter), std::move(validator),
+                             std::move(onAccept)});
+}
+void RecordingKeyboardManager::registerPositiveDoubleKeyboard(
+    QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
+    AcceptCallback onAccept) {
+    registrations.push_back({"positive-double", widget, std::move(getter), std::move(validator),
+                             std::move(onAccept)});
+}
+
+}  // namespace host
+}  // namespace quarvel

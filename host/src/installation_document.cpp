@@ -1,0 +1,162 @@
+#include "installation_document.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace quarvel {
+namespace host {
+namespace {
+
+[[noreturn]] void fail(const std::string& source, const std::string& problem) {
+    throw HostError(source + ": " + problem);
+}
+
+// nlohmann reports a byte offset; people read lines and columns.
+std::string position(const std::string& text, std::size_t byte) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+bool readFlag(const nlohmann::json& feature, const char* key, const std::string& where,
+              const std::string& source) {
+    const auto it = feature.find(key);
+    if (it == feature.end()) {
+        return true;
+    }
+    if (!it->is_boolean()) {
+        fail(source, where + "." + key + " must be true or false");
+    }
+    return it->get<bool>();
+}
+
+}  // namespace
+
+InstallationDocument InstallationDocument::parse(const std::string& text,
+                                                 const std::string& source) {
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string message = e.what();
+        const auto colon = message.rfind(": ");
+        if (colon != std::string::npos) {
+            message = message.substr(colon + 2);
+        }
+        fail(source, "not valid JSON at " + position(text, e.byte) + ": " + message);
+    }
+    if (!root.is_object()) {
+        fail(source, "the installation must be a JSON object");
+    }
+
+    InstallationDocument doc;
+    if (const auto unit = root.find("unit"); unit != root.end()) {
+        if (!unit->is_number_integer() || (unit->get<int>() != 0 && unit->get<int>() != 1)) {
+            fail(source, "\"unit\" must be 0 (millimetres) or 1 (inches)");
+        }
+        doc.unit = unit->get<int>();
+    }
+    if (const auto features = root.find("features"); features != root.end()) {
+        if (!features->is_array()) {
+            fail(source, "\"features\" must be an array");
+        }
+        for (std::size_t i = 0; i < features->size(); ++i) {
+            const auto& f = (*features)[i];
+            const std::string where = "features[" + std::to_string(i) + "]";
+            if (!f.is_object()) {
+                fail(source, where + " must be an object");
+            }
+            FeatureSpec spec;
+            const auto name = f.find("name");
+            if (name == f.end() || !name->is_string() || name->get<std::string>().empty()) {
+                fail(source, where + ".name must be a non-empty string");
+            }
+            spec.name = name->get<std::string>();
+            if (const auto pose = f.find("pose"); pose != f.end()) {
+                if (!pose->is_array() || pose->size() != 6) {
+                    fail(source, where + ".pose must be an array of six numbers");
+                }
+                for (std::size_t k = 0; k < 6; ++k) {
+                    if (!(*pose)[k].is_number() || !std::isfinite((*pose)[k].get<double>())) {
+                        fail(source, where + ".pose must be an array of six numbers");
+                    }
+                    spec.pose[k] = (*pose)[k].get<double>();
+                }
+            }
+            spec.joggable = readFlag(f, "joggable", where, source);
+            spec.defined = readFlag(f, "defined", where, source);
+            spec.resolvable = readFlag(f, "resolvable", where, source);
+            doc.features.push_back(spec);
+        }
+    }
+    if (const auto nodes = root.find("nodes"); nodes != root.end()) {
+        if (!nodes->is_object()) {
+            fail(source, "\"nodes\" must be an object");
+        }
+        for (auto node = nodes->begin(); node != nodes->end(); ++node) {
+            if (!node->is_object()) {
+                fail(source, "nodes." + node.key() + " must be an object");
+            }
+            for (auto entry = node->begin(); entry != node->end(); ++entry) {
+                if (!entry->is_string()) {
+                    fail(source, "nodes." + node.key() + "." + entry.key() + " must be a string");
+                }
+            }
+        }
+        doc.nodes = *nodes;
+    }
+    return doc;
+}
+
+InstallationDocument InstallationDocument::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail(path, "cannot open the installation file");
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parse(text, path);
+}
+
+nlohmann::json InstallationDocument::toJson() const {
+    nlohmann::json root = nlohmann::json::object();
+    root["unit"] = unit;
+    root["features"] = nlohmann::json::array();
+    for (const auto& f : features) {
+        root["features"].push_back({{"name", f.name},
+                                    {"pose", f.pose},
+                                    {"joggable", f.joggable},
+                                    {"defined", f.defined},
+                                    {"resolvable", f.resolvable}});
+    }
+    root["nodes"] = nodes;
+    return root;
+}
+
+void InstallationDocument::save(const std::string& path) const {
+    const std::string text =
+        toJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(path, "cannot write the installation: " + file.errorString().toStdString());
+    }
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        fail(path, "cannot write the installation: " + file.errorString().toStdString());
+    }
+}
+
+}  // namespace host
+}  // namespace quarvel

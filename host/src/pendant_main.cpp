@@ -1,0 +1,32 @@
+// pendant: the teach pendant's plug-in host on the command line.
+//
+//   pendant info [BUNDLE]      what the bundle registers, the node's title and icon
+//   pendant open               load the bundle into the host with an installation
+//   pendant script             the program fragment the node writes, on standard output
+//
+// Every subcommand accepts --bundle PATH (default: Quarvel.so beside this program) and
+// --installation FILE (default: an empty installation).
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pendant_commands.h"
+
+int main(int argc, char** argv) {
+    // The pendant runs headless unless a display is configured.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    QApplication app(argc, argv);
+    return quarvel::host::runPendant(args, QCoreApplication::applicationDirPath().toStdString(),
+                                     std::cout, std::cerr);
+}

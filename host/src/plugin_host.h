@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cppmicroservices/Bundle.h>
+#include <cppmicroservices/Framework.h>
+#include <lumo/tarv_scope/tarv_scope.h>
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_sdk.h"
+#include "installation_document.h"
+
+namespace quarvel {
+namespace host {
+
+struct ServicePropertyInfo {
+    std::string key;
+    std::string type;  // "std::string", "int", ... or the demangled type name
+    std::string value;
+};
+
+// One installation opened with the node of the loaded bundle, in the order the host
+// calls it: createView, createInstallationNode, buildUi into a container, openView.
+class OpenInstallation {
+public:
+    std::shared_ptr<InstallationDocument> document;
+    std::string title;
+    std::shared_ptr<HostDataModel> dataModel;
+    std::shared_ptr<HostFeatureModel> features;
+    std::shared_ptr<HostMotionControl> motion;
+    std::shared_ptr<HostRobotProxy> robotProxy;
+    std::shared_ptr<HostViewApiProvider> viewApi;
+    std::shared_ptr<lumo::tarv_scope::InstallationNodeView> view;
+    std::shared_ptr<lumo::tarv_scope::InstallationNodeContribution> node;
+    std::unique_ptr<QWidget> container;
+
+    // The program fragment the node writes.
+    HostScriptWriter generateScript();
+};
+
+// The pendant's plug-in loader: a framework with one bundle and its node service.
+class PluginHost {
+public:
+    PluginHost();
+    ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    // Installs and starts the bundle at `path` and finds its node service. Throws
+    // HostError naming the file and what is wrong with it.
+    void loadBundle(const std::string& path);
+
+    const cppmicroservices::Bundle& bundle() const { return bundle_; }
+    std::string interfaceId() const;
+    std::vector<ServicePropertyInfo> serviceProperties() const;
+    std::shared_ptr<lumo::tarv_scope::InstallationNodeService> service() const { return service_; }
+
+    // Opens `document` with the node; needs a QApplication.
+    std::unique_ptr<OpenInstallation> open(std::shared_ptr<InstallationDocument> document);
+
+private:
+    cppmicroservices::Framework framework_;
+    cppmicroservices::Bundle bundle_;
+    cppmicroservices::ServiceReferenceU reference_;
+    std::shared_ptr<lumo::tarv_scope::InstallationNodeService> service_;
+};
+
+}  // namespace host
+}  // namespace quarvel

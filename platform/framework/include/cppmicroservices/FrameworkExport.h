@@ -1,0 +1,3 @@
+#pragma once
+
+#define US_Framework_EXPORT __attribute__((visibility("default")))

@@ -1,0 +1,384 @@
+#include "node/reduce_installation_node.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+#include "common/helper.h"
+#include "node/reduce_log.h"
+#include "robot_math/robot_math.h"
+#include "view/reduce_installation_node_view.h"
+
+namespace {
+
+bool allFinite(const std::vector<double>& values, std::size_t count) {
+    for (std::size_t i = 0; i < count && i < values.size(); ++i) {
+        if (!std::isfinite(values[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString translated(const char* text, const char* disambiguation = nullptr) {
+    return QCoreApplication::translate("QObject", text, disambiguation);
+}
+
+// Centre of the box relative to its reference origin, along the origin's axes.
+std::vector<double> centreOffset(const FutureCube& cube) {
+    return {(cube.x_plus + cube.x_minus) / 2.0,
+            (cube.y_plus + cube.y_minus) / 2.0,
+            (cube.z_plus + cube.z_minus) / 2.0,
+            0.0,
+            0.0,
+            0.0};
+}
+
+double* faceField(FutureCube& cube, ReduceInstallationNode::CubeBoundary boundary) {
+    switch (boundary) {
+        case ReduceInstallationNode::XPlus:
+            return &cube.x_plus;
+        case ReduceInstallationNode::XMinus:
+            return &cube.x_minus;
+        case ReduceInstallationNode::YPlus:
+            return &cube.y_plus;
+        case ReduceInstallationNode::YMinus:
+            return &cube.y_minus;
+        case ReduceInstallationNode::ZPlus:
+            return &cube.z_plus;
+        case ReduceInstallationNode::ZMinus:
+            return &cube.z_minus;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- stored text ----
+
+std::string ReduceInstallationNode::StoredText::get() const {
+    return model ? model->get(key, defaultValue) : defaultValue;
+}
+
+void ReduceInstallationNode::StoredText::set(const std::string& value) const {
+    if (model) {
+        model->set(key, value);
+    }
+}
+
+bool ReduceInstallationNode::StoredText::isSet() const { return model && model->isSet(key); }
+
+// ---- construction ----
+
+ReduceInstallationNode::ReduceInstallationNode(
+    std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi,
+    ReduceInstallationNodeView* view, std::shared_ptr<lumo::tarv_scope::DataModel> dataModel,
+    std::shared_ptr<lumo::tarv_scope::InstallationCreationContext> context)
+    : installationApi_(std::move(installationApi)),
+      view_(view),
+      dataModel_(std::move(dataModel)),
+      context_(std::move(context)),
+      stored_{"cubes", "", dataModel_} {
+    if (installationApi_) {
+        if (auto api = installationApi_->getInstallationApi()) {
+            robotProxy_ = api->getRobotProxy();
+        }
+    }
+    if (view_ != nullptr) {
+        view_->setRobotProxy(robotProxy_);
+    }
+
+    const int creationType = context_ ? context_->getNodeCreationType() : 0;
+    if (creationType == 0 || !stored_.isSet()) {
+        stored_.set("");
+    }
+    parseProjects();
+}
+
+ReduceInstallationNode::~ReduceInstallationNode() = default;
+
+void ReduceInstallationNode::openView() {
+    if (view_ == nullptr) {
+        return;
+    }
+    view_->openView();
+    view_->updateFeatures(getFeatureNames());
+    view_->updateMarkersList();
+    view_->updateUnit();
+}
+
+void ReduceInstallationNode::closeView() {}
+
+// ---- zone list ----
+
+FutureCube* ReduceInstallationNode::findCube(const QString& name) {
+    for (auto& cube : cubes_) {
+        if (cube.name == name) {
+            return &cube;
+        }
+    }
+    return nullptr;
+}
+
+QStringList ReduceInstallationNode::getCubeNames() const {
+    QStringList names;
+    for (const auto& cube : cubes_) {
+        names.append(cube.name);
+    }
+    return names;
+}
+
+FutureCube ReduceInstallationNode::getCube(const QString& name) const {
+    for (const auto& cube : cubes_) {
+        if (cube.name == name) {
+            return cube;
+        }
+    }
+    return FutureCube();
+}
+
+FutureCube ReduceInstallationNode::addCube() {
+    const QStringList names = getCubeNames();
+    FutureCube cube;
+    cube.name = helper::createName(names, translated("Future") + "_");
+    cubes_.append(cube);
+    REDUCE_DEBUG() << " " << cube.name;
+    saveProjects();
+    return cube;
+}
+
+void ReduceInstallationNode::removeCube(const QString& name) {
+    const FutureCube* found = findCube(name);
+    if (found == nullptr) {
+        return;
+    }
+    const FutureCube target = *found;
+    cubes_.removeOne(target);
+    REDUCE_DEBUG() << " " << name;
+    saveProjects();
+}
+
+void ReduceInstallationNode::renameCube(const QString& oldName, const QString& newName) {
+    if (FutureCube* cube = findCube(oldName)) {
+        cube->name = newName;
+        saveProjects();
+    }
+}
+
+void ReduceInstallationNode::setCubeVisible(const QString& name, bool visible) {
+    if (FutureCube* cube = findCube(name)) {
+        cube->visible = visible;
+        saveProjects();
+    }
+}
+
+void ReduceInstallationNode::setCubeColor(const QString& name, int colorIndex) {
+    if (FutureCube* cube = findCube(name)) {
+        cube->color_idx = colorIndex;
+        saveProjects();
+    }
+}
+
+void ReduceInstallationNode::setCubeEnable(const QString& name, bool enable) {
+    if (FutureCube* cube = findCube(name)) {
+        cube->disable = !enable;
+        saveProjects();
+    }
+}
+
+void ReduceInstallationNode::setCubeSpeed(const QString& name, double speed) {
+    FutureCube* cube = findCube(name);
+    if (cube == nullptr) {
+        return;
+    }
+    // JSON has no NaN or infinity: such a value would be stored as null and the zone
+    // would lose its speed at the next load.
+    if (!std::isfinite(speed)) {
+        REDUCE_WARNING() << " refused non-finite speed for " << name;
+        return;
+    }
+    cube->speed = speed;
+    saveProjects();
+}
+
+// ---- persistence ----
+
+void ReduceInstallationNode::parseProjects() {
+    cubes_.clear();
+    QList<FutureCube> loaded;
+    try {
+        const nlohmann::json document = nlohmann::json::parse(stored_.get());
+        from_json(document, loaded);
+    } catch (const nlohmann::json::exception& e) {
+        REDUCE_WARNING() << " " << QString("[Json parsing error]: %1").arg(e.what());
+        loaded.clear();
+    }
+    cubes_ = loaded;
+
+    std::shared_ptr<lumo::tarv_scope::FeatureModel> model = featureModel();
+    if (!model) {
+        return;
+    }
+    for (const auto& feature : model->getAll()) {
+        if (!feature) {
+            continue;
+        }
+        const std::string displayName = feature->getDisplayName();
+        for (auto& cube : cubes_) {
+            if (cube.feature_name == displayName) {
+                cube.feature = feature;
+            }
+        }
+    }
+}
+
+void ReduceInstallationNode::saveProjects() {
+    nlohmann::json document;
+    to_json(document, cubes_);
+    // Frame names come from the host; a name that is not valid UTF-8 is stored with
+    // replacement characters rather than aborting the store.
+    stored_.set(document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// ---- frames and faces ----
+
+std::shared_ptr<lumo::tarv_scope::FeatureModel> ReduceInstallationNode::featureModel() const {
+    if (!installationApi_) {
+        return nullptr;
+    }
+    auto api = installationApi_->getInstallationApi();
+    return api ? api->getFeatureModel() : nullptr;
+}
+
+std::shared_ptr<lumo::tarv_scope::Feature> ReduceInstallationNode::getFeature(
+    const QString& name) const {
+    if (name.isEmpty()) {
+        return nullptr;
+    }
+    QString key = name;
+    if (name == translated("Base")) {
+        key = "Base";
+    } else if (name == translated("Tool")) {
+        key = "Tool";
+    }
+    auto model = featureModel();
+    if (!model) {
+        return nullptr;
+    }
+    if (key == "Base") {
+        return model->getBaseFeature();
+    }
+    if (key == "Tool") {
+        return model->getToolFeature();
+    }
+    return model->getByName(key.toStdString());
+}
+
+bool ReduceInstallationNode::isFeatureExist(const QString& name) const {
+    return getFeature(name) != nullptr;
+}
+
+QStringList ReduceInstallationNode::getFeatureNames() const {
+    QStringList names;
+    auto model = featureModel();
+    if (!model) {
+        return names;
+    }
+    for (const auto& feature : model->getFeatures(lumo::tarv_scope::FeatureJoggableFilter())) {
+        const std::string displayName = feature->getDisplayName();
+        if (displayName == "Tool") {
+            continue;
+        }
+        names.append(translated(displayName.c_str(), "coordinate"));
+    }
+    return names;
+}
+
+void ReduceInstallationNode::setCube(const QString& name, const QString& featureName) {
+    auto feature = getFeature(featureName);
+    FutureCube* cube = findCube(name);
+    if (cube == nullptr) {
+        return;
+    }
+    const QString oldName =
+        cube->feature ? QString::fromStdString(cube->feature->getDisplayName()) : QString();
+    REDUCE_DEBUG() << " modify feature -> old: " << oldName << " new: " << featureName;
+    cube->feature = feature;
+    if (feature) {
+        cube->pose = lumo::robot_math::pose_trans(feature->getPose(), centreOffset(*cube));
+    }
+    saveProjects();
+}
+
+void ReduceInstallationNode::setCubeBoundary(const QString& name, double value,
+                                             CubeBoundary boundary) {
+    FutureCube* cube = findCube(name);
+    if (cube == nullptr) {
+        return;
+    }
+    double* face = faceField(*cube, boundary);
+    if (face == nullptr) {
+        REDUCE_WARNING() << " unknown face " << static_cast<int>(boundary) << " for " << name;
+        return;
+    }
+    if (!std::isfinite(value)) {
+        REDUCE_WARNING() << " refused non-finite face value for " << name;
+        return;
+    }
+    const int axis = static_cast<int>(boundary) / 2;
+    std::vector<double> offset = centreOffset(*cube);
+    // The origin the faces are measured from: the centre moved back by the offset.
+    const std::vector<double> origin = lumo::robot_math::pose_trans(
+        cube->pose, lumo::robot_math::pose_sub(std::vector<double>(6, 0.0), offset));
+    offset[axis] += (value - *face) / 2.0;
+    cube->pose = lumo::robot_math::pose_trans(origin, offset);
+    *face = value;
+    saveProjects();
+}
+
+void ReduceInstallationNode::setCubeFace(const QString& name, double value,
+                                         CubeBoundary boundary, const char* signature) {
+    FutureCube cube = getCube(name);
+    if (cube.name != name) {
+        return;
+    }
+    if (!std::isfinite(value)) {
+        qWarning().noquote().nospace()
+            << "[Reduce]->" << signature << " refused non-finite face value for " << name;
+        return;
+    }
+    qDebug().noquote().nospace() << "[Reduce]->" << signature << " " << name << " "
+                                 << *faceField(cube, boundary) << " -> " << value;
+    setCubeBoundary(name, value, boundary);
+}
+
+void ReduceInstallationNode::setCubeXPlus(const QString& name, double value) {
+    setCubeFace(name, value, XPlus, Q_FUNC_INFO);
+}
+void ReduceInstallationNode::setCubeXMinus(const QString& name, double value) {
+    setCubeFace(name, value, XMinus, Q_FUNC_INFO);
+}
+void ReduceInstallationNode::setCubeYPlus(const QString& name, double value) {
+    setCubeFace(name, value, YPlus, Q_FUNC_INFO);
+}
+void ReduceInstallationNode::setCubeYMinus(const QString& name, double value) {
+    setCubeFace(name, value, YMinus, Q_FUNC_INFO);
+}
+void ReduceInstallationNode::setCubeZPlus(const QString& name, double value) {
+    setCubeFace(name, value, ZPlus, Q_FUNC_INFO);
+}
+void ReduceInstallationNode::setCubeZMinus(const QString& name, double value) {
+    setCubeFace(name, value, ZMinus, Q_FUNC_INFO);
+}
+
+void ReduceInstallationNode::setCubePose(const QString& name, std::vector<double> pose) {
+    FutureCube* cube = findCube(name);
+    if (cube == nullptr) {
+        return;
+    }
+    if (!allFinite(pose, pose.size())) {
+        REDUCE_WARNING() << " refused non-finite pose for " << name;
+        return;
+    }
+    cube->pose = std::move(pose);
+    saveProjects();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <lumo/tarv_scope/tarv_scope.h>
+#include <lumo/tarv_sdk/robot_proxy.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "node/future_cube.h"
+
+class ReduceInstallationNodeView;
+
+// The "Reduce" node of one installation: owns the zone list, stores it under "cubes"
+// after every change, and writes the monitor script. Zones are addressed by name; every
+// by-name operation acts on the first zone of that name and does nothing (stores
+// nothing) when no zone carries it.
+class ReduceInstallationNode : public lumo::tarv_scope::InstallationNodeContribution {
+public:
+    // One face of a zone.
+    enum CubeBoundary { XPlus = 0, XMinus, YPlus, YMinus, ZPlus, ZMinus };
+
+    // Hands the robot proxy to `view` (may be null), initialises "cubes" by the creation
+    // type (0: a new node, stored text replaced by "") and loads the zones.
+    ReduceInstallationNode(std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi,
+                           ReduceInstallationNodeView* view,
+                           std::shared_ptr<lumo::tarv_scope::DataModel> dataModel,
+                           std::shared_ptr<lumo::tarv_scope::InstallationCreationContext> context);
+    ~ReduceInstallationNode() override;
+
+    // Refreshes the view: page, frame choices, zone list, units.
+    void openView() override;
+    void closeView() override;
+    // Writes the monitor thread for the enabled, framed, non-empty zones; nothing at all
+    // when there is none.
+    void generateScript(std::shared_ptr<lumo::tarv_scope::ScriptWriter> writer) override;
+
+    // ---- zone list ----
+    QStringList getCubeNames() const;
+    // A copy of the zone; a default record (empty name) when there is none.
+    FutureCube getCube(const QString& name) const;
+    // The zones in order of addition; read-only.
+    const QList<FutureCube>& getCubes() const { return cubes_; }
+    // Appends a zone named "Future_<n>" (prefix translated) with the defaults.
+    FutureCube addCube();
+    void removeCube(const QString& name);
+    void renameCube(const QString& oldName, const QString& newName);
+    void setCubeVisible(const QString& name, bool visible);
+    void setCubeColor(const QString& name, int colorIndex);
+    void setCubeEnable(const QString& name, bool enable);
+    // m/s. A non-finite value is refused with a warning.
+    void setCubeSpeed(const QString& name, double speed);
+
+    // ---- persistence ----
+    // Replaces the list with the stored zones and links them to frames by display name.
+    // Never writes to the data model.
+    void parseProjects();
+    // Stores the whole list under "cubes" as compact JSON.
+    void saveProjects();
+
+    // ---- frames and faces ----
+    // "Base" / "Tool" (or their translations) name the base and tool frames; any other
+    // name is a frame's display name. Empty pointer for an empty or unknown name.
+    std::shared_ptr<lumo::tarv_scope::Feature> getFeature(const QString& name) const;
+    bool isFeatureExist(const QString& name) const;
+    // Joggable, defined frames other than "Tool", translated (disambiguation "coordinate").
+    QStringList getFeatureNames() const;
+    // Attaches the zone to the frame (detaches it for an unknown name) and places its
+    // centre at pose_trans(frame pose, centre offset).
+    void setCube(const QString& name, const QString& featureName);
+    // Moves one face to `value` (m); the opposite face stays in place. Non-finite values
+    // and faces outside CubeBoundary are refused with a warning.
+    void setCubeBoundary(const QString& name, double value, CubeBoundary boundary);
+    void setCubeXPlus(const QString& name, double value);
+    void setCubeXMinus(const QString& name, double value);
+    void setCubeYPlus(const QString& name, double value);
+    void setCubeYMinus(const QString& name, double value);
+    void setCubeZPlus(const QString& name, double value);
+    void setCubeZMinus(const QString& name, double value);
+    // Replaces the centre pose as given. A pose holding a non-finite value is refused.
+    void setCubePose(const QString& name, std::vector<double> pose);
+
+private:
+    // The "cubes" entry of the data model, with its default text.
+    struct StoredText {
+        std::string key;
+        std::string defaultValue;
+        std::shared_ptr<lumo::tarv_scope::DataModel> model;
+        std::string get() const;
+        void set(const std::string& value) const;
+        bool isSet() const;
+    };
+
+    FutureCube* findCube(const QString& name);
+    std::shared_ptr<lumo::tarv_scope::FeatureModel> featureModel() const;
+    void setCubeFace(const QString& name, double value, CubeBoundary boundary,
+                     const char* signature);
+
+    std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi_;
+    ReduceInstallationNodeView* view_;
+    std::shared_ptr<lumo::tarv_scope::DataModel> dataModel_;
+    std::shared_ptr<lumo::tarv_scope::InstallationCreationContext> context_;
+    std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy_;
+    QList<FutureCube> cubes_;
+    StoredText stored_;
+};
