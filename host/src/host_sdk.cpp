@@ -114,20 +114,20 @@ void RecordingRenderInterface::setShowOptions(int mask) {
 void RecordingKeyboardManager::registerStringKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
-    registrations.push_back({"string", widget, std::move(getter), std::move(validator),
-                             std::move(onAccept)});
+    registrations.push_back(
+        {"string", widget, std::move(getter), std::move(validator), std::move(onAccept)});
 }
 void RecordingKeyboardManager::registerDoubleKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
-    registrations.push_back({"double", widget, std::move(getter), std::move(validator),
-                             std::move(onAccept)});
+    registrations.push_back(
+        {"double", widget, std::move(getter), std::move(validator), std::move(onAccept)});
 }
 void RecordingKeyboardManager::registerPositiveDoubleKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
-    registrations.push_back({"positive-double", widget, std::move(getter), std::move(validator),
-                             std::move(onAccept)});
+    registrations.push_back(
+        {"positive-double", widget, std::move(getter), std::move(validator), std::move(onAccept)});
 }
 
 }  // namespace host

@@ -136,9 +136,7 @@ class HostInstallationApiProvider : public lumo::tarv_scope::InstallationApiProv
 public:
     explicit HostInstallationApiProvider(std::shared_ptr<lumo::tarv_scope::ApplicationApi> api)
         : api_(std::move(api)) {}
-    std::shared_ptr<lumo::tarv_scope::ApplicationApi> getInstallationApi() override {
-        return api_;
-    }
+    std::shared_ptr<lumo::tarv_scope::ApplicationApi> getInstallationApi() override { return api_; }
 
 private:
     std::shared_ptr<lumo::tarv_scope::ApplicationApi> api_;

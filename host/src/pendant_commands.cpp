@@ -65,8 +65,7 @@ std::shared_ptr<InstallationDocument> loadInstallation(const Options& options) {
     if (options.installation.empty()) {
         return std::make_shared<InstallationDocument>();
     }
-    return std::make_shared<InstallationDocument>(
-        InstallationDocument::load(options.installation));
+    return std::make_shared<InstallationDocument>(InstallationDocument::load(options.installation));
 }
 
 std::string describeIcon(const std::string& path) {
@@ -75,8 +74,7 @@ std::string describeIcon(const std::string& path) {
         return path + " (does not resolve)";
     }
     const QImage image(file);
-    return path + " (" + std::to_string(image.width()) + "x" + std::to_string(image.height()) +
-           ")";
+    return path + " (" + std::to_string(image.width()) + "x" + std::to_string(image.height()) + ")";
 }
 
 int info(PluginHost& host, std::ostream& out) {

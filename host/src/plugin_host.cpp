@@ -87,8 +87,7 @@ std::vector<ServicePropertyInfo> PluginHost::serviceProperties() const {
     return result;
 }
 
-std::unique_ptr<OpenInstallation> PluginHost::open(
-    std::shared_ptr<InstallationDocument> document) {
+std::unique_ptr<OpenInstallation> PluginHost::open(std::shared_ptr<InstallationDocument> document) {
     if (!service_) {
         throw HostError("no bundle loaded");
     }
@@ -105,8 +104,9 @@ std::unique_ptr<OpenInstallation> PluginHost::open(
         std::make_shared<HostApplicationApi>(inst->robotProxy, inst->features));
 
     inst->view = service_->createView(inst->viewApi);
-    inst->node = service_->createInstallationNode(installationApi, inst->view, inst->dataModel,
-                                                  std::make_shared<HostCreationContext>(creationType));
+    inst->node =
+        service_->createInstallationNode(installationApi, inst->view, inst->dataModel,
+                                         std::make_shared<HostCreationContext>(creationType));
     if (!inst->node) {
         throw HostError("the node service created no node for its own view");
     }

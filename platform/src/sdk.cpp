@@ -15,8 +15,7 @@ namespace tarv_sdk {
 RobotProxy::RobotProxy(QObject* parent) : QObject(parent) {
     // Queued connections carry the state across threads.
     qRegisterMetaType<lumo::common_interface::RuntimeState>("RuntimeState");
-    qRegisterMetaType<lumo::common_interface::RuntimeState>(
-        "lumo::common_interface::RuntimeState");
+    qRegisterMetaType<lumo::common_interface::RuntimeState>("lumo::common_interface::RuntimeState");
 }
 RobotProxy::~RobotProxy() = default;
 }  // namespace tarv_sdk

@@ -33,7 +33,8 @@ QString createName(const QStringList& existingNames, const QString& prefix) {
             continue;
         }
         bool ok = false;
-        const int number = (name.size() < prefix.size() ? name : name.mid(prefix.size())).toInt(&ok);
+        const int number =
+            (name.size() < prefix.size() ? name : name.mid(prefix.size())).toInt(&ok);
         if (ok) {
             used.push_back(number);
         }

@@ -20,10 +20,9 @@ bool FutureCube::operator==(const FutureCube& other) const {
             return false;
         }
     }
-    return near(speed, other.speed) && near(x_plus, other.x_plus) &&
-           near(x_minus, other.x_minus) && near(y_plus, other.y_plus) &&
-           near(y_minus, other.y_minus) && near(z_plus, other.z_plus) &&
-           near(z_minus, other.z_minus) && disable == other.disable;
+    return near(speed, other.speed) && near(x_plus, other.x_plus) && near(x_minus, other.x_minus) &&
+           near(y_plus, other.y_plus) && near(y_minus, other.y_minus) &&
+           near(z_plus, other.z_plus) && near(z_minus, other.z_minus) && disable == other.disable;
 }
 
 void to_json(nlohmann::json& j, const FutureCube& cube) {

@@ -119,9 +119,9 @@ void writeGeometryFunctions(Writer& w) {
 
 void writeZoneConstants(Writer& w, int k, const FutureCube& cube) {
     const auto& p = cube.pose;
-    const QString pose = QString("{%1, %2, %3, %4, %5, %6}")
-                             .arg(real(p[0]), real(p[1]), real(p[2]), real(p[3]), real(p[4]),
-                                  real(p[5]));
+    const QString pose =
+        QString("{%1, %2, %3, %4, %5, %6}")
+            .arg(real(p[0]), real(p[1]), real(p[2]), real(p[3]), real(p[4]), real(p[5]));
     w.line(QString::fromUtf8("    -- 立方体%1中心点，在机械臂Base坐标系下的位姿").arg(k));
     w.line(QString("    local center%1 = %2").arg(k).arg(pose));
     w.line(QString::fromUtf8("    -- 立方体%1尺寸，长宽高").arg(k));
@@ -140,7 +140,8 @@ void writeZoneConstants(Writer& w, int k, const FutureCube& cube) {
     // The early slow-down stays engaged while the TCP keeps approaching. Judged on the
     // braking distance alone it would release as soon as the TCP slows down, and the
     // limit would toggle between the zone speed and the start velocity up to the box.
-    w.line(QString::fromUtf8("    -- 正在为立方体%1提前减速（接近期间保持，避免限速来回切换）").arg(k));
+    w.line(QString::fromUtf8("    -- 正在为立方体%1提前减速（接近期间保持，避免限速来回切换）")
+               .arg(k));
     w.line(QString("    local cubic%1_braking = false").arg(k));
     w.blank();
 }
@@ -228,7 +229,8 @@ void writeDecision(Writer& w, int k) {
     if (k == 1) {
         w.line(QString::fromUtf8("            -- 判断tcp是否在立方体%1内").arg(k));
     } else {
-        w.line(QString::fromUtf8("            -- 只有前面的立方体都未命中时，才判断立方体%1").arg(k));
+        w.line(
+            QString::fromUtf8("            -- 只有前面的立方体都未命中时，才判断立方体%1").arg(k));
         w.line("            if (not hit_any_cubic) then");
     }
     const char* body[] = {

@@ -335,8 +335,8 @@ void ReduceInstallationNode::setCubeBoundary(const QString& name, double value,
     saveProjects();
 }
 
-void ReduceInstallationNode::setCubeFace(const QString& name, double value,
-                                         CubeBoundary boundary, const char* signature) {
+void ReduceInstallationNode::setCubeFace(const QString& name, double value, CubeBoundary boundary,
+                                         const char* signature) {
     FutureCube cube = getCube(name);
     if (cube.name != name) {
         return;

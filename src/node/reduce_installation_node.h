@@ -25,10 +25,10 @@ public:
 
     // Hands the robot proxy to `view` (may be null), initialises "cubes" by the creation
     // type (0: a new node, stored text replaced by "") and loads the zones.
-    ReduceInstallationNode(std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi,
-                           ReduceInstallationNodeView* view,
-                           std::shared_ptr<lumo::tarv_scope::DataModel> dataModel,
-                           std::shared_ptr<lumo::tarv_scope::InstallationCreationContext> context);
+    ReduceInstallationNode(
+        std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi,
+        ReduceInstallationNodeView* view, std::shared_ptr<lumo::tarv_scope::DataModel> dataModel,
+        std::shared_ptr<lumo::tarv_scope::InstallationCreationContext> context);
     ~ReduceInstallationNode() override;
 
     // Refreshes the view: page, frame choices, zone list, units.

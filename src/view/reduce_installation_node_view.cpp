@@ -41,9 +41,9 @@ void ReduceInstallationNodeView::setRobotProxy(std::shared_ptr<lumo::tarv_sdk::R
                     << "[Reduce]->"
                     << "[Program-Stopped]: reset tcp max linear velc result: -> "
                     << (result == 0 ? "ok" : "failed");
-                qDebug().noquote().nospace() << "[Reduce]->"
-                                             << "current tcp max linear velc : "
-                                             << motion->getTcpMaxLinearVelocity();
+                qDebug().noquote().nospace()
+                    << "[Reduce]->"
+                    << "current tcp max linear velc : " << motion->getTcpMaxLinearVelocity();
                 motion->speedFractionCritical(false);
             } else if (value == 0) {
                 qDebug().noquote().nospace() << "[Reduce]->"

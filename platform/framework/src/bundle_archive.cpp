@@ -1,5 +1,3 @@
-#include "cppmicroservices/BundleArchive.h"
-
 #include <zip.h>
 
 #include <array>
@@ -8,6 +6,8 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+
+#include "cppmicroservices/BundleArchive.h"
 
 namespace cppmicroservices {
 namespace {
@@ -47,7 +47,8 @@ std::uint64_t findArchiveStart(const std::string& location, std::uint64_t fileSi
         }
         return recordPos - dirSize - dirOffset;
     }
-    fail(location, "no bundle archive appended to the file (no ZIP end-of-central-directory record)");
+    fail(location,
+         "no bundle archive appended to the file (no ZIP end-of-central-directory record)");
 }
 
 struct ZipCloser {

@@ -1,3 +1,5 @@
+#include "cppmicroservices/Framework.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "cppmicroservices/BundleActivator.h"
 #include "cppmicroservices/BundleArchive.h"
 #include "cppmicroservices/BundleContext.h"
-#include "cppmicroservices/Framework.h"
 
 namespace cppmicroservices {
 
@@ -67,11 +68,10 @@ std::shared_ptr<CoreBundleContext> lockCore(const std::weak_ptr<CoreBundleContex
 
 void unregisterServicesOf(CoreBundleContext& core, long bundleId) {
     std::lock_guard<std::mutex> lock(core.mutex);
-    core.services.erase(std::remove_if(core.services.begin(), core.services.end(),
-                                       [bundleId](const auto& record) {
-                                           return record->bundleId == bundleId;
-                                       }),
-                        core.services.end());
+    core.services.erase(
+        std::remove_if(core.services.begin(), core.services.end(),
+                       [bundleId](const auto& record) { return record->bundleId == bundleId; }),
+        core.services.end());
 }
 
 template <typename Fn>
@@ -225,10 +225,9 @@ std::vector<Bundle> BundleContext::InstallBundles(const std::string& location) {
                                      "/manifest.json has no bundle.symbolic_name string");
         }
         if (name->get<std::string>() != manifest.directory) {
-            throw std::runtime_error(location + ": bundle.symbolic_name \"" +
-                                     name->get<std::string>() +
-                                     "\" does not match its archive directory \"" +
-                                     manifest.directory + "/\"");
+            throw std::runtime_error(
+                location + ": bundle.symbolic_name \"" + name->get<std::string>() +
+                "\" does not match its archive directory \"" + manifest.directory + "/\"");
         }
         auto bundle = std::make_shared<BundlePrivate>();
         bundle->core = core;
@@ -282,8 +281,8 @@ void Bundle::Start() {
             d_->library = dlopen(d_->location.c_str(), RTLD_LAZY | RTLD_LOCAL);
             if (d_->library == nullptr) {
                 const char* why = dlerror();
-                throw std::runtime_error(d_->location + ": cannot load the library: " +
-                                         (why ? why : "unknown error"));
+                throw std::runtime_error(
+                    d_->location + ": cannot load the library: " + (why ? why : "unknown error"));
             }
         }
         const std::string& name = d_->symbolicName;

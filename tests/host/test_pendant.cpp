@@ -1,0 +1,200 @@
+// The pendant command and its installation documents, bad input first.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <sstream>
+
+#include "bundle_files.h"
+#include "installation_document.h"
+#include "pendant_commands.h"
+
+using quarvel::host::HostError;
+using quarvel::host::InstallationDocument;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result pendant(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = quarvel::host::runPendant(args, testfiles::binDir(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+class Pendant : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+    // A copy of `library` with `archive` appended.
+    std::string bundleWith(const std::string& name, const std::string& library,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string file = path(name);
+        std::string bytes = testfiles::readAll(library);
+        if (!entries.empty()) {
+            bytes += testfiles::makeZip(entries, path(name + ".zip"));
+        }
+        testfiles::writeAll(file, bytes);
+        return file;
+    }
+    std::string strippedLibrary() {
+        // The built bundle without its archive: the ELF part ends where the archive begins.
+        const std::string bytes = testfiles::readAll(testfiles::bundlePath());
+        const auto at = bytes.rfind(std::string("PK\x03\x04", 4));
+        return bytes.substr(0, at);
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(Pendant, InfoListsBundleServiceAndNode) {
+    const Result r = pendant({"info"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* line :
+         {"Bundle:    Quarvel", "Interface: lumo::tarv_scope::InstallationNodeService",
+          "Property:  Name (std::string) = 22ReduceInstallationNode",
+          "Property:  VendorName (std::string) = tarv-robotics", "Property:  Version (int) = 0",
+          "Title:     Reduce", "Icon:      :/cube_speed_zone/icons/ins_planes_icon.png (64x64)"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+    EXPECT_EQ(pendant({"info", testfiles::bundlePath()}).out, r.out);
+    EXPECT_EQ(pendant({"info", "--bundle", testfiles::bundlePath()}).out, r.out);
+}
+
+TEST_F(Pendant, RejectsFilesThatAreNotBundles) {
+    const std::string elf = path("plain.so");
+    testfiles::writeAll(elf, strippedLibrary());
+    const std::string manifestOk = R"({"bundle.symbolic_name":"Quarvel","bundle.activator":true})";
+    const std::string platform = testfiles::binDir() + "/liblumo_platform.so";
+    struct Case {
+        std::string file;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {path("missing.so"), "cannot open the file"},
+        {elf, "no bundle archive appended"},
+        {bundleWith("nomanifest.so", elf, {{"Quarvel/", ""}}), "no manifest Quarvel/manifest.json"},
+        {bundleWith("badjson.so", elf, {{"Quarvel/", ""}, {"Quarvel/manifest.json", "{"}}),
+         "Quarvel/manifest.json is not valid JSON"},
+        {bundleWith("noname.so", elf, {{"Quarvel/", ""}, {"Quarvel/manifest.json", "{}"}}),
+         "has no bundle.symbolic_name"},
+        {bundleWith("wrongname.so", elf,
+                    {{"Quarvel/", ""},
+                     {"Quarvel/manifest.json",
+                      R"({"bundle.symbolic_name":"Other","bundle.activator":true})"}}),
+         "does not match its archive directory"},
+        {bundleWith("noactivator.so", elf,
+                    {{"Quarvel/", ""},
+                     {"Quarvel/manifest.json",
+                      R"({"bundle.symbolic_name":"Quarvel","bundle.activator":false})"}}),
+         "bundle.activator is not true"},
+        {bundleWith("activatorstring.so", elf,
+                    {{"Quarvel/", ""},
+                     {"Quarvel/manifest.json",
+                      R"({"bundle.symbolic_name":"Quarvel","bundle.activator":"true"})"}}),
+         "bundle.activator is not true"},
+        {bundleWith("noentry.so", platform,
+                    {{"Quarvel/", ""}, {"Quarvel/manifest.json", manifestOk}}),
+         "missing bundle entry point _us_set_bundle_context_instance_Quarvel"},
+    };
+    for (const auto& c : cases) {
+        const Result r = pendant({"info", "--bundle", c.file});
+        EXPECT_EQ(r.code, 1) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Pendant, RejectsBadInstallationsAndWritesNothing) {
+    struct Case {
+        std::string text;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"{\n  \"unit\": 0,\n  \"features\": [,]\n}", "not valid JSON at line 3, column 16"},
+        {"", "not valid JSON at line 1, column 1"},
+        {"[]", "must be a JSON object"},
+        {R"({"unit": 2})", "\"unit\" must be 0"},
+        {R"({"unit": "mm"})", "\"unit\" must be 0"},
+        {R"({"features": {}})", "\"features\" must be an array"},
+        {R"({"features": [{"pose": [0,0,0,0,0,0]}]})",
+         "features[0].name must be a non-empty string"},
+        {R"({"features": [{"name": "A", "pose": [0,0,0]}]})",
+         "features[0].pose must be an array of six numbers"},
+        {R"({"features": [{"name": "A", "joggable": 1}]})",
+         "features[0].joggable must be true or false"},
+        {R"({"nodes": []})", "\"nodes\" must be an object"},
+        {R"({"nodes": {"Reduce": {"cubes": 5}}})", "nodes.Reduce.cubes must be a string"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = path("installation.json");
+        testfiles::writeAll(file, c.text);
+        for (const char* command : {"open", "script", "info"}) {
+            const Result r = pendant({command, "--installation", file});
+            EXPECT_EQ(r.code, 1) << c.text;
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(file + ": "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(testfiles::readAll(file), c.text);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    }
+}
+
+TEST_F(Pendant, UsageErrorsExitWithTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {"frobnicate"},
+                                                                  {"info", "--bogus"},
+                                                                  {"script", "--installation"},
+                                                                  {"open", "extra"}}) {
+        const Result r = pendant(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("usage: pendant"), std::string::npos);
+    }
+}
+
+TEST_F(Pendant, OpenLoadsTheExampleInstallation) {
+    const std::string example =
+        std::string(std::getenv("QUARVEL_SOURCE_DIR")) + "/examples/installation.json";
+    const Result r = pendant({"open", "--installation", example});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Title:        Reduce"), std::string::npos);
+    EXPECT_NE(r.out.find("Script lines: 161"), std::string::npos) << r.out;
+}
+
+TEST(InstallationDocument, DefaultsAndRoundTrip) {
+    const auto doc = InstallationDocument::parse(
+        R"({"features":[{"name":"Table","pose":[0.5,0.1,0,0,0,0.3],"joggable":false}],
+            "nodes":{"Reduce":{"cubes":"[]"}}})",
+        "x.json");
+    EXPECT_EQ(doc.unit, 0);
+    ASSERT_EQ(doc.features.size(), 1u);
+    EXPECT_FALSE(doc.features[0].joggable);
+    EXPECT_TRUE(doc.features[0].defined);
+    EXPECT_TRUE(doc.features[0].resolvable);
+    const auto again = InstallationDocument::parse(doc.toJson().dump(), "y.json");
+    EXPECT_EQ(again.toJson(), doc.toJson());
+}
+
+TEST(InstallationDocument, SaveReplacesTheFileWhole) {
+    QTemporaryDir dir;
+    const std::string file = QDir(dir.path()).filePath("inst.json").toStdString();
+    testfiles::writeAll(file, "old");
+    InstallationDocument doc;
+    doc.unit = 1;
+    doc.nodes["Reduce"]["cubes"] = "[]";
+    doc.save(file);
+    EXPECT_EQ(InstallationDocument::load(file).toJson(), doc.toJson());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"inst.json"});
+
+    const std::string nowhere = QDir(dir.path()).filePath("no/such/dir/inst.json").toStdString();
+    EXPECT_THROW(doc.save(nowhere), HostError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"inst.json"});
+}
