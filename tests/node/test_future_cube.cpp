@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "host_sdk.h"
+#include "log_capture.h"
+#include "node/future_cube.h"
+
+using nlohmann::json;
+
+namespace {
+const char* kDefaultZone =
+    R"({"color_idx":0,"disable":false,"feature_name":"","name":"","pose":[0.0,0.0,0.0,0.0,0.0,0.0],)"
+    R"("speed":0.2,"visible":true,"x_minus":0.0,"x_plus":0.0,"y_minus":0.0,"y_plus":0.0,)"
+    R"("z_minus":0.0,"z_plus":0.0})";
+
+QList<FutureCube> readList(const std::string& text) {
+    QList<FutureCube> cubes;
+    from_json(json::parse(text), cubes);
+    return cubes;
+}
+}  // namespace
+
+TEST(FutureCube, DefaultZoneAndEmptyListSerialiseExactly) {
+    EXPECT_EQ(json(FutureCube()).dump(), kDefaultZone);
+    EXPECT_EQ(json(QList<FutureCube>()).dump(), "[]");
+    QList<FutureCube> one{FutureCube()};
+    EXPECT_EQ(json(one).dump(), std::string("[") + kDefaultZone + "]");
+}
+
+TEST(FutureCube, WritesRawUtf8AndShortestNumbers) {
+    FutureCube cube;
+    cube.name = QString::fromUtf8("区域_1");
+    cube.speed = 0.1 + 0.2;
+    cube.x_plus = 1e-7;
+    const std::string text = json(cube).dump();
+    EXPECT_NE(text.find("\"name\":\"区域_1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"speed\":0.30000000000000004"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"x_plus\":1e-07"), std::string::npos) << text;
+    FutureCube back = json::parse(text).get<FutureCube>();
+    EXPECT_EQ(back.name, cube.name);
+    EXPECT_EQ(back.speed, cube.speed);
+}
+
+TEST(FutureCube, WritesTheLinkedFramesCurrentName) {
+    auto frame = std::make_shared<quarvel::host::HostFeature>(quarvel::host::FeatureSpec{"Table"});
+    FutureCube cube;
+    cube.feature = frame;
+    cube.feature_name = "Stale";
+    EXPECT_EQ(json(cube)["feature_name"], "Table");
+    frame->rename("Bench");
+    EXPECT_EQ(json(cube)["feature_name"], "Bench");
+}
+
+TEST(FutureCube, ReadsMembersInOrderAndKeepsWhatWasReadBeforeAnError) {
+    struct Case {
+        const char* text;
+        int zones;
+        int warnings;
+        QString firstName;
+        double firstSpeed;
+        int firstColor;
+    };
+    const Case cases[] = {
+        {"[{}]", 1, 0, "", 0.2, 0},
+        {"[]", 0, 0, "", 0, 0},
+        {"null", 0, 0, "", 0, 0},
+        {R"([{"name":"A","color_idx":3,"speed":"fast"}])", 1, 1, "A", 0.2, 3},
+        {R"([{"name":"A","pose":"x","color_idx":3}])", 1, 1, "A", 0.2, 0},
+        {"[5]", 1, 1, "", 0.2, 0},
+        {R"({"b":{"name":"B"},"a":{"name":"A","speed":0.5}})", 2, 0, "A", 0.5, 0},
+        {R"({"name":"Solo","speed":0.3})", 2, 2, "", 0.2, 0},  // member values are the elements
+        {R"([{"name":"A","speed":1,"color_idx":2.0,"extra":true}])", 1, 0, "A", 1.0, 2},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const auto cubes = readList(c.text);
+        ASSERT_EQ(cubes.size(), c.zones) << c.text;
+        EXPECT_EQ(log.warnings.size(), c.warnings) << c.text;
+        if (c.warnings > 0) {
+            // Tag, the reader's full signature, then the message with the library's text.
+            EXPECT_TRUE(
+                log.warnings.front().startsWith("[Reduce]->void from_json(const nlohmann::"));
+            EXPECT_TRUE(log.warnings.front().contains(
+                "FutureCube&) FutureCube from_json error: [json.exception.type_error."))
+                << log.warnings.front().toStdString();
+        }
+        if (c.zones > 0) {
+            EXPECT_EQ(cubes[0].name, c.firstName) << c.text;
+            EXPECT_EQ(cubes[0].speed, c.firstSpeed) << c.text;
+            EXPECT_EQ(cubes[0].color_idx, c.firstColor) << c.text;
+            EXPECT_FALSE(cubes[0].feature);
+        }
+    }
+}
+
+TEST(FutureCube, ReadingAnEmptyObjectGivesDefaults) {
+    FutureCube cube;
+    cube.name = "Old";
+    cube.feature = std::make_shared<quarvel::host::HostFeature>(quarvel::host::FeatureSpec{"T"});
+    cube.speed = 0.7;
+    from_json(json::object(), cube);
+    EXPECT_EQ(cube.name, "");  // a missing name reads as empty
+    EXPECT_FALSE(cube.feature);
+    EXPECT_EQ(cube.speed, 0.7);  // other missing members keep their value
+    EXPECT_EQ(cube.pose, std::vector<double>(6, 0.0));
+}
+
+TEST(FutureCube, EqualityIgnoresDisplayOnlyFields) {
+    const FutureCube base;
+    auto with = [&](auto change) {
+        FutureCube c = base;
+        change(c);
+        return c;
+    };
+    EXPECT_EQ(base, with([](FutureCube& c) { c.visible = false; }));
+    EXPECT_EQ(base, with([](FutureCube& c) { c.color_idx = 4; }));
+    EXPECT_EQ(base, with([](FutureCube& c) { c.feature_name = "X"; }));
+    EXPECT_EQ(base, with([](FutureCube& c) { c.speed += 0.9e-5; }));
+    EXPECT_NE(base, with([](FutureCube& c) { c.speed += 2e-5; }));
+    EXPECT_NE(base, with([](FutureCube& c) { c.z_minus -= 2e-5; }));
+    EXPECT_NE(base, with([](FutureCube& c) { c.pose.push_back(0); }));
+    EXPECT_NE(base, with([](FutureCube& c) { c.name = "future_1"; }));
+    EXPECT_NE(base, with([](FutureCube& c) { c.disable = true; }));
+    EXPECT_NE(base, with([](FutureCube& c) {
+                  c.feature =
+                      std::make_shared<quarvel::host::HostFeature>(quarvel::host::FeatureSpec{"T"});
+              }));
+}
