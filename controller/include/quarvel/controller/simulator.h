@@ -1,0 +1,259 @@
+#pragma once
+
+// Controller simulator: runs a controller script (Lua 5.4) the way the robot controller does,
+// against a simple motion model that plays a program of linear moves.
+//
+// Units everywhere: metres, radians, seconds, m/s and m/s². Poses are {x, y, z, rx, ry, rz} in
+// the robot base frame with R = Rz(rz)·Ry(ry)·Rx(rx), as in lumo::robot_math.
+//
+// One control cycle of the simulated controller:
+//   1. The runtime state advances (Stopped before the program, Running while it moves, Stopped
+//      after it); on a change the state listener is called before anything else happens.
+//   2. The motion model advances one cycle with the TCP maximum linear velocity in force at the
+//      start of the cycle. A velocity the script sets in cycle k is therefore used from cycle
+//      k + 1 on.
+//   3. The zone occupancy is evaluated and one trace row is recorded.
+//   4. Every started script thread is resumed, in the order in which run() was called on them,
+//      until it calls sync() (or returns).
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumo/common_interface/motion_control.h"
+
+namespace quarvel {
+namespace controller {
+
+using lumo::common_interface::RuntimeState;
+
+// {x, y, z, rx, ry, rz}: metres and radians, robot base frame.
+using Pose = std::array<double, 6>;
+
+// ---------------------------------------------------------------------------------------------
+// Program
+// ---------------------------------------------------------------------------------------------
+
+// One linear move: the TCP goes in a straight line to `to` at `speed` (m/s, > 0).
+struct Move {
+    Pose to{};
+    double speed = 0.0;
+};
+
+// What the simulated robot does while its program runs.
+struct Program {
+    double cycle = 0.002;            // control cycle, s (> 0)
+    double maxLinearVelocity = 1.5;  // configured TCP maximum linear velocity, m/s (> 0)
+    double acceleration = 2.5;       // bound on the change of TCP speed, m/s² (> 0)
+    Pose start{};                    // TCP pose before the program starts
+    std::vector<Move> moves;         // at least one
+};
+
+// Reads a program from JSON text:
+//   {"cycle": 0.002, "max_linear_velocity": 1.5, "acceleration": 2.5,
+//    "start": [x, y, z, rx, ry, rz], "moves": [{"to": [x, y, z, rx, ry, rz], "speed": 0.5}, ...]}
+// `cycle`, `max_linear_velocity` and `acceleration` are optional (defaults as in Program);
+// `start` and a non-empty `moves` are required. Unknown keys are rejected so that a misspelt
+// setting is not silently ignored.
+// Throws std::runtime_error whose message starts with `sourceName`: "name:line:column: ..." for
+// JSON syntax errors (line and column 1-based), "name: moves[2].speed: ..." (indexes 0-based)
+// for values of the wrong shape: a pose that is not six finite numbers, a speed, cycle,
+// velocity or acceleration that is not a positive finite number, a missing key.
+Program parseProgram(const std::string& text, const std::string& sourceName);
+
+// parseProgram on the contents of the file at `path` (which also names the source).
+// Throws std::runtime_error when the file cannot be read or does not parse.
+Program loadProgram(const std::string& path);
+
+// ---------------------------------------------------------------------------------------------
+// Zones
+// ---------------------------------------------------------------------------------------------
+
+// A speed zone as declared by a generated monitor script.
+struct Zone {
+    int number = 0;                // k of center<k>/size<k>/speed<k>
+    Pose center{};                 // box centre pose, base frame
+    std::array<double, 3> size{};  // edge lengths along the box's own x, y, z
+    double speed = 0.0;            // speed written in the script, m/s
+    double limit = 0.0;            // what the script applies: max(speed - 0.01, 0.01), m/s
+};
+
+// Zones declared in a monitor script's text by the lines
+//   local center<k> = {x, y, z, rx, ry, rz}
+//   local size<k> = {sx, sy, sz}
+//   local speed<k> = <v> - 0.01
+// A zone is recognised only when all three lines are present with the right number of values;
+// anything else is ignored. Sorted by number. Never throws on malformed text.
+std::vector<Zone> parseZones(const std::string& scriptText);
+
+// Whether the TCP position lies strictly inside the box: in the box frame
+// (pose_trans(pose_inverse(center), tcp)) every coordinate satisfies |c| < size/2.
+bool zoneContains(const Zone& zone, const Pose& tcp);
+
+// ---------------------------------------------------------------------------------------------
+// Run result
+// ---------------------------------------------------------------------------------------------
+
+// State at the end of one control cycle.
+struct TraceRow {
+    double time = 0.0;                 // s since the first cycle (cycle index · cycle)
+    std::array<double, 3> position{};  // TCP position, base frame, m
+    double speed = 0.0;                // TCP linear speed, m/s
+    double maxLinearVelocity = 0.0;    // maximum used by the motion in this cycle, m/s
+    int zone = 0;                      // lowest-numbered zone containing the TCP, 0 if none
+    RuntimeState state = RuntimeState::Stopped;
+};
+
+// The TCP entering a zone.
+struct ZoneEntry {
+    int zone = 0;
+    double time = 0.0;               // first cycle with the TCP inside, s
+    double speed = 0.0;              // TCP speed in that cycle, m/s
+    double limit = 0.0;              // the zone's limit, m/s
+    std::optional<double> exitTime;  // first cycle outside again; empty if still inside at the end
+};
+
+// A value handed to setTcpMaxLinearVelocity by the script.
+struct SetPoint {
+    double time = 0.0;
+    double value = 0.0;  // m/s
+};
+
+// A line of the controller log (textmsg and print).
+struct LogLine {
+    double time = 0.0;
+    std::string text;
+};
+
+// A call of speedFractionCritical1 (script) or MotionControl::speedFractionCritical (host).
+struct CriticalCall {
+    double time = 0.0;
+    bool critical = false;
+};
+
+struct RunResult {
+    // Empty when the run completed; otherwise why it stopped early (a Lua error with its message,
+    // the instruction bound, the memory bound, the time limit). The other fields hold what
+    // happened up to that point.
+    std::string error;
+    bool ok() const { return error.empty(); }
+
+    double cycle = 0.0;                        // s
+    std::vector<Zone> zones;                   // parsed from the script text
+    std::vector<TraceRow> trace;               // one row per cycle
+    std::vector<ZoneEntry> zoneEntries;        // in time order
+    std::vector<SetPoint> setPoints;           // in call order
+    std::vector<LogLine> log;                  // in call order
+    std::vector<CriticalCall> scriptCritical;  // speedFractionCritical1 calls of the script
+    std::vector<CriticalCall> hostCritical;    // MotionControl::speedFractionCritical calls
+    std::vector<double> resets;                // times of resetTcpMaxLinearVelocity calls
+};
+
+// ---------------------------------------------------------------------------------------------
+// Simulator
+// ---------------------------------------------------------------------------------------------
+
+struct SimulatorOptions {
+    // Name used in Lua messages ("name:line: ...") and in error texts.
+    std::string scriptName = "script";
+    // Cycles in Stopped before the program starts (at least 0), and after it has stopped (at
+    // least 1, counting the cycle of the stop). The monitor needs a few cycles to reach its loop
+    // before the start, and the cycles after the stop show what the script and the host do then.
+    int idleCyclesBefore = 5;
+    int idleCyclesAfter = 50;
+    // A script thread (or the script's top level) that executes this many Lua instructions
+    // without yielding in sync() (without finishing, for the top level) stops the run.
+    int instructionLimit = 1000000;
+    // Bytes that the Lua state may allocate; an allocation beyond fails with a Lua memory error.
+    std::size_t memoryLimit = std::size_t{256} << 20;
+    // Simulated seconds the program may take from its start; beyond that the run stops (for
+    // example when the script set the maximum velocity to 0).
+    double timeLimit = 600.0;
+};
+
+// The simulated controller. It is also the host's MotionControl, so that the host's run hook
+// resets the velocity on this object when the listener reports the stop.
+//
+// Lua environment of the script: the base library (without dofile and loadfile), coroutine,
+// table, string, math and utf8; no io, os, package or debug. Controller functions:
+//   getRuntimeState()            integer, compare with RuntimeState.Running / .Stopped / ...
+//   RuntimeState                 {Running = 0, Paused = 1, Stopping = 5, Stopped = 6, Aborted = 7}
+//   getTcpMaxSpeeds()            {max linear velocity setting (m/s), max angular 3.14159 (rad/s)};
+//                                the setting reads back a value set in this cycle already
+//   getTcpPose()                 {x, y, z, rx, ry, rz}
+//   getTcpSpeed()                {vx, vy, vz, 0, 0, 0}, base frame, m/s
+//   setTcpMaxLinearVelocity(v)   v a finite number >= 0; used by the motion from the next cycle
+//   speedFractionCritical1(flag) recorded
+//   textmsg(...)                 the arguments converted as by tostring and joined, to the log
+//   print(...)                   like textmsg
+//   poseInverse(p), poseTrans(a, b)   lumo::robot_math::pose_inverse / pose_trans on 6-tables
+//   sync()                       ends the thread's work for this cycle (only in a script thread)
+//   sched.cancel_point()         does nothing; threads still running at the end are dropped
+//   thread(fn [, name])          creates a thread, returns its handle
+//   run(handle)                  starts it; it is first resumed in the next cycle
+// Any yield of a thread to the scheduler counts as sync(). A wrong argument raises a Lua error.
+//
+// Lua formats numbers (tostring) with the C library's LC_NUMERIC category; run() switches it
+// to "C" for its duration and restores it after, so that the log reads as on the controller.
+class Simulator : public lumo::common_interface::MotionControl {
+public:
+    using StateListener = std::function<void(RuntimeState)>;
+
+    // The script is only stored here; it is compiled and executed by run().
+    Simulator(Program program, std::string script, SimulatorOptions options = {});
+    ~Simulator() override;
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Called synchronously on every change of the runtime state during run(): Running when the
+    // program starts, Stopped when it has ended, Aborted when the run stops early while the
+    // program moves. The listener may call this object's MotionControl operations.
+    void setStateListener(StateListener listener);
+
+    // Runs the whole sequence from a fresh Lua state and motion: loads the script (its top
+    // level must return), idle cycles, the program, idle cycles. Can be called again; every
+    // call starts over, with the maximum velocity back at the program's.
+    // Does not throw for script problems: they end up in RunResult::error.
+    RunResult run();
+
+    // Current runtime state, simulated time (s) and TCP pose.
+    RuntimeState runtimeState() const;
+    double time() const;
+    Pose tcpPose() const;
+
+    // MotionControl. The current TCP maximum linear velocity setting, m/s.
+    double getTcpMaxLinearVelocity() override;
+    // Back to the program's max_linear_velocity at once; always 0. Recorded during run().
+    int resetTcpMaxLinearVelocity() override;
+    // Recorded during run(); always 0.
+    int speedFractionCritical(bool critical) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Output
+// ---------------------------------------------------------------------------------------------
+
+// The trace as CSV: the header row "time_s,x_m,y_m,z_m,speed_mps,max_linear_velocity_mps,zone",
+// then one row per cycle; numbers with a decimal point whatever the locale, zone 0 for none.
+// The path overload throws std::runtime_error when the file cannot be written.
+void writeTraceCsv(const RunResult& result, std::ostream& out);
+void writeTraceCsv(const RunResult& result, const std::string& path);
+
+// A PNG chart of the TCP speed and the maximum linear velocity against time, with each zone's
+// occupancy shaded in its colour and its limit drawn as a dashed line, axes and a legend.
+// Needs a QGuiApplication (text rendering); a command-line caller creates one with the
+// "offscreen" platform (QT_QPA_PLATFORM=offscreen or -platform offscreen).
+// Throws std::runtime_error without a QGuiApplication or when the file cannot be written.
+void writePlotPng(const RunResult& result, const std::string& path);
+
+}  // namespace controller
+}  // namespace quarvel

@@ -1,0 +1,238 @@
+// The simulated controller: runtime state sequence, control cycles, records.
+
+#include "quarvel/controller/simulator.h"
+
+#include <algorithm>
+#include <clocale>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "motion.h"
+#include "script_runtime.h"
+
+namespace quarvel {
+namespace controller {
+
+namespace {
+
+// Lua's tostring formats with the C library's LC_NUMERIC; the controller writes a decimal point.
+class ClassicNumericLocale {
+public:
+    ClassicNumericLocale() {
+        const char* current = std::setlocale(LC_NUMERIC, nullptr);
+        saved_ = current != nullptr ? current : "C";
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    ~ClassicNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+    ClassicNumericLocale(const ClassicNumericLocale&) = delete;
+    ClassicNumericLocale& operator=(const ClassicNumericLocale&) = delete;
+
+private:
+    std::string saved_;
+};
+
+std::string formatNumber(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+}  // namespace
+
+struct Simulator::Impl : ControllerPort {
+    Impl(Program programIn, std::string scriptIn, SimulatorOptions optionsIn)
+        : program(std::move(programIn)),
+          script(std::move(scriptIn)),
+          options(std::move(optionsIn)),
+          maxSetting(program.maxLinearVelocity),
+          motion(program) {}
+
+    RunResult run();
+    void changeState(RuntimeState next);
+    void record(RunResult& out, double usedMaximum);
+
+    // ControllerPort: what the script reads and changes.
+    RuntimeState runtimeState() const override { return state; }
+    double maxLinearVelocity() const override { return maxSetting; }
+    Pose tcpPose() const override { return motion.pose(); }
+    std::array<double, 3> tcpVelocity() const override { return motion.velocity(); }
+    void setMaxLinearVelocity(double velocity) override {
+        maxSetting = velocity;
+        if (result != nullptr) {
+            result->setPoints.push_back({time, velocity});
+        }
+    }
+    void speedFractionCritical1(bool critical) override {
+        if (result != nullptr) {
+            result->scriptCritical.push_back({time, critical});
+        }
+    }
+    void textmsg(const std::string& text) override {
+        if (result != nullptr) {
+            result->log.push_back({time, text});
+        }
+    }
+
+    const Program program;
+    const std::string script;
+    const SimulatorOptions options;
+    StateListener listener;
+
+    RuntimeState state = RuntimeState::Stopped;
+    double time = 0.0;
+    double maxSetting;  // current TCP maximum linear velocity setting, m/s
+    MotionModel motion;
+    RunResult* result = nullptr;         // the run in progress
+    std::vector<bool> inside;            // per zone of result->zones
+    std::vector<std::size_t> openEntry;  // per zone: its last entry in result->zoneEntries
+};
+
+Simulator::Simulator(Program program, std::string script, SimulatorOptions options)
+    : impl_(std::make_unique<Impl>(std::move(program), std::move(script), std::move(options))) {}
+
+Simulator::~Simulator() = default;
+
+void Simulator::setStateListener(StateListener listener) { impl_->listener = std::move(listener); }
+
+RunResult Simulator::run() { return impl_->run(); }
+
+RuntimeState Simulator::runtimeState() const { return impl_->state; }
+
+double Simulator::time() const { return impl_->time; }
+
+Pose Simulator::tcpPose() const { return impl_->motion.pose(); }
+
+double Simulator::getTcpMaxLinearVelocity() { return impl_->maxSetting; }
+
+int Simulator::resetTcpMaxLinearVelocity() {
+    impl_->maxSetting = impl_->program.maxLinearVelocity;
+    if (impl_->result != nullptr) {
+        impl_->result->resets.push_back(impl_->time);
+    }
+    return 0;
+}
+
+int Simulator::speedFractionCritical(bool critical) {
+    if (impl_->result != nullptr) {
+        impl_->result->hostCritical.push_back({impl_->time, critical});
+    }
+    return 0;
+}
+
+void Simulator::Impl::changeState(RuntimeState next) {
+    if (next == state) {
+        return;
+    }
+    state = next;
+    if (listener) {
+        listener(next);
+    }
+}
+
+void Simulator::Impl::record(RunResult& out, double usedMaximum) {
+    const Pose& pose = motion.pose();
+    const double speed = motion.speed();
+    int zone = 0;
+    for (std::size_t i = 0; i < out.zones.size(); ++i) {
+        const bool in = zoneContains(out.zones[i], pose);
+        if (in && !inside[i]) {
+            openEntry[i] = out.zoneEntries.size();
+            out.zoneEntries.push_back(
+                {out.zones[i].number, time, speed, out.zones[i].limit, std::nullopt});
+        } else if (!in && inside[i]) {
+            out.zoneEntries[openEntry[i]].exitTime = time;
+        }
+        inside[i] = in;
+        if (in && zone == 0) {
+            zone = out.zones[i].number;
+        }
+    }
+    out.trace.push_back({time, {pose[0], pose[1], pose[2]}, speed, usedMaximum, zone, state});
+}
+
+RunResult Simulator::Impl::run() {
+    const ClassicNumericLocale numericLocale;
+    RunResult out;
+    out.cycle = program.cycle;
+    out.zones = parseZones(script);
+
+    // Fresh controller: nothing of an earlier run carries over.
+    state = RuntimeState::Stopped;
+    time = 0.0;
+    maxSetting = program.maxLinearVelocity;
+    motion = MotionModel(program);
+    inside.assign(out.zones.size(), false);
+    openEntry.assign(out.zones.size(), 0);
+
+    struct Recording {
+        Impl& impl;
+        ~Recording() { impl.result = nullptr; }
+    } recording{*this};
+    result = &out;
+
+    std::optional<ScriptRuntime> runtime;
+    try {
+        runtime.emplace(*this,
+                        ScriptRuntime::Limits{options.instructionLimit, options.memoryLimit});
+    } catch (const std::runtime_error& error) {
+        out.error = error.what();
+        return out;
+    }
+    out.error = runtime->load(script, options.scriptName);
+    if (!out.error.empty()) {
+        return out;
+    }
+
+    enum class Phase { Before, Moving, After };
+    Phase phase = Phase::Before;
+    const long long idleBefore = std::max(options.idleCyclesBefore, 0);
+    const long long idleAfter = std::max(options.idleCyclesAfter, 1);
+    long long startCycle = 0;
+    long long stopCycle = 0;
+    for (long long cycle = 0;; ++cycle) {
+        time = static_cast<double>(cycle) * program.cycle;
+        if (phase == Phase::Before && cycle >= idleBefore) {
+            phase = Phase::Moving;
+            startCycle = cycle;
+            changeState(RuntimeState::Running);
+        } else if (phase == Phase::Moving && motion.finished()) {
+            phase = Phase::After;
+            stopCycle = cycle;
+            motion.halt();
+            changeState(RuntimeState::Stopped);
+        }
+        if (phase == Phase::After && cycle - stopCycle >= idleAfter) {
+            break;
+        }
+
+        // A velocity set in the previous cycle is in force from here on.
+        const double maximum = maxSetting;
+        if (phase == Phase::Moving) {
+            motion.step(maximum);
+        }
+        record(out, maximum);
+
+        std::string error = runtime->resumeAll();
+        if (error.empty() && phase == Phase::Moving && !motion.finished() &&
+            static_cast<double>(cycle - startCycle + 1) * program.cycle >= options.timeLimit) {
+            error = "the program did not finish within " + formatNumber(options.timeLimit) +
+                    " s of simulated time (TCP maximum linear velocity " +
+                    formatNumber(maxSetting) + " m/s)";
+        }
+        if (!error.empty()) {
+            out.error = std::move(error);
+            if (phase == Phase::Moving) {
+                motion.halt();
+                changeState(RuntimeState::Aborted);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace controller
+}  // namespace quarvel

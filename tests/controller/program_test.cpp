@@ -1,0 +1,140 @@
+// Program files: defaults, accepted shapes and the messages for bad ones.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "quarvel/controller/simulator.h"
+#include "support.h"
+
+namespace quarvel {
+namespace controller {
+namespace {
+
+const char* const kMinimal =
+    R"({"start": [0, 0, 0, 0, 0, 0], "moves": [{"to": [1, 0, 0, 0, 0, 0], "speed": 0.5}]})";
+
+TEST(ParseProgram, MissingSettingsTakeDefaults) {
+    const Program program = parseProgram(kMinimal, "prog.json");
+    EXPECT_DOUBLE_EQ(program.cycle, 0.002);
+    EXPECT_DOUBLE_EQ(program.maxLinearVelocity, 1.5);
+    EXPECT_DOUBLE_EQ(program.acceleration, 2.5);
+    EXPECT_EQ(program.start, (Pose{0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(program.moves.size(), 1u);
+    EXPECT_EQ(program.moves[0].to, (Pose{1, 0, 0, 0, 0, 0}));
+    EXPECT_DOUBLE_EQ(program.moves[0].speed, 0.5);
+}
+
+TEST(ParseProgram, ReadsEverySetting) {
+    const Program program = parseProgram(R"({
+        "cycle": 0.004, "max_linear_velocity": 0.8, "acceleration": 1.2,
+        "start": [0.1, 0.2, 0.3, 3.1, -0.1, 1.5],
+        "moves": [{"to": [0.4, 0.5, 0.6, 0, 0, 0], "speed": 0.25},
+                  {"to": [0.7, 0.8, 0.9, 0, 0, 1], "speed": 1}]})",
+                                         "prog.json");
+    EXPECT_DOUBLE_EQ(program.cycle, 0.004);
+    EXPECT_DOUBLE_EQ(program.maxLinearVelocity, 0.8);
+    EXPECT_DOUBLE_EQ(program.acceleration, 1.2);
+    EXPECT_EQ(program.start, (Pose{0.1, 0.2, 0.3, 3.1, -0.1, 1.5}));
+    ASSERT_EQ(program.moves.size(), 2u);
+    EXPECT_EQ(program.moves[1].to, (Pose{0.7, 0.8, 0.9, 0, 0, 1}));
+    EXPECT_DOUBLE_EQ(program.moves[1].speed, 1.0);
+}
+
+struct BadProgram {
+    const char* name;
+    std::string text;
+    std::string messageStart;
+};
+
+void PrintTo(const BadProgram& value, std::ostream* out) { *out << value.name; }
+
+class ParseProgramRejects : public ::testing::TestWithParam<BadProgram> {};
+
+TEST_P(ParseProgramRejects, WithMessageNamingTheFileAndPlace) {
+    try {
+        parseProgram(GetParam().text, "prog.json");
+        FAIL() << "accepted: " << GetParam().text;
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(GetParam().messageStart, 0), 0u) << error.what();
+    }
+}
+
+const std::string kMove = R"({"to": [1, 0, 0, 0, 0, 0], "speed": 0.5})";
+const std::string kStart = R"("start": [0, 0, 0, 0, 0, 0])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ParseProgramRejects,
+    ::testing::Values(
+        BadProgram{"SyntaxErrorOnLaterLine",
+                   "{\n  \"start\": [0, 0, 0, 0, 0, 0],\n  \"moves\": [}\n}",
+                   "prog.json:3:13: JSON syntax error: "},
+        BadProgram{"SyntaxErrorOnFirstLine", R"({"cycle": 0.002,, })",
+                   "prog.json:1:17: JSON syntax error: "},
+        BadProgram{"TruncatedText", "{\"start\": [0, 0", "prog.json:1:"},
+        BadProgram{"NumberTooLarge", "{\"cycle\": 1e400}",
+                   "prog.json: number overflow parsing '1e400'"},
+        BadProgram{"TopLevelNotObject", "[1, 2]",
+                   "prog.json: expected a JSON object at the top level"},
+        BadProgram{"UnknownKey", "{" + kStart + R"(, "accel": 1, "moves": [)" + kMove + "]}",
+                   "prog.json: accel: unknown key"},
+        BadProgram{"UnknownMoveKey",
+                   "{" + kStart + R"(, "moves": [{"to": [1, 0, 0, 0, 0, 0], "sped": 1}]})",
+                   "prog.json: moves[0].sped: unknown key"},
+        BadProgram{"StartMissing", "{\"moves\": [" + kMove + "]}", "prog.json: start: missing"},
+        BadProgram{"StartFiveNumbers", R"({"start": [0, 0, 0, 0, 0], "moves": [)" + kMove + "]}",
+                   "prog.json: start: expected a pose of six numbers"},
+        BadProgram{"StartWithText", R"({"start": [0, 0, 0, 0, 0, "0"], "moves": [)" + kMove + "]}",
+                   "prog.json: start: expected a pose of six numbers"},
+        BadProgram{"MovesMissing", "{" + kStart + "}",
+                   "prog.json: moves: expected a non-empty list"},
+        BadProgram{"MovesEmpty", "{" + kStart + ", \"moves\": []}",
+                   "prog.json: moves: expected a non-empty list"},
+        BadProgram{"MoveNotObject", "{" + kStart + ", \"moves\": [" + kMove + ", 3]}",
+                   "prog.json: moves[1]: expected an object"},
+        BadProgram{"MoveTargetMissing", "{" + kStart + R"(, "moves": [{"speed": 1}]})",
+                   "prog.json: moves[0].to: missing"},
+        BadProgram{"MoveTargetSevenNumbers",
+                   "{" + kStart + R"(, "moves": [{"to": [1, 0, 0, 0, 0, 0, 0], "speed": 1}]})",
+                   "prog.json: moves[0].to: expected a pose of six numbers"},
+        BadProgram{"SpeedMissing", "{" + kStart + R"(, "moves": [{"to": [1, 0, 0, 0, 0, 0]}]})",
+                   "prog.json: moves[0].speed: missing"},
+        BadProgram{"SpeedZero",
+                   "{" + kStart + R"(, "moves": [{"to": [1, 0, 0, 0, 0, 0], "speed": 0}]})",
+                   "prog.json: moves[0].speed: expected a positive number (m/s), got 0"},
+        BadProgram{"SpeedNegative",
+                   "{" + kStart + R"(, "moves": [{"to": [1, 0, 0, 0, 0, 0], "speed": -0.5}]})",
+                   "prog.json: moves[0].speed: expected a positive number (m/s), got -0.5"},
+        BadProgram{"CycleZero", "{\"cycle\": 0, " + kStart + ", \"moves\": [" + kMove + "]}",
+                   "prog.json: cycle: expected a positive number (s), got 0"},
+        BadProgram{"CycleAsText",
+                   "{\"cycle\": \"0.002\", " + kStart + ", \"moves\": [" + kMove + "]}",
+                   "prog.json: cycle: expected a positive number (s), got \"0.002\""},
+        BadProgram{"MaxVelocityZero",
+                   "{\"max_linear_velocity\": 0, " + kStart + ", \"moves\": [" + kMove + "]}",
+                   "prog.json: max_linear_velocity: expected a positive number (m/s)"},
+        BadProgram{"AccelerationNegative",
+                   "{\"acceleration\": -2, " + kStart + ", \"moves\": [" + kMove + "]}",
+                   "prog.json: acceleration: expected a positive number (m/s^2)"}),
+    [](const ::testing::TestParamInfo<BadProgram>& info) { return std::string(info.param.name); });
+
+TEST(LoadProgram, ReadsTheExampleApproach) {
+    const Program program = loadProgram(testing::sourceFile("examples/approach.json"));
+    ASSERT_EQ(program.moves.size(), 1u);
+    EXPECT_DOUBLE_EQ(program.moves[0].speed, 0.5);
+}
+
+TEST(LoadProgram, MissingFileNamesThePath) {
+    try {
+        loadProgram("/nonexistent/prog.json");
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("/nonexistent/prog.json: cannot open", 0), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace controller
+}  // namespace quarvel
