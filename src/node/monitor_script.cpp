@@ -26,12 +26,15 @@ bool emitted(const FutureCube& cube) {
         return false;
     }
     const auto& p = cube.pose;
+    const double sx = std::abs(cube.x_plus - cube.x_minus);
+    const double sy = std::abs(cube.y_plus - cube.y_minus);
+    const double sz = std::abs(cube.z_plus - cube.z_minus);
+    // The sizes too: faces near the limits of a double can be apart by more than a double holds.
     if (!finite({p[0], p[1], p[2], p[3], p[4], p[5], cube.x_plus, cube.x_minus, cube.y_plus,
-                 cube.y_minus, cube.z_plus, cube.z_minus, cube.speed})) {
+                 cube.y_minus, cube.z_plus, cube.z_minus, cube.speed, sx, sy, sz})) {
         return false;
     }
-    return std::abs(cube.x_plus - cube.x_minus) > 0 && std::abs(cube.y_plus - cube.y_minus) > 0 &&
-           std::abs(cube.z_plus - cube.z_minus) > 0;
+    return sx > 0 && sy > 0 && sz > 0;
 }
 
 class Writer {

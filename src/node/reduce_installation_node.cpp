@@ -302,10 +302,17 @@ void ReduceInstallationNode::setCube(const QString& name, const QString& feature
     const QString oldName =
         cube->feature ? QString::fromStdString(cube->feature->getDisplayName()) : QString();
     REDUCE_DEBUG() << " modify feature -> old: " << oldName << " new: " << featureName;
-    cube->feature = feature;
+    std::vector<double> placed = cube->pose;
     if (feature) {
-        cube->pose = lumo::robot_math::pose_trans(feature->getPose(), centreOffset(*cube));
+        placed = lumo::robot_math::pose_trans(feature->getPose(), centreOffset(*cube));
+        if (!allFinite(placed, placed.size())) {
+            REDUCE_WARNING() << " refused: the zone " << name << " would not have a finite pose on "
+                             << featureName;
+            return;
+        }
     }
+    cube->feature = feature;
+    cube->pose = placed;
     saveProjects();
 }
 
@@ -330,7 +337,13 @@ void ReduceInstallationNode::setCubeBoundary(const QString& name, double value,
     const std::vector<double> origin = lumo::robot_math::pose_trans(
         cube->pose, lumo::robot_math::pose_sub(std::vector<double>(6, 0.0), offset));
     offset[axis] += (value - *face) / 2.0;
-    cube->pose = lumo::robot_math::pose_trans(origin, offset);
+    std::vector<double> moved = lumo::robot_math::pose_trans(origin, offset);
+    // Finite faces can still move the centre beyond what a double holds.
+    if (!allFinite(moved, moved.size())) {
+        REDUCE_WARNING() << " refused: the zone " << name << " would not have a finite pose";
+        return;
+    }
+    cube->pose = std::move(moved);
     *face = value;
     saveProjects();
 }

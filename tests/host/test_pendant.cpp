@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <sstream>
 
 #include "bundle_files.h"
@@ -197,4 +198,52 @@ TEST(InstallationDocument, SaveReplacesTheFileWhole) {
     const std::string nowhere = QDir(dir.path()).filePath("no/such/dir/inst.json").toStdString();
     EXPECT_THROW(doc.save(nowhere), HostError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"inst.json"});
+}
+
+TEST_F(Pendant, ScriptWritesTheFragmentOrNothing) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const Result empty = pendant({"script"});
+    EXPECT_EQ(empty.code, 0) << empty.err;
+    EXPECT_EQ(empty.out, "");
+    const Result one =
+        pendant({"script", "--installation", source + "/examples/installation.json"});
+    ASSERT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 144 + 17);
+    EXPECT_EQ(one.out.substr(0, 31), "\nfunction p_check_robot_pose()\n");
+    EXPECT_EQ(one.out.substr(one.out.size() - 32), "run(handler_check_robot_pose)\n\n");
+}
+
+TEST_F(Pendant, SimulateRunsTheProgramAgainstTheGeneratedMonitor) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string trace = path("trace.csv");
+    const std::string plot = path("plot.png");
+    const Result r =
+        pendant({"simulate", "--installation", source + "/examples/approach_installation.json",
+                 source + "/examples/approach.json", "--trace", trace, "--plot", plot});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Zones in the monitor: 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Zone entries: 1\n  zone 1 at "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TCP 0.240 m/s, limit 0.240 m/s\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Set-points sent: 2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Velocity resets by the host: 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[Cube] Enter cubic1"), std::string::npos);
+    const std::string csv = testfiles::readAll(trace);
+    EXPECT_EQ(csv.rfind("time_s,x_m,y_m,z_m,speed_mps,max_linear_velocity_mps,zone\n", 0), 0u);
+    EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1000);
+    EXPECT_EQ(testfiles::readAll(plot).substr(1, 3), "PNG");
+}
+
+TEST_F(Pendant, SimulateRejectsABadProgramAndWritesNothing) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string program = path("program.json");
+    testfiles::writeAll(program, "{\n  \"moves\": [\n    {\"to\": [1,2,3], }\n  ]\n}\n");
+    const Result r =
+        pendant({"simulate", "--installation", source + "/examples/approach_installation.json",
+                 program, "--trace", path("trace.csv"), "--plot", path("plot.png")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(program + ":3:"), std::string::npos) << r.err;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"program.json"});
+    EXPECT_EQ(pendant({"simulate", program}).code, 2);  // no installation
+    EXPECT_EQ(pendant({"script", "--trace", path("t.csv")}).code, 2);
 }

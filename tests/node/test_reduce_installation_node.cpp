@@ -414,3 +414,20 @@ TEST_F(NodeFaces, FacesOutsideTheSixAreRefused) {
     EXPECT_EQ(dataModel->writes(), writes);
     EXPECT_EQ(log.warnings.size(), 1);
 }
+
+TEST_F(NodeFaces, EditsThatWouldOverflowThePoseAreRefused) {
+    document->features.push_back({"Far", {1.5e308, 0, 0, 0, 0, 0}});
+    node = makeNode();
+    node->addCube();
+    node->setCubeXPlus("Future_1", 1e308);
+    node->setCubeXMinus("Future_1", 1e308);
+    const FutureCube before = zone();
+    const int writes = dataModel->writes();
+    LogCapture log;
+    node->setCube("Future_1", "Far");
+    node->setCubeXPlus("Future_1", -1.7e308);
+    EXPECT_EQ(log.warnings.size(), 2);
+    EXPECT_EQ(dataModel->writes(), writes);
+    EXPECT_EQ(zone(), before);
+    EXPECT_FALSE(zone().feature);
+}
