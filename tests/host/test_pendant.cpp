@@ -210,7 +210,8 @@ TEST_F(Pendant, ScriptWritesTheFragmentOrNothing) {
     ASSERT_EQ(one.code, 0) << one.err;
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 144 + 17);
     EXPECT_EQ(one.out.substr(0, 31), "\nfunction p_check_robot_pose()\n");
-    EXPECT_EQ(one.out.substr(one.out.size() - 32), "run(handler_check_robot_pose)\n\n");
+    const std::string tail = "run(handler_check_robot_pose)\n\n";
+    EXPECT_EQ(one.out.substr(one.out.size() - tail.size()), tail);
 }
 
 TEST_F(Pendant, SimulateRunsTheProgramAgainstTheGeneratedMonitor) {
