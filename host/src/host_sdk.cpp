@@ -16,9 +16,9 @@ std::string joined(const std::vector<double>& values) {
 
 }  // namespace
 
-HostFeatureModel::HostFeatureModel(const std::vector<FeatureSpec>& specs) {
-    for (const auto& spec : specs) {
-        features_.push_back(std::make_shared<HostFeature>(spec));
+HostFeatureModel::HostFeatureModel(const std::vector<FeatureSpec>& entries) {
+    for (const auto& entry : entries) {
+        features_.push_back(std::make_shared<HostFeature>(entry));
     }
 }
 

@@ -15,7 +15,7 @@ namespace host {
 
 class HostFeature : public lumo::tarv_scope::Feature {
 public:
-    explicit HostFeature(FeatureSpec spec) : spec_(std::move(spec)) {}
+    explicit HostFeature(FeatureSpec entry) : spec_(std::move(entry)) {}
     std::string getDisplayName() const override { return spec_.name; }
     std::vector<double> getPose() const override { return spec_.pose; }
     bool isDefined() const override { return spec_.defined; }
@@ -29,7 +29,7 @@ private:
 
 class HostFeatureModel : public lumo::tarv_scope::FeatureModel {
 public:
-    explicit HostFeatureModel(const std::vector<FeatureSpec>& specs);
+    explicit HostFeatureModel(const std::vector<FeatureSpec>& entries);
     std::vector<lumo::tarv_scope::FeaturePtr> getAll() override { return features_; }
     // The first feature of that display name.
     lumo::tarv_scope::FeaturePtr getByName(const std::string& name) override;

@@ -78,12 +78,12 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
             if (!f.is_object()) {
                 fail(source, where + " must be an object");
             }
-            FeatureSpec spec;
+            FeatureSpec feature;
             const auto name = f.find("name");
             if (name == f.end() || !name->is_string() || name->get<std::string>().empty()) {
                 fail(source, where + ".name must be a non-empty string");
             }
-            spec.name = name->get<std::string>();
+            feature.name = name->get<std::string>();
             if (const auto pose = f.find("pose"); pose != f.end()) {
                 if (!pose->is_array() || pose->size() != 6) {
                     fail(source, where + ".pose must be an array of six numbers");
@@ -92,13 +92,13 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
                     if (!(*pose)[k].is_number() || !std::isfinite((*pose)[k].get<double>())) {
                         fail(source, where + ".pose must be an array of six numbers");
                     }
-                    spec.pose[k] = (*pose)[k].get<double>();
+                    feature.pose[k] = (*pose)[k].get<double>();
                 }
             }
-            spec.joggable = readFlag(f, "joggable", where, source);
-            spec.defined = readFlag(f, "defined", where, source);
-            spec.resolvable = readFlag(f, "resolvable", where, source);
-            doc.features.push_back(spec);
+            feature.joggable = readFlag(f, "joggable", where, source);
+            feature.defined = readFlag(f, "defined", where, source);
+            feature.resolvable = readFlag(f, "resolvable", where, source);
+            doc.features.push_back(feature);
         }
     }
     if (const auto nodes = root.find("nodes"); nodes != root.end()) {

@@ -3,17 +3,13 @@
 //   pendant info [BUNDLE]      what the bundle registers, the node's title and icon
 //   pendant open               load the bundle into the host with an installation
 //   pendant script             the program fragment the node writes, on standard output
+//   pendant simulate PROGRAM   the program on the controller simulator, with that fragment
 //
 // Every subcommand accepts --bundle PATH (default: Quarvel.so beside this program) and
 // --installation FILE (default: an empty installation).
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
