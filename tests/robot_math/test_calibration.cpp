@@ -10,37 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "expect_near.h"
 #include "robot_math/robot_math.h"
 
 namespace rm = lumo::robot_math;
+using namespace robot_math_test;
 
 namespace {
 
-using Vec = std::vector<double>;
-using Poses = std::vector<std::vector<double>>;
 using Transform3d = Eigen::Transform<double, 3, 2, 0>;
-
-constexpr double kPi = 3.14159265358979323846;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void expectVectorNear(const Vec& actual, const Vec& expected, double tol) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tol) << "index " << i;
-    }
-}
-
-// Positions componentwise; angles up to whole turns, so that pi and -pi compare equal.
-void expectPoseNear(const Vec& actual, const Vec& expected, double tol) {
-    ASSERT_EQ(actual.size(), 6u);
-    ASSERT_EQ(expected.size(), 6u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tol) << "index " << i;
-    }
-    for (std::size_t i = 3; i < 6; ++i) {
-        EXPECT_NEAR(std::remainder(actual[i] - expected[i], 2 * kPi), 0.0, tol) << "index " << i;
-    }
-}
 
 Vec poseOf(const Transform3d& T) { return rm::from_matrix(T); }
 

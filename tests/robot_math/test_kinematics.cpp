@@ -8,28 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "expect_near.h"
 #include "robot_math/robot_math.h"
 
 namespace rm = lumo::robot_math;
+using namespace robot_math_test;
 
 namespace {
 
-using Vec = std::vector<double>;
 using Table = std::vector<std::vector<double>>;
-
-constexpr double kPi = 3.14159265358979323846;
-
-// Positions componentwise; angles up to whole turns, so that pi and -pi compare equal.
-void expectPoseNear(const Vec& actual, const Vec& expected, double tol) {
-    ASSERT_EQ(actual.size(), 6u);
-    ASSERT_EQ(expected.size(), 6u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tol) << "index " << i;
-    }
-    for (std::size_t i = 3; i < 6; ++i) {
-        EXPECT_NEAR(std::remainder(actual[i] - expected[i], 2 * kPi), 0.0, tol) << "index " << i;
-    }
-}
 
 template <std::size_t N>
 void expectArrayNear(const std::array<double, N>& actual, const std::array<double, N>& expected,

@@ -4,32 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "expect_near.h"
 #include "robot_math/robot_math.h"
 
 namespace rm = lumo::robot_math;
+using namespace robot_math_test;
 
 namespace {
 
-using Vec = std::vector<double>;
 using Points = std::vector<std::vector<double>>;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTol = 1e-12;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void expectVectorNear(const Vec& actual, const Vec& expected, double tol) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tol) << "index " << i;
-    }
-}
 
 Eigen::Matrix3d rotationOf(const Vec& pose) { return rm::to_matrix(pose).rotation(); }
+
+// A point and the isIncludeCubic answer expected for it.
+struct CubicProbe {
+    double point[3];
+    int expected;
+};
+
+template <std::size_t N>
+void expectCubicInclusion(const double planes[6][4], const CubicProbe (&probes)[N]) {
+    for (const CubicProbe& c : probes) {
+        EXPECT_EQ(rm::isIncludeCubic(planes, c.point), c.expected)
+            << c.point[0] << ", " << c.point[1] << ", " << c.point[2];
+    }
+}
 
 }  // namespace
 
@@ -85,19 +90,12 @@ TEST(IsIncludeCubic, InsideOnFaceAndOutside) {
     const double size[3] = {2, 4, 6};
     double planes[6][4];
     rm::getCubic(pose, size, planes);
-    struct Case {
-        double point[3];
-        int expected;
-    };
-    const Case cases[] = {
+    const CubicProbe probes[] = {
         {{1, 2, 3}, 1},     {{2, 2, 3}, 1},     {{0, 0, 0}, 1},  // centre, face, corner
         {{2, 4, 6}, 1},     {{2.5, 2, 3}, -1},  {{-0.1, 2, 3}, -1},  {{1, 4.1, 3}, -1},
         {{1, -0.1, 3}, -1}, {{1, 2, 6.01}, -1}, {{1, 2, -1e-9}, -1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(rm::isIncludeCubic(planes, c.point), c.expected)
-            << c.point[0] << ", " << c.point[1] << ", " << c.point[2];
-    }
+    expectCubicInclusion(planes, probes);
 }
 
 TEST(GetCubic, YawOfQuarterTurnSwapsTheExtents) {
@@ -105,21 +103,14 @@ TEST(GetCubic, YawOfQuarterTurnSwapsTheExtents) {
     const double size[3] = {2, 4, 6};
     double planes[6][4];
     rm::getCubic(pose, size, planes);
-    struct Case {
-        double point[3];
-        int expected;
-    };
     // The box's X axis is the base Y axis: extent 4 along base X, 2 along base Y. The faces are
     // probed just inside, as cos(pi/2) is not exactly 0.
     const double in = 1e-9;
-    const Case cases[] = {
+    const CubicProbe probes[] = {
         {{3 - in, 2, 3}, 1}, {{-1 + in, 2, 3}, 1}, {{1, 3 - in, 3}, 1}, {{1, 1 + in, 3}, 1},
         {{3.1, 2, 3}, -1},   {{1, 3.1, 3}, -1},    {{1, 0.9, 3}, -1},   {{-1.1, 2, 3}, -1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(rm::isIncludeCubic(planes, c.point), c.expected)
-            << c.point[0] << ", " << c.point[1] << ", " << c.point[2];
-    }
+    expectCubicInclusion(planes, probes);
 }
 
 TEST(GetCubic, RotatedBoxMatchesItsOwnFrame) {

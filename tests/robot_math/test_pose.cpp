@@ -4,45 +4,22 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "expect_near.h"
 #include "robot_math/pose_internal.h"
 #include "robot_math/robot_math.h"
 
 namespace rm = lumo::robot_math;
+using namespace robot_math_test;
 
 namespace {
 
-using Pose = std::vector<double>;
 using Transform3d = Eigen::Transform<double, 3, 2, 0>;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTol = 1e-12;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-void expectVectorNear(const std::vector<double>& actual, const std::vector<double>& expected,
-                      double tol) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tol) << "index " << i;
-    }
-}
-
-// Positions componentwise; angles up to whole turns, so that pi and -pi compare equal.
-void expectPoseNear(const Pose& actual, const Pose& expected, double tol) {
-    ASSERT_EQ(actual.size(), 6u);
-    ASSERT_EQ(expected.size(), 6u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tol) << "index " << i;
-    }
-    for (std::size_t i = 3; i < 6; ++i) {
-        EXPECT_NEAR(std::remainder(actual[i] - expected[i], 2 * kPi), 0.0, tol) << "index " << i;
-    }
-}
 
 void expectAnglesInRange(const Pose& p) {
     ASSERT_EQ(p.size(), 6u);

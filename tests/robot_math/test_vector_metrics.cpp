@@ -9,24 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "expect_near.h"
 #include "robot_math/robot_math.h"
 
 namespace rm = lumo::robot_math;
+using namespace robot_math_test;
 
 namespace {
 
-using Pose = std::vector<double>;
-using Vec = std::vector<double>;
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTol = 1e-12;
-
-void expectVectorNear(const Vec& actual, const Vec& expected, double tol) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tol) << "index " << i;
-    }
-}
 
 Eigen::Matrix3d rotationOf(const Pose& p) {
     return (Eigen::AngleAxisd(p[5], Eigen::Vector3d::UnitZ()) *
