@@ -44,19 +44,9 @@ const std::vector<Pose>& poses() {
     return all;
 }
 
+// The library's own closed form: R = Rz(rz) * Ry(ry) * Rx(rx) straight from sines and cosines.
 void rotationClosedForm(const double* rpy, double r[3][3]) {
-    const double sr = std::sin(rpy[0]), cr = std::cos(rpy[0]);
-    const double sp = std::sin(rpy[1]), cp = std::cos(rpy[1]);
-    const double sy = std::sin(rpy[2]), cy = std::cos(rpy[2]);
-    r[0][0] = cp * cy;
-    r[0][1] = sr * sp * cy - cr * sy;
-    r[0][2] = cr * sp * cy + sr * sy;
-    r[1][0] = cp * sy;
-    r[1][1] = cr * cy + sr * sp * sy;
-    r[1][2] = cr * sp * sy - sr * cy;
-    r[2][0] = -sp;
-    r[2][1] = sr * cp;
-    r[2][2] = cr * cp;
+    lumo::robot_math::eulerToRotation(rpy, r);
 }
 
 // Closed-form composition with the same result type as pose_trans.
