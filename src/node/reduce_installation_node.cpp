@@ -1,6 +1,7 @@
 #include "node/reduce_installation_node.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "common/helper.h"
@@ -10,13 +11,8 @@
 
 namespace {
 
-bool allFinite(const std::vector<double>& values, std::size_t count) {
-    for (std::size_t i = 0; i < count && i < values.size(); ++i) {
-        if (!std::isfinite(values[i])) {
-            return false;
-        }
-    }
-    return true;
+bool allFinite(const std::vector<double>& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 QString translated(const char* text, const char* disambiguation = nullptr) {
@@ -305,7 +301,7 @@ void ReduceInstallationNode::setCube(const QString& name, const QString& feature
     std::vector<double> placed = cube->pose;
     if (feature) {
         placed = lumo::robot_math::pose_trans(feature->getPose(), centreOffset(*cube));
-        if (!allFinite(placed, placed.size())) {
+        if (!allFinite(placed)) {
             REDUCE_WARNING() << " refused: the zone " << name << " would not have a finite pose on "
                              << featureName;
             return;
@@ -339,7 +335,7 @@ void ReduceInstallationNode::setCubeBoundary(const QString& name, double value,
     offset[axis] += (value - *face) / 2.0;
     std::vector<double> moved = lumo::robot_math::pose_trans(origin, offset);
     // Finite faces can still move the centre beyond what a double holds.
-    if (!allFinite(moved, moved.size())) {
+    if (!allFinite(moved)) {
         REDUCE_WARNING() << " refused: the zone " << name << " would not have a finite pose";
         return;
     }
@@ -388,7 +384,7 @@ void ReduceInstallationNode::setCubePose(const QString& name, std::vector<double
     if (cube == nullptr) {
         return;
     }
-    if (!allFinite(pose, pose.size())) {
+    if (!allFinite(pose)) {
         REDUCE_WARNING() << " refused non-finite pose for " << name;
         return;
     }
