@@ -1,5 +1,6 @@
 #include "host_sdk.h"
 
+#include <QLineEdit>
 #include <sstream>
 
 namespace quarvel {
@@ -92,23 +93,33 @@ void RecordingRenderInterface::addCube(const std::string& name, const std::vecto
                                        const std::vector<double>& rgba, int options) {
     calls.push_back("addCube " + name + " [" + joined(pose) + "] [" + joined(size) + "] [" +
                     joined(rgba) + "] " + std::to_string(options));
+    boxes[name] = Box{pose, size, rgba, options};
 }
 void RecordingRenderInterface::removeCube(const std::string& name) {
     calls.push_back("removeCube " + name);
+    boxes.erase(name);
 }
-void RecordingRenderInterface::clearCubes() { calls.push_back("clearCubes"); }
+void RecordingRenderInterface::clearCubes() {
+    calls.push_back("clearCubes");
+    boxes.clear();
+}
 void RecordingRenderInterface::addCoordinate(const std::string& name,
                                              const std::vector<double>& pose) {
     calls.push_back("addCoordinate " + name + " [" + joined(pose) + "]");
+    markers[name] = pose;
 }
 void RecordingRenderInterface::removeCoordinate(const std::string& name) {
     calls.push_back("removeCoordinate " + name);
+    markers.erase(name);
 }
-void RecordingRenderInterface::setRenderEmbeded(bool on, QGridLayout* /*layout*/) {
+void RecordingRenderInterface::setRenderEmbeded(bool on, QGridLayout* layout) {
     calls.push_back(std::string("setRenderEmbeded ") + (on ? "true" : "false"));
+    embedded = on;
+    embeddedIn = on ? layout : nullptr;
 }
 void RecordingRenderInterface::setShowOptions(int mask) {
     calls.push_back("setShowOptions " + std::to_string(mask));
+    showOptions = mask;
 }
 
 void RecordingKeyboardManager::registerStringKeyboard(
@@ -128,6 +139,48 @@ void RecordingKeyboardManager::registerPositiveDoubleKeyboard(
     AcceptCallback onAccept) {
     registrations.push_back(
         {"positive-double", widget, std::move(getter), std::move(validator), std::move(onAccept)});
+}
+
+const RecordingKeyboardManager::Registration* RecordingKeyboardManager::find(
+    const QWidget* widget) const {
+    for (auto it = registrations.rbegin(); it != registrations.rend(); ++it) {
+        if (it->widget == widget) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+std::string RecordingKeyboardManager::startingText(const QWidget* widget) const {
+    const Registration* keyboard = find(widget);
+    if (keyboard && keyboard->getter) {
+        return keyboard->getter();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return edit->text().toStdString();
+    }
+    return {};
+}
+
+RecordingKeyboardManager::Entry RecordingKeyboardManager::type(QWidget* widget,
+                                                               const std::string& text) {
+    const Registration* keyboard = find(widget);
+    if (keyboard == nullptr) {
+        return {false, "no keyboard is registered for this widget"};
+    }
+    // Copies: the callback may register again or destroy the widget.
+    auto validator = keyboard->validator;
+    auto onAccept = keyboard->onAccept;
+    if (validator && !validator->isValid(text)) {
+        return {false, validator->getMessage(text)};
+    }
+    Entry entry{true, validator ? validator->getMessage(text) : std::string()};
+    if (onAccept) {
+        onAccept(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(QString::fromStdString(text));
+    }
+    return entry;
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <lumo/tarv_scope/tarv_scope.h>
 #include <lumo/tarv_sdk/robot_proxy.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,9 +143,16 @@ private:
     std::shared_ptr<lumo::tarv_scope::ApplicationApi> api_;
 };
 
-// Records what the plug-in asks of the 3D view, one text per call.
+// The 3D view without drawing: keeps the scene the plug-in builds (boxes and markers by
+// name, embedding, display options) beside a record of every call, one text per call.
 class RecordingRenderInterface : public lumo::tarv_scope::RenderInterface {
 public:
+    struct Box {
+        std::vector<double> pose;
+        std::vector<double> size;
+        std::vector<double> rgba;
+        int options = 0;
+    };
     void addCube(const std::string& name, const std::vector<double>& pose,
                  const std::vector<double>& size, const std::vector<double>& rgba,
                  int options) override;
@@ -154,10 +162,17 @@ public:
     void removeCoordinate(const std::string& name) override;
     void setRenderEmbeded(bool on, QGridLayout* layout) override;
     void setShowOptions(int mask) override;
+
     std::vector<std::string> calls;
+    std::map<std::string, Box> boxes;
+    std::map<std::string, std::vector<double>> markers;
+    bool embedded = false;
+    QGridLayout* embeddedIn = nullptr;
+    int showOptions = 0;
 };
 
-// Records the keyboard registrations and keeps their validators and callbacks.
+// Keeps the keyboard registrations and lets a caller type through them as the pendant's
+// keypad does.
 class RecordingKeyboardManager : public lumo::tarv_scope::KeyboardManager {
 public:
     struct Registration {
@@ -166,6 +181,11 @@ public:
         TextGetter getter;
         std::shared_ptr<lumo::tarv_scope::InputValidator> validator;
         AcceptCallback onAccept;
+    };
+    struct Entry {
+        bool accepted = false;
+        // The validator's message for the text; empty when it has none.
+        std::string message;
     };
     void registerStringKeyboard(QWidget* widget, TextGetter getter,
                                 std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
@@ -176,6 +196,16 @@ public:
     void registerPositiveDoubleKeyboard(QWidget* widget, TextGetter getter,
                                         std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
                                         AcceptCallback onAccept) override;
+
+    // The last registration for `widget`, or null.
+    const Registration* find(const QWidget* widget) const;
+    // The text the keypad opens with: the getter's, else the line edit's, else empty.
+    std::string startingText(const QWidget* widget) const;
+    // Types `text` on the widget's keyboard and presses OK. A text the validator rejects
+    // changes nothing; an accepted one goes to the accept callback, or else into the
+    // widget when it is a line edit. Not accepted either when no keyboard is registered.
+    Entry type(QWidget* widget, const std::string& text);
+
     std::vector<Registration> registrations;
 };
 
@@ -183,6 +213,8 @@ class HostSystemApi : public lumo::tarv_scope::SystemApi {
 public:
     explicit HostSystemApi(std::shared_ptr<InstallationDocument> document)
         : document_(std::move(document)) {}
+    // The installation's setting, read anew at every call: changing the document's unit
+    // takes effect at the node's next opening.
     int getUnitType() override { return document_->unit; }
 
 private:

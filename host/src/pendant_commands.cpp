@@ -5,7 +5,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QPixmap>
 #include <QString>
+#include <QWidget>
 #include <cstdio>
 #include <iomanip>
 #include <memory>
@@ -24,6 +29,9 @@ struct Options {
     std::string installation;
     std::string trace;
     std::string plot;
+    std::string out;
+    std::string select;
+    std::string unit;
     std::vector<std::string> positional;
 };
 
@@ -34,7 +42,9 @@ const char* kUsage =
     "  open            load the bundle into the host with the installation\n"
     "  script          write the node's program fragment to standard output\n"
     "  simulate PROGRAM [--trace FILE.csv] [--plot FILE.png]\n"
-    "                  run the program on the controller simulator with the fragment\n";
+    "                  run the program on the controller simulator with the fragment\n"
+    "  screenshot --out PAGE.png [--select NAME] [--unit mm|in]\n"
+    "                  a picture of the node's page, with the named zone selected\n";
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -59,6 +69,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             if (!value(options.trace)) return false;
         } else if (arg == "--plot") {
             if (!value(options.plot)) return false;
+        } else if (arg == "--out") {
+            if (!value(options.out)) return false;
+        } else if (arg == "--select") {
+            if (!value(options.select)) return false;
+        } else if (arg == "--unit") {
+            if (!value(options.unit)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -114,6 +130,57 @@ int open(PluginHost& host, const Options& options, std::ostream& out) {
     out << "Frames:       " << document->features.size() << "\n";
     const HostScriptWriter script = installation->generateScript();
     out << "Script lines: " << script.lines().size() << "\n";
+    return 0;
+}
+
+// `text` in quotes, cut short when long: it came from the command line.
+std::string quoted(const std::string& text) {
+    constexpr std::size_t kMost = 80;
+    return "\"" + (text.size() > kMost ? text.substr(0, kMost) + "..." : text) + "\"";
+}
+
+// The page as the operator sees it: built as `open` does, shown at the form's size, with
+// the named zone selected, then drawn into a PNG.
+int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
+    auto document = loadInstallation(options);
+    if (options.unit == "in") {
+        document->unit = 1;
+    } else if (options.unit == "mm") {
+        document->unit = 0;
+    }
+    auto installation = host.open(document);
+    QWidget* container = installation->container.get();
+    auto* page = container->findChild<QWidget*>("ReduceInstallationNodeView");
+    if (page == nullptr) {
+        throw HostError("the node's view has no page to show");
+    }
+    container->layout()->setContentsMargins(0, 0, 0, 0);
+    container->resize(page->size());
+    container->show();
+    QCoreApplication::processEvents();
+    if (!options.select.empty()) {
+        auto* list = page->findChild<QListWidget*>("lsw_markers");
+        const QString wanted = QString::fromStdString(options.select);
+        int row = -1;
+        for (int i = 0; list && i < list->count() && row < 0; ++i) {
+            QWidget* rowWidget = list->itemWidget(list->item(i));
+            auto* label = rowWidget ? rowWidget->findChild<QLabel*>("lbl_name") : nullptr;
+            if (label && label->text() == wanted) {
+                row = i;
+            }
+        }
+        if (row < 0) {
+            throw HostError(options.installation + ": no zone named " + quoted(options.select));
+        }
+        list->setCurrentRow(row);
+        QCoreApplication::processEvents();
+    }
+    const QPixmap picture = container->grab();
+    if (!picture.save(QString::fromStdString(options.out), "PNG")) {
+        throw HostError(options.out + ": the picture could not be written");
+    }
+    out << "Page: " << picture.width() << "x" << picture.height() << " written to " << options.out
+        << "\n";
     return 0;
 }
 
@@ -216,12 +283,25 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         err << "pendant: --trace and --plot belong to simulate\n" << kUsage;
         return 2;
     }
+    if (options.command == "screenshot") {
+        if (options.out.empty()) {
+            err << "pendant: screenshot needs --out PAGE.png\n" << kUsage;
+            return 2;
+        }
+        if (!options.unit.empty() && options.unit != "mm" && options.unit != "in") {
+            err << "pendant: --unit is mm or in\n" << kUsage;
+            return 2;
+        }
+    } else if (!options.out.empty() || !options.select.empty() || !options.unit.empty()) {
+        err << "pendant: --out, --select and --unit belong to screenshot\n" << kUsage;
+        return 2;
+    }
     if (!options.positional.empty()) {
         err << "pendant: unexpected argument " << options.positional.front() << "\n" << kUsage;
         return 2;
     }
     if (options.command != "info" && options.command != "open" && options.command != "script" &&
-        options.command != "simulate") {
+        options.command != "simulate" && options.command != "screenshot") {
         err << "pendant: unknown command " << options.command << "\n" << kUsage;
         return 2;
     }
@@ -245,6 +325,9 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         }
         if (options.command == "open") {
             return open(host, options, out);
+        }
+        if (options.command == "screenshot") {
+            return screenshot(host, options, out);
         }
         if (options.command == "simulate") {
             return simulate(host, options, program, out, err);

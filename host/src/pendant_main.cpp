@@ -4,6 +4,7 @@
 //   pendant open               load the bundle into the host with an installation
 //   pendant script             the program fragment the node writes, on standard output
 //   pendant simulate PROGRAM   the program on the controller simulator, with that fragment
+//   pendant screenshot         a PNG of the node's page
 //
 // Every subcommand accepts --bundle PATH (default: Quarvel.so beside this program) and
 // --installation FILE (default: an empty installation).

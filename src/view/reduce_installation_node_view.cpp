@@ -1,19 +1,138 @@
+// The page's construction: form, style sheet, keyboards, the add row and the program
+// run hook. The list, the property panel and the scene live in files of their own.
+
 #include "view/reduce_installation_node_view.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextStream>
+#include <utility>
 
+#include "common/helper.h"
+#include "common/reduce_variable_name_validator.h"
 #include "node/reduce_installation_node.h"
+#include "ui_reduce_installation_node_view.h"
 
 ReduceInstallationNodeView::ReduceInstallationNodeView(
     std::shared_ptr<lumo::tarv_scope::ViewApiProvider> viewApi, QWidget* parent)
-    : QWidget(parent), viewApi_(std::move(viewApi)) {}
+    : QWidget(parent), ui(new Ui::ReduceInstallationNodeView), viewApi_(std::move(viewApi)) {}
 
-ReduceInstallationNodeView::~ReduceInstallationNodeView() = default;
+ReduceInstallationNodeView::~ReduceInstallationNodeView() {
+    delete ui;
+    robotProxy_.reset();
+    node_.reset();
+    viewApi_.reset();
+}
 
 void ReduceInstallationNodeView::setupUi(
     std::shared_ptr<lumo::tarv_scope::InstallationNodeContribution> contribution) {
-    setObjectName("ReduceInstallationNodeView");
+    ui->setupUi(this);
     node_ = std::dynamic_pointer_cast<ReduceInstallationNode>(contribution);
+    qssInit();
+    UiInit();
+    installEventFilter(this);
+    ui->frm_render->installEventFilter(this);
+    ui->pbn_fresh->hide();
+    ui->chk_restrict_elbow->hide();
+}
+
+void ReduceInstallationNodeView::openView() { ui->stk_obstacle_marker->setCurrentIndex(0); }
+
+void ReduceInstallationNodeView::qssInit() {
+    QFile file(":/cube_speed_zone/style.qss");
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream stream(&file);
+        stream.setCodec("UTF-8");
+        setStyleSheet(stream.readAll());
+    } else {
+        qWarning().noquote() << "Open qss file failed:" << file.errorString();
+    }
+    for (QWidget* frame : {ui->wd_robot_frm, ui->wd_planes, ui->wd_plane_property}) {
+        helper::setPropertyPlus("qproperty", "gwd_frame", frame, false);
+    }
+    for (QWidget* toggle :
+         {static_cast<QWidget*>(ui->chk_restrict_elbow), static_cast<QWidget*>(ui->chk_disable)}) {
+        helper::setPropertyPlus("type", "switch", toggle, false);
+        toggle->setLayoutDirection(Qt::RightToLeft);
+    }
+}
+
+void ReduceInstallationNodeView::UiInit() {
+    ui->lsw_markers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->lsw_markers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    if (auto manager = keyboards()) {
+        for (QLineEdit* face : {ui->le_x_minus, ui->le_x_plus, ui->le_y_minus, ui->le_y_plus,
+                                ui->le_z_minus, ui->le_z_plus}) {
+            manager->registerDoubleKeyboard(face, {}, nullptr, {});
+        }
+        // The limits are 10 mm/s to 1 m/s whatever the unit; the unit is asked at each
+        // check, so a changed setting applies at once.
+        auto speedRange = [this]() -> std::pair<double, double> {
+            if (unitType() == 1) {
+                return {10.0 / 25.4, 1000.0 / 25.4};
+            }
+            return {10.0, 1000.0};
+        };
+        manager->registerPositiveDoubleKeyboard(
+            ui->le_tcp_speed, {},
+            std::make_shared<lumo::tarv_scope::DoubleRangeValidator>(speedRange), {});
+
+        // A zone may keep its own name but not take another zone's.
+        auto takenNames = [this]() {
+            QStringList names = node_ ? node_->getCubeNames() : QStringList();
+            names.removeAll(ui->lbl_properties_name->text());
+            return names;
+        };
+        manager->registerStringKeyboard(
+            ui->pbn_rename, [this]() { return ui->lbl_properties_name->text().toStdString(); },
+            std::make_shared<ReduceVariableNameValidator>(takenNames, false),
+            [this](const std::string& text) {
+                renameCube(ui->lbl_properties_name->text(), QString::fromStdString(text));
+            });
+    }
+
+    updateUnit();
+    ui->le_tcp_speed->setText("0");
+    initWorkspaceColorCombo(ui->cmb_color);
+
+    addButton_ = new QPushButton(tr("Add Feature"));
+    addButton_->setObjectName("pbn_add_marker");
+    auto* addRow = new QListWidgetItem(ui->lsw_markers);
+    addRow->setFlags(addRow->flags() & ~Qt::ItemIsEnabled);
+    ui->lsw_markers->setItemWidget(addRow, addButton_);
+    connect(addButton_, &QPushButton::clicked, this, [this]() { onAddClicked(); });
+}
+
+std::shared_ptr<lumo::tarv_scope::RenderInterface> ReduceInstallationNodeView::render() const {
+    if (!viewApi_) {
+        return nullptr;
+    }
+    auto uiApi = viewApi_->getUserInterfaceApi();
+    auto interaction = uiApi ? uiApi->getUserInteraction() : nullptr;
+    return interaction ? interaction->getRenderInterface() : nullptr;
+}
+
+std::shared_ptr<lumo::tarv_scope::KeyboardManager> ReduceInstallationNodeView::keyboards() const {
+    if (!viewApi_) {
+        return nullptr;
+    }
+    auto uiApi = viewApi_->getUserInterfaceApi();
+    auto interaction = uiApi ? uiApi->getUserInteraction() : nullptr;
+    return interaction ? interaction->getKeyboardManager() : nullptr;
+}
+
+int ReduceInstallationNodeView::unitType() const {
+    auto system = viewApi_ ? viewApi_->getSystemApi() : nullptr;
+    return system ? system->getUnitType() : 0;
+}
+
+int ReduceInstallationNodeView::knownUnitType() const {
+    const int type = unitType();
+    return (type == 0 || type == 1) ? type : -1;
 }
 
 void ReduceInstallationNodeView::setRobotProxy(std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy) {
@@ -53,11 +172,3 @@ void ReduceInstallationNodeView::setRobotProxy(std::shared_ptr<lumo::tarv_sdk::R
         },
         Qt::QueuedConnection);
 }
-
-void ReduceInstallationNodeView::openView() {}
-
-void ReduceInstallationNodeView::updateFeatures(const QStringList& /*featureNames*/) {}
-
-void ReduceInstallationNodeView::updateMarkersList() {}
-
-void ReduceInstallationNodeView::updateUnit() {}
