@@ -88,6 +88,25 @@ int HostMotionControl::speedFractionCritical(bool critical) {
     return backend_ ? backend_->speedFractionCritical(critical) : 0;
 }
 
+std::shared_ptr<HostFeature> HostFeatureModel::find(const std::string& name) const {
+    for (const auto& feature : features_) {
+        if (feature->getDisplayName() == name) {
+            return std::dynamic_pointer_cast<HostFeature>(feature);
+        }
+    }
+    return nullptr;
+}
+
+bool HostFeatureModel::remove(const std::string& name) {
+    for (auto it = features_.begin(); it != features_.end(); ++it) {
+        if ((*it)->getDisplayName() == name) {
+            features_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void RecordingRenderInterface::addCube(const std::string& name, const std::vector<double>& pose,
                                        const std::vector<double>& size,
                                        const std::vector<double>& rgba, int options) {

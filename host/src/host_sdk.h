@@ -23,6 +23,8 @@ public:
     bool isJoggable() const override { return spec_.joggable; }
     bool isResolvable() const override { return spec_.resolvable; }
     void rename(const std::string& name) { spec_.name = name; }
+    // Moves the frame, as the operator does when re-teaching it.
+    void setPose(const std::vector<double>& pose) { spec_.pose = pose; }
 
 private:
     FeatureSpec spec_;
@@ -38,6 +40,10 @@ public:
     lumo::tarv_scope::FeaturePtr getToolFeature() override { return getByName("Tool"); }
     std::vector<lumo::tarv_scope::FeaturePtr> getFeatures(
         const lumo::tarv_scope::FeaturePredicate& predicate) override;
+    // The first feature of that display name as the host's own type; null when none.
+    std::shared_ptr<HostFeature> find(const std::string& name) const;
+    // Takes the first feature of that display name out of the installation.
+    bool remove(const std::string& name);
 
 private:
     std::vector<lumo::tarv_scope::FeaturePtr> features_;
