@@ -187,6 +187,10 @@ RecordingKeyboardManager::Entry RecordingKeyboardManager::type(QWidget* widget,
     if (keyboard == nullptr) {
         return {false, "no keyboard is registered for this widget"};
     }
+    if (!widget->isEnabled()) {
+        // The pendant opens no keypad for a widget the operator cannot use.
+        return {false, "the widget is disabled"};
+    }
     // Copies: the callback may register again or destroy the widget.
     auto validator = keyboard->validator;
     auto onAccept = keyboard->onAccept;

@@ -209,7 +209,8 @@ public:
     std::string startingText(const QWidget* widget) const;
     // Types `text` on the widget's keyboard and presses OK. A text the validator rejects
     // changes nothing; an accepted one goes to the accept callback, or else into the
-    // widget when it is a line edit. Not accepted either when no keyboard is registered.
+    // widget when it is a line edit. Not accepted either when no keyboard is registered
+    // or the widget is disabled.
     Entry type(QWidget* widget, const std::string& text);
 
     std::vector<Registration> registrations;

@@ -506,8 +506,10 @@ void TestReduceInstallationNodeView::viewWithoutNodeSurvivesClicks() {
     container.findChild<QComboBox*>("cmb_color")->setCurrentIndex(2);
     QTest::mouseClick(container.findChild<QPushButton*>("pbn_fresh"), Qt::LeftButton);
     auto& keyboards = *apiRaw->ui->interaction->keyboards;
-    keyboards.type(container.findChild<QWidget*>("pbn_rename"), "Other");
-    keyboards.type(container.findChild<QWidget*>("le_tcp_speed"), "100");
+    // The panel is off without a zone; call what its keypads would call all the same.
+    keyboards.find(container.findChild<QWidget*>("pbn_rename"))->onAccept("Other");
+    container.findChild<QLineEdit*>("le_tcp_speed")->setText("100");
+    container.findChild<QCheckBox*>("chk_disable")->click();
     Page::settle();
     QCOMPARE(list->count(), 1);
 }
