@@ -25,6 +25,12 @@ MarkerOpearationForm* rowForm(QListWidget* list, QListWidgetItem* item) {
 void ReduceInstallationNodeView::updateMarkersList() {
     {
         const QSignalBlocker blocker(ui->lsw_markers);
+        // A shown list lays out and places every row widget again for each row that
+        // comes or goes: hidden while rebuilding, a rebuild grows linearly, not as n².
+        const bool shown = ui->lsw_markers->isVisible();
+        if (shown) {
+            ui->lsw_markers->hide();
+        }
         while (ui->lsw_markers->count() > 1) {
             delete ui->lsw_markers->takeItem(0);
         }
@@ -35,6 +41,12 @@ void ReduceInstallationNodeView::updateMarkersList() {
             }
             renderAllCube();
             updateMarkersSize();
+        }
+        if (shown) {
+            ui->lsw_markers->show();
+        }
+        if (ui->lsw_markers->currentItem()) {
+            ui->lsw_markers->scrollToItem(ui->lsw_markers->currentItem());
         }
     }
     if (ui->lsw_markers->count() > 1) {

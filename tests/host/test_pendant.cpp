@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "bundle_files.h"
@@ -247,4 +250,54 @@ TEST_F(Pendant, SimulateRejectsABadProgramAndWritesNothing) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"program.json"});
     EXPECT_EQ(pendant({"simulate", program}).code, 2);  // no installation
     EXPECT_EQ(pendant({"script", "--trace", path("t.csv")}).code, 2);
+}
+
+TEST_F(Pendant, ScreenshotDrawsThePageAtTheFormSize) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string installation = source + "/examples/installation.json";
+    const std::string png = path("page.png");
+    const Result r = pendant({"screenshot", "--installation", installation, "--out", png,
+                              "--select", "Future_1", "--unit", "in"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage page(QString::fromStdString(png));
+    ASSERT_EQ(page.size(), QSize(1109, 809));
+
+    // Pixels of a colour within a rectangle of the page.
+    const auto count = [&](const QRect& area, const std::function<bool(QColor)>& wanted) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) n += wanted(page.pixelColor(x, y));
+        }
+        return n;
+    };
+    const auto orange = [](QColor c) {
+        return c.red() > 200 && c.green() > 80 && c.green() < 150 && c.blue() < 60;
+    };
+    const auto dark = [](QColor c) { return c.lightness() < 100; };
+    const auto white = [](QColor c) { return c.lightness() > 250; };
+    // The orange "Add Feature" text and eye sit in the list at the upper right, not left.
+    EXPECT_GT(count(QRect(515, 60, 590, 100), orange), 50);
+    EXPECT_EQ(count(QRect(0, 60, 500, 700), orange), 0);
+    // Dark heading text above the list, white line edits in the lower right panel.
+    EXPECT_GT(count(QRect(520, 20, 200, 30), dark), 50);
+    EXPECT_GT(count(QRect(520, 560, 560, 120), white), 10000);
+}
+
+TEST_F(Pendant, ScreenshotRefusesUnknownZoneAndBadOptions) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string installation = source + "/examples/installation.json";
+    const std::string png = path("page.png");
+    const Result unknown = pendant(
+        {"screenshot", "--installation", installation, "--out", png, "--select", "Nowhere"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("no zone named \"Nowhere\""), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("installation.json"), std::string::npos) << unknown.err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"screenshot"},
+             {"screenshot", "--out", png, "--unit", "cm"},
+             {"open", "--out", png},
+             {"script", "--select", "A"}}) {
+        EXPECT_EQ(pendant(args).code, 2) << args.back();
+    }
 }
