@@ -55,6 +55,9 @@ std::string HostDataModel::get(const std::string& key, const std::string& defaul
 void HostDataModel::set(const std::string& key, const std::string& value) {
     document_->nodes[title_][key] = value;
     ++writes_;
+    if (onChange) {
+        onChange();
+    }
 }
 
 bool HostDataModel::isSet(const std::string& key) const {

@@ -3,6 +3,7 @@
 #include <lumo/tarv_scope/tarv_scope.h>
 #include <lumo/tarv_sdk/robot_proxy.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ public:
     void set(const std::string& key, const std::string& value) override;
     bool isSet(const std::string& key) const override;
     int writes() const { return writes_; }
+    // Called after every write, for a host that shows unsaved changes.
+    std::function<void()> onChange;
 
 private:
     std::shared_ptr<InstallationDocument> document_;

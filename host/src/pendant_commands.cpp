@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <sstream>
 
+#include "gui/pendant_window.h"
 #include "installation_document.h"
 #include "plugin_host.h"
 
@@ -44,7 +46,9 @@ const char* kUsage =
     "  simulate PROGRAM [--trace FILE.csv] [--plot FILE.png]\n"
     "                  run the program on the controller simulator with the fragment\n"
     "  screenshot --out PAGE.png [--select NAME] [--unit mm|in]\n"
-    "                  a picture of the node's page, with the named zone selected\n";
+    "                  a picture of the node's page, with the named zone selected\n"
+    "  gui [--unit mm|in]\n"
+    "                  the pendant's window with the installation (needs a display)\n";
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -184,6 +188,19 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
     return 0;
 }
 
+// The pendant's window, until it is closed.
+int gui(PluginHost& host, const Options& options, std::ostream& err) {
+    if (QGuiApplication::platformName() == "offscreen") {
+        err << "pendant: gui needs a display: set DISPLAY, or run it under xvfb-run\n";
+        return 1;
+    }
+    const int unit = options.unit == "in" ? 1 : (options.unit == "mm" ? 0 : -1);
+    PendantWindow window(host, loadInstallation(options),
+                         QString::fromStdString(options.installation), unit);
+    window.show();
+    return QCoreApplication::exec();
+}
+
 int script(PluginHost& host, const Options& options, std::ostream& out) {
     auto installation = host.open(loadInstallation(options));
     out << installation->generateScript().text();
@@ -283,7 +300,16 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         err << "pendant: --trace and --plot belong to simulate\n" << kUsage;
         return 2;
     }
-    if (options.command == "screenshot") {
+    if (options.command == "gui") {
+        if (!options.out.empty() || !options.select.empty()) {
+            err << "pendant: --out and --select belong to screenshot\n" << kUsage;
+            return 2;
+        }
+        if (!options.unit.empty() && options.unit != "mm" && options.unit != "in") {
+            err << "pendant: --unit is mm or in\n" << kUsage;
+            return 2;
+        }
+    } else if (options.command == "screenshot") {
         if (options.out.empty()) {
             err << "pendant: screenshot needs --out PAGE.png\n" << kUsage;
             return 2;
@@ -301,7 +327,8 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         return 2;
     }
     if (options.command != "info" && options.command != "open" && options.command != "script" &&
-        options.command != "simulate" && options.command != "screenshot") {
+        options.command != "simulate" && options.command != "screenshot" &&
+        options.command != "gui") {
         err << "pendant: unknown command " << options.command << "\n" << kUsage;
         return 2;
     }
@@ -328,6 +355,9 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         }
         if (options.command == "screenshot") {
             return screenshot(host, options, out);
+        }
+        if (options.command == "gui") {
+            return gui(host, options, err);
         }
         if (options.command == "simulate") {
             return simulate(host, options, program, out, err);

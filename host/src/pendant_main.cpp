@@ -5,6 +5,7 @@
 //   pendant script             the program fragment the node writes, on standard output
 //   pendant simulate PROGRAM   the program on the controller simulator, with that fragment
 //   pendant screenshot         a PNG of the node's page
+//   pendant gui                the pendant's window (needs a display)
 //
 // Every subcommand accepts --bundle PATH (default: Quarvel.so beside this program) and
 // --installation FILE (default: an empty installation).

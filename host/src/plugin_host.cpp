@@ -87,7 +87,9 @@ std::vector<ServicePropertyInfo> PluginHost::serviceProperties() const {
     return result;
 }
 
-std::unique_ptr<OpenInstallation> PluginHost::open(std::shared_ptr<InstallationDocument> document) {
+std::unique_ptr<OpenInstallation> PluginHost::open(
+    std::shared_ptr<InstallationDocument> document,
+    const std::function<void(OpenInstallation&)>& prepare) {
     if (!service_) {
         throw HostError("no bundle loaded");
     }
@@ -103,6 +105,9 @@ std::unique_ptr<OpenInstallation> PluginHost::open(std::shared_ptr<InstallationD
     auto installationApi = std::make_shared<HostInstallationApiProvider>(
         std::make_shared<HostApplicationApi>(inst->robotProxy, inst->features));
 
+    if (prepare) {
+        prepare(*inst);
+    }
     inst->view = service_->createView(inst->viewApi);
     inst->node =
         service_->createInstallationNode(installationApi, inst->view, inst->dataModel,

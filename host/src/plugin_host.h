@@ -5,6 +5,7 @@
 #include <lumo/tarv_scope/tarv_scope.h>
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +58,11 @@ public:
     std::vector<ServicePropertyInfo> serviceProperties() const;
     std::shared_ptr<lumo::tarv_scope::InstallationNodeService> service() const { return service_; }
 
-    // Opens `document` with the node; needs a QApplication.
-    std::unique_ptr<OpenInstallation> open(std::shared_ptr<InstallationDocument> document);
+    // Opens `document` with the node; needs a QApplication. `prepare`, when given, may
+    // replace the host's SDK objects (keyboards, 3D view) before the node sees them.
+    std::unique_ptr<OpenInstallation> open(
+        std::shared_ptr<InstallationDocument> document,
+        const std::function<void(OpenInstallation&)>& prepare = {});
 
 private:
     cppmicroservices::Framework framework_;

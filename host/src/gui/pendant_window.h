@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "plugin_host.h"
+
+class QLabel;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quarvel {
+namespace host {
+
+class PendantKeyboardManager;
+
+// The pendant's main window: the installation tree on the left (one entry per node service
+// of the loaded bundle), the selected node's page on the right, a status line with the
+// unit and the installation file, and the Installation menu (open, save, save as, units,
+// frames). The node is opened when its entry is selected and closed when another is.
+class PendantWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `unit` overrides the installation's unit when it is 0 or 1.
+    PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocument> document,
+                  const QString& path, int unit = -1, QWidget* parent = nullptr);
+    ~PendantWindow() override;
+
+    // Replaces the installation with the file's. A damaged file is reported in a message
+    // box naming the file and the problem, and the current installation stays.
+    bool openFile(const QString& path);
+    // Writes the installation atomically; the previous file survives any failure.
+    bool save();
+    bool saveAs(const QString& path);
+    // Millimetres (0) or inches (1); the page shows it when the node is opened again.
+    void setUnit(int unit);
+    void selectNode(int index);
+    void showFramesDialog();
+
+    bool isModified() const;
+    QString filePath() const { return path_; }
+    OpenInstallation* installation() const { return installation_.get(); }
+    PendantKeyboardManager* keyboards() const;
+    QTreeWidget* tree() const { return tree_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void load(std::shared_ptr<InstallationDocument> document, const QString& path);
+    void refreshTitle();
+    void showError(const QString& title, const QString& text);
+
+    PluginHost& host_;
+    std::unique_ptr<OpenInstallation> installation_;
+    QString path_;
+    nlohmann::json saved_;
+    QTreeWidget* tree_;
+    QStackedWidget* pages_;
+    QLabel* status_;
+    QTreeWidgetItem* nodeItem_ = nullptr;
+    bool nodeOpen_ = false;
+};
+
+}  // namespace host
+}  // namespace quarvel
