@@ -9,6 +9,7 @@ BUILD_DIR="${QUARVEL_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools
+    qt3d5-dev libqt5charts5-dev xvfb xauth libgl1-mesa-dri
     nlohmann-json3-dev libeigen3-dev libceres-dev liblua5.4-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils python3

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <sstream>
 
 #include "gui/pendant_window.h"
+#include "gui/render_view3d.h"
 #include "installation_document.h"
 #include "plugin_host.h"
 
@@ -143,14 +145,57 @@ std::string quoted(const std::string& text) {
     return "\"" + (text.size() > kMost ? text.substr(0, kMost) + "..." : text) + "\"";
 }
 
+// Makes the zone called `name` the current row of the page's list.
+void selectZone(QWidget* page, const Options& options) {
+    auto* list = page->findChild<QListWidget*>("lsw_markers");
+    const QString wanted = QString::fromStdString(options.select);
+    int row = -1;
+    for (int i = 0; list && i < list->count() && row < 0; ++i) {
+        QWidget* rowWidget = list->itemWidget(list->item(i));
+        auto* label = rowWidget ? rowWidget->findChild<QLabel*>("lbl_name") : nullptr;
+        if (label && label->text() == wanted) {
+            row = i;
+        }
+    }
+    if (row < 0) {
+        throw HostError(options.installation + ": no zone named " + quoted(options.select));
+    }
+    list->setCurrentRow(row);
+    QCoreApplication::processEvents();
+}
+
+void savePicture(const QPixmap& picture, const Options& options, const char* what,
+                 std::ostream& out) {
+    if (picture.isNull() || !picture.save(QString::fromStdString(options.out), "PNG")) {
+        throw HostError(options.out + ": the picture could not be written");
+    }
+    out << what << ": " << picture.width() << "x" << picture.height() << " written to "
+        << options.out << "\n";
+}
+
 // The page as the operator sees it: built as `open` does, shown at the form's size, with
-// the named zone selected, then drawn into a PNG.
+// the named zone selected, then drawn into a PNG. With a display, the whole pendant window
+// with its 3D view; without one (offscreen), the page alone, its 3D frame empty.
 int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
     auto document = loadInstallation(options);
     if (options.unit == "in") {
         document->unit = 1;
     } else if (options.unit == "mm") {
         document->unit = 0;
+    }
+    if (QGuiApplication::platformName() != "offscreen") {
+        PendantWindow window(host, document, QString::fromStdString(options.installation));
+        window.show();
+        QCoreApplication::processEvents();
+        if (!options.select.empty()) {
+            selectZone(window.findChild<QWidget*>("ReduceInstallationNodeView"), options);
+        }
+        if (RenderView3D* view = window.renderView()) {
+            view->captureSettled();
+        }
+        QCoreApplication::processEvents();
+        savePicture(window.screen()->grabWindow(window.winId()), options, "Window", out);
+        return 0;
     }
     auto installation = host.open(document);
     QWidget* container = installation->container.get();
@@ -163,28 +208,9 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
     container->show();
     QCoreApplication::processEvents();
     if (!options.select.empty()) {
-        auto* list = page->findChild<QListWidget*>("lsw_markers");
-        const QString wanted = QString::fromStdString(options.select);
-        int row = -1;
-        for (int i = 0; list && i < list->count() && row < 0; ++i) {
-            QWidget* rowWidget = list->itemWidget(list->item(i));
-            auto* label = rowWidget ? rowWidget->findChild<QLabel*>("lbl_name") : nullptr;
-            if (label && label->text() == wanted) {
-                row = i;
-            }
-        }
-        if (row < 0) {
-            throw HostError(options.installation + ": no zone named " + quoted(options.select));
-        }
-        list->setCurrentRow(row);
-        QCoreApplication::processEvents();
+        selectZone(page, options);
     }
-    const QPixmap picture = container->grab();
-    if (!picture.save(QString::fromStdString(options.out), "PNG")) {
-        throw HostError(options.out + ": the picture could not be written");
-    }
-    out << "Page: " << picture.width() << "x" << picture.height() << " written to " << options.out
-        << "\n";
+    savePicture(container->grab(), options, "Page", out);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "gui/keypad_dialog.h"
+#include "gui/render_view3d.h"
 
 namespace quarvel {
 namespace host {
@@ -82,7 +83,15 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     resize(1400, 860);
 }
 
-PendantWindow::~PendantWindow() = default;
+PendantWindow::~PendantWindow() {
+    // The page hands the 3D view back while the installation still exists.
+    pages_->setCurrentIndex(0);
+}
+
+RenderView3D* PendantWindow::renderView() const {
+    if (!installation_) return nullptr;
+    return dynamic_cast<RenderView3D*>(installation_->viewApi->ui->interaction->render.get());
+}
 
 PendantKeyboardManager* PendantWindow::keyboards() const {
     if (!installation_) return nullptr;
@@ -96,12 +105,16 @@ void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     }
     nodeOpen_ = false;
     if (installation_) {
+        pages_->setCurrentIndex(0);
         pages_->removeWidget(installation_->container.get());
     }
     tree_->clear();
     nodeItem_ = nullptr;
     installation_ = host_.open(std::move(document), [](OpenInstallation& inst) {
         inst.viewApi->ui->interaction->keyboards = std::make_shared<PendantKeyboardManager>();
+        auto view = std::make_shared<RenderView3D>();
+        view->setFrames(inst.document->features);
+        inst.viewApi->ui->interaction->render = view;
     });
     installation_->dataModel->onChange = [this]() { refreshTitle(); };
     pages_->addWidget(installation_->container.get());
@@ -256,6 +269,9 @@ void PendantWindow::showFramesDialog() {
                     feature->setPose(pose);
                 }
             }
+        }
+        if (RenderView3D* view = renderView()) {
+            view->setFrames(frames);
         }
         refreshTitle();
         dialog->accept();

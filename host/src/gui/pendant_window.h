@@ -16,6 +16,7 @@ namespace quarvel {
 namespace host {
 
 class PendantKeyboardManager;
+class RenderView3D;
 
 // The pendant's main window: the installation tree on the left (one entry per node service
 // of the loaded bundle), the selected node's page on the right, a status line with the
@@ -44,6 +45,8 @@ public:
     QString filePath() const { return path_; }
     OpenInstallation* installation() const { return installation_.get(); }
     PendantKeyboardManager* keyboards() const;
+    // The 3D view the node draws into.
+    RenderView3D* renderView() const;
     QTreeWidget* tree() const { return tree_; }
 
 protected:

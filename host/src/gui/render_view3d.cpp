@@ -1,0 +1,434 @@
+#include "gui/render_view3d.h"
+
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <Qt3DCore/QEntity>
+#include <Qt3DCore/QTransform>
+#include <Qt3DExtras/QCuboidMesh>
+#include <Qt3DExtras/QCylinderMesh>
+#include <Qt3DExtras/QPhongAlphaMaterial>
+#include <Qt3DExtras/QPhongMaterial>
+#include <Qt3DExtras/QPlaneMesh>
+#include <Qt3DExtras/QSphereMesh>
+#include <Qt3DExtras/QTextureMaterial>
+#include <Qt3DExtras/Qt3DWindow>
+#include <Qt3DRender/QCamera>
+#include <Qt3DRender/QCameraSelector>
+#include <Qt3DRender/QClearBuffers>
+#include <Qt3DRender/QLayer>
+#include <Qt3DRender/QLayerFilter>
+#include <Qt3DRender/QNoDraw>
+#include <Qt3DRender/QPaintedTextureImage>
+#include <Qt3DRender/QRenderCapture>
+#include <Qt3DRender/QRenderSettings>
+#include <Qt3DRender/QRenderSurfaceSelector>
+#include <Qt3DRender/QSortPolicy>
+#include <Qt3DRender/QTexture>
+#include <Qt3DRender/QViewport>
+#include <cmath>
+
+namespace quarvel {
+namespace host {
+namespace {
+
+using Qt3DCore::QEntity;
+
+QColor colourOf(const std::vector<double>& rgba) {
+    const auto at = [&](size_t i, double fallback) {
+        const double v = i < rgba.size() ? rgba[i] : fallback;
+        return std::isfinite(v) ? std::min(1.0, std::max(0.0, v)) : fallback;
+    };
+    return QColor::fromRgbF(at(0, 0), at(1, 0), at(2, 0), at(3, 1));
+}
+
+// The view has no light: Qt3D's Phong materials then show ambient × diffuse, so a white
+// ambient term draws the diffuse colour as it is, unshaded.
+Qt3DRender::QMaterial* flat(const QColor& colour, QEntity* owner) {
+    QColor opaque = colour;
+    opaque.setAlphaF(1.0);
+    if (colour.alphaF() < 1.0) {
+        auto* m = new Qt3DExtras::QPhongAlphaMaterial(owner);
+        m->setAmbient(Qt::white);
+        m->setDiffuse(opaque);
+        m->setSpecular(Qt::black);
+        m->setShininess(0);
+        m->setAlpha(static_cast<float>(colour.alphaF()));
+        return m;
+    }
+    auto* m = new Qt3DExtras::QPhongMaterial(owner);
+    m->setAmbient(Qt::white);
+    m->setDiffuse(opaque);
+    m->setSpecular(Qt::black);
+    m->setShininess(0);
+    return m;
+}
+
+QEntity* cuboid(QEntity* parent, Qt3DRender::QLayer* layer, const QMatrix4x4& placement,
+                const QVector3D& size, const QColor& colour) {
+    auto* e = new QEntity(parent);
+    auto* mesh = new Qt3DExtras::QCuboidMesh(e);
+    mesh->setXExtent(size.x());
+    mesh->setYExtent(size.y());
+    mesh->setZExtent(size.z());
+    auto* t = new Qt3DCore::QTransform(e);
+    t->setMatrix(placement);
+    e->addComponent(mesh);
+    e->addComponent(t);
+    e->addComponent(flat(colour, e));
+    e->addComponent(layer);
+    return e;
+}
+
+// Three axes from the pose's origin: x red, y green, z blue.
+void triad(QEntity* parent, Qt3DRender::QLayer* layer, const std::vector<double>& pose,
+           float length, float thickness) {
+    const QMatrix4x4 base = scene::matrixOf(pose);
+    const QColor colours[3] = {QColor(230, 40, 40), QColor(40, 180, 40), QColor(40, 90, 230)};
+    for (int axis = 0; axis < 3; ++axis) {
+        QMatrix4x4 m = base;
+        QVector3D centre;
+        QVector3D size(thickness, thickness, thickness);
+        centre[axis] = length / 2;
+        size[axis] = length;
+        m.translate(centre);
+        cuboid(parent, layer, m, size, colours[axis]);
+    }
+}
+
+// A frame's name, painted dark on a transparent card.
+class NameImage : public Qt3DRender::QPaintedTextureImage {
+public:
+    NameImage(const QString& name, Qt3DCore::QNode* parent)
+        : Qt3DRender::QPaintedTextureImage(parent), name_(name) {
+        setSize(QSize(256, 64));
+    }
+
+protected:
+    void paint(QPainter* painter) override {
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(QRect(QPoint(), size()), Qt::transparent);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(40);
+        painter->setFont(font);
+        painter->setPen(QColor(50, 50, 50));
+        painter->drawText(QRect(QPoint(), size()), Qt::AlignCenter, name_);
+    }
+
+private:
+    QString name_;
+};
+
+void clearChildren(QEntity* parent) {
+    for (auto* child : parent->childNodes()) {
+        if (auto* entity = qobject_cast<QEntity*>(child)) {
+            entity->setParent(static_cast<Qt3DCore::QNode*>(nullptr));
+            entity->deleteLater();
+        }
+    }
+}
+
+}  // namespace
+
+RenderView3D::RenderView3D() = default;
+
+RenderView3D::~RenderView3D() {
+    if (container_ && container_->parent() == nullptr) {
+        delete container_;
+    }
+}
+
+QWidget* RenderView3D::widget() {
+    if (!container_) {
+        build();
+    }
+    return container_;
+}
+
+void RenderView3D::build() {
+    window_ = new Qt3DExtras::Qt3DWindow();
+    window_->defaultFrameGraph();  // replaced below
+    window_->renderSettings()->setRenderPolicy(Qt3DRender::QRenderSettings::OnDemand);
+    container_ = QWidget::createWindowContainer(window_);
+    container_->setObjectName("render_view3d");
+    container_->setMinimumSize(200, 200);
+    container_->setFocusPolicy(Qt::StrongFocus);
+    window_->installEventFilter(this);
+    // A page that is destroyed with the view still in it takes the window along; the
+    // next use builds a new one.
+    connect(container_, &QObject::destroyed, this, [this]() {
+        window_ = nullptr;
+        root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = nullptr;
+        opaque_ = translucent_ = nullptr;
+        capture_ = nullptr;
+    });
+
+    root_ = new QEntity();
+    opaque_ = new Qt3DRender::QLayer(root_);
+    // Also for the parts that labels are made of.
+    opaque_->setRecursive(true);
+    translucent_ = new Qt3DRender::QLayer(root_);
+
+    auto* surface = new Qt3DRender::QRenderSurfaceSelector();
+    surface->setSurface(window_);
+    auto* viewport = new Qt3DRender::QViewport(surface);
+    auto* cameraSelector = new Qt3DRender::QCameraSelector(viewport);
+    cameraSelector->setCamera(window_->camera());
+    auto* clear = new Qt3DRender::QClearBuffers(cameraSelector);
+    clear->setBuffers(Qt3DRender::QClearBuffers::ColorDepthBuffer);
+    clear->setClearColor(background_);
+    new Qt3DRender::QNoDraw(clear);
+    auto* opaquePass = new Qt3DRender::QLayerFilter(cameraSelector);
+    opaquePass->addLayer(opaque_);
+    // Translucent boxes last, far ones first, so that near ones blend over them.
+    auto* sort = new Qt3DRender::QSortPolicy(cameraSelector);
+    sort->setSortTypes(
+        QVector<Qt3DRender::QSortPolicy::SortType>{Qt3DRender::QSortPolicy::BackToFront});
+    auto* translucentPass = new Qt3DRender::QLayerFilter(sort);
+    translucentPass->addLayer(translucent_);
+    capture_ = new Qt3DRender::QRenderCapture(translucentPass);
+    window_->setActiveFrameGraph(surface);
+
+    staticRoot_ = new QEntity(root_);
+    pluginRoot_ = new QEntity(root_);
+    tcpRoot_ = new QEntity(root_);
+    window_->setRootEntity(root_);
+    applyCamera();
+    rebuildStatic();
+    rebuildPlugin();
+    rebuildTcp();
+}
+
+void RenderView3D::applyCamera() {
+    if (!window_) return;
+    Qt3DRender::QCamera* cam = window_->camera();
+    const QSize size = window_->size().isEmpty() ? QSize(640, 480) : window_->size();
+    cam->lens()->setPerspectiveProjection(camera_.fieldOfView,
+                                          static_cast<float>(size.width()) / size.height(),
+                                          camera_.nearPlane, camera_.farPlane);
+    cam->setPosition(camera_.eye);
+    cam->setViewCenter(camera_.centre);
+    cam->setUpVector(camera_.up);
+}
+
+void RenderView3D::rebuildStatic() {
+    if (!staticRoot_) return;
+    clearChildren(staticRoot_);
+    if (options_ & 0x01) {
+        triad(staticRoot_, opaque_, {0, 0, 0, 0, 0, 0}, 0.25f, 0.012f);
+    }
+    if (options_ & 0x04) {
+        // A 2 m floor grid, every 0.2 m.
+        const QColor line(190, 196, 204);
+        for (int i = -5; i <= 5; ++i) {
+            QMatrix4x4 a, b;
+            a.translate(i * 0.2f, 0, -0.001f);
+            b.translate(0, i * 0.2f, -0.001f);
+            cuboid(staticRoot_, opaque_, a, QVector3D(0.003f, 2.0f, 0.001f), line);
+            cuboid(staticRoot_, opaque_, b, QVector3D(2.0f, 0.003f, 0.001f), line);
+        }
+    }
+    for (const auto& frame : frames_) {
+        const bool tool = frame.name == "Tool";
+        if (frame.name == "Base" || !(options_ & (tool ? 0x10 : 0x08))) continue;
+        triad(staticRoot_, opaque_, frame.pose, 0.1f, 0.006f);
+        // The name on a small upright card beside the frame's origin.
+        auto* label = new QEntity(staticRoot_);
+        auto* card = new Qt3DExtras::QPlaneMesh(label);
+        card->setWidth(0.24f);
+        card->setHeight(0.06f);
+        auto* texture = new Qt3DRender::QTexture2D(label);
+        texture->addTextureImage(new NameImage(QString::fromStdString(frame.name), texture));
+        texture->setMagnificationFilter(Qt3DRender::QAbstractTexture::Linear);
+        texture->setMinificationFilter(Qt3DRender::QAbstractTexture::Linear);
+        auto* material = new Qt3DExtras::QTextureMaterial(label);
+        material->setTexture(texture);
+        material->setAlphaBlendingEnabled(true);
+        auto* t = new Qt3DCore::QTransform(label);
+        QMatrix4x4 m;
+        m.translate(scene::apply(frame.pose, QVector3D()) + QVector3D(0.0f, 0.0f, 0.16f));
+        // The card stands upright in the x-z plane; turned to face the default camera.
+        m.rotate(180.0f, 1, 0, 0);
+        t->setMatrix(m);
+        label->addComponent(card);
+        label->addComponent(material);
+        label->addComponent(t);
+        label->addComponent(translucent_);
+    }
+}
+
+void RenderView3D::rebuildPlugin() {
+    if (!pluginRoot_) return;
+    clearChildren(pluginRoot_);
+    if (!(options_ & 0x40)) return;
+    for (const auto& entry : markers) {
+        triad(pluginRoot_, opaque_, entry.second, 0.15f, 0.01f);
+    }
+    for (const auto& entry : boxes) {
+        const Box& box = entry.second;
+        if (box.size.size() < 3) continue;
+        const QVector3D size(static_cast<float>(box.size[0]), static_cast<float>(box.size[1]),
+                             static_cast<float>(box.size[2]));
+        const QColor colour = colourOf(box.rgba);
+        cuboid(pluginRoot_, colour.alphaF() < 1.0 ? translucent_ : opaque_,
+               scene::matrixOf(box.pose), size, colour);
+    }
+}
+
+void RenderView3D::rebuildTcp() {
+    if (!tcpRoot_) return;
+    clearChildren(tcpRoot_);
+    if (tcp_.size() < 6) return;
+    auto* dot = new QEntity(tcpRoot_);
+    auto* sphere = new Qt3DExtras::QSphereMesh(dot);
+    sphere->setRadius(0.015f);
+    auto* t = new Qt3DCore::QTransform(dot);
+    t->setTranslation(scene::apply(tcp_, QVector3D()));
+    dot->addComponent(sphere);
+    dot->addComponent(t);
+    dot->addComponent(flat(QColor(20, 20, 20), dot));
+    dot->addComponent(opaque_);
+    const QColor trail(255, 116, 0);
+    for (size_t i = 1; i < trail_.size(); ++i) {
+        const QVector3D a = scene::apply(trail_[i - 1], QVector3D());
+        const QVector3D b = scene::apply(trail_[i], QVector3D());
+        const float length = (b - a).length();
+        if (length <= 0.0f) continue;
+        QMatrix4x4 m;
+        m.translate((a + b) / 2);
+        m.rotate(QQuaternion::rotationTo(QVector3D(1, 0, 0), (b - a) / length));
+        cuboid(tcpRoot_, opaque_, m, QVector3D(length, 0.004f, 0.004f), trail);
+    }
+}
+
+void RenderView3D::addCube(const std::string& name, const std::vector<double>& pose,
+                           const std::vector<double>& size, const std::vector<double>& rgba,
+                           int options) {
+    RecordingRenderInterface::addCube(name, pose, size, rgba, options);
+    rebuildPlugin();
+}
+
+void RenderView3D::removeCube(const std::string& name) {
+    const bool had = boxes.count(name) > 0;
+    RecordingRenderInterface::removeCube(name);
+    if (had) rebuildPlugin();
+}
+
+void RenderView3D::clearCubes() {
+    RecordingRenderInterface::clearCubes();
+    rebuildPlugin();
+}
+
+void RenderView3D::addCoordinate(const std::string& name, const std::vector<double>& pose) {
+    RecordingRenderInterface::addCoordinate(name, pose);
+    rebuildPlugin();
+}
+
+void RenderView3D::removeCoordinate(const std::string& name) {
+    const bool had = markers.count(name) > 0;
+    RecordingRenderInterface::removeCoordinate(name);
+    if (had) rebuildPlugin();
+}
+
+void RenderView3D::setRenderEmbeded(bool on, QGridLayout* layout) {
+    RecordingRenderInterface::setRenderEmbeded(on, layout);
+    QWidget* view = widget();
+    if (on && layout) {
+        layout->addWidget(view, 0, 0);
+        view->show();
+    } else if (!on) {
+        if (layout) layout->removeWidget(view);
+        view->hide();
+        view->setParent(nullptr);
+    }
+}
+
+void RenderView3D::setShowOptions(int mask) {
+    RecordingRenderInterface::setShowOptions(mask);
+    options_ = mask;
+    rebuildStatic();
+    rebuildPlugin();
+}
+
+void RenderView3D::setFrames(const std::vector<FeatureSpec>& frames) {
+    frames_ = frames;
+    rebuildStatic();
+}
+
+void RenderView3D::setTcp(const std::vector<double>& pose, bool trail) {
+    tcp_ = pose;
+    if (trail && pose.size() >= 6) trail_.push_back(pose);
+    rebuildTcp();
+}
+
+void RenderView3D::clearTcp() {
+    tcp_.clear();
+    trail_.clear();
+    rebuildTcp();
+}
+
+QImage RenderView3D::captureOnce(int timeoutMs) {
+    if (!capture_) return {};
+    Qt3DRender::QRenderCaptureReply* reply = capture_->requestCapture();
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(reply, &Qt3DRender::QRenderCaptureReply::completed, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!reply->isComplete()) loop.exec();
+    QImage image = reply->isComplete() ? reply->image() : QImage();
+    reply->deleteLater();
+    return image;
+}
+
+QImage RenderView3D::captureSettled(int timeoutMs) {
+    // A capture taken right after a change may still show the frame before it.
+    QImage last = captureOnce(timeoutMs);
+    for (int i = 0; i < 10 && !last.isNull(); ++i) {
+        QImage next = captureOnce(timeoutMs);
+        if (next == last) return next;
+        last = next;
+    }
+    return last;
+}
+
+bool RenderView3D::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                lastMouse_ = static_cast<QMouseEvent*>(event)->pos();
+                break;
+            case QEvent::MouseMove: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                const QPoint delta = mouse->pos() - lastMouse_;
+                lastMouse_ = mouse->pos();
+                if (mouse->buttons() & Qt::LeftButton) {
+                    camera_.orbit(-delta.x() * 0.4f, delta.y() * 0.4f);
+                } else if (mouse->buttons() & (Qt::RightButton | Qt::MiddleButton)) {
+                    const float scale = 1.0f / std::max(1, window_->height());
+                    camera_.pan(-delta.x() * scale, delta.y() * scale);
+                }
+                applyCamera();
+                break;
+            }
+            case QEvent::Wheel:
+                camera_.zoom(static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 ? 0.9f : 1.1f);
+                applyCamera();
+                break;
+            case QEvent::Resize:
+                applyCamera();
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace host
+}  // namespace quarvel
