@@ -4,6 +4,11 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_packages
 build
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+# Widget tests run offscreen (CTest sets that per test); the drawn 3D view needs an X
+# server: without a display, the whole run gets one from xvfb-run.
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j"$(nproc)" --timeout 900
+else
+    ctest --output-on-failure -j"$(nproc)" --timeout 900
+fi

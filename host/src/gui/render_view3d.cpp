@@ -250,7 +250,7 @@ void RenderView3D::rebuildStatic() {
         material->setAlphaBlendingEnabled(true);
         auto* t = new Qt3DCore::QTransform(label);
         QMatrix4x4 m;
-        m.translate(scene::apply(frame.pose, QVector3D()) + QVector3D(0.0f, 0.0f, 0.16f));
+        m.translate(scene::pointIn(frame.pose, QVector3D()) + QVector3D(0.0f, 0.0f, 0.16f));
         // The card stands upright in the x-z plane; turned to face the default camera.
         m.rotate(180.0f, 1, 0, 0);
         t->setMatrix(m);
@@ -287,15 +287,15 @@ void RenderView3D::rebuildTcp() {
     auto* sphere = new Qt3DExtras::QSphereMesh(dot);
     sphere->setRadius(0.015f);
     auto* t = new Qt3DCore::QTransform(dot);
-    t->setTranslation(scene::apply(tcp_, QVector3D()));
+    t->setTranslation(scene::pointIn(tcp_, QVector3D()));
     dot->addComponent(sphere);
     dot->addComponent(t);
     dot->addComponent(flat(QColor(20, 20, 20), dot));
     dot->addComponent(opaque_);
     const QColor trail(255, 116, 0);
     for (size_t i = 1; i < trail_.size(); ++i) {
-        const QVector3D a = scene::apply(trail_[i - 1], QVector3D());
-        const QVector3D b = scene::apply(trail_[i], QVector3D());
+        const QVector3D a = scene::pointIn(trail_[i - 1], QVector3D());
+        const QVector3D b = scene::pointIn(trail_[i], QVector3D());
         const float length = (b - a).length();
         if (length <= 0.0f) continue;
         QMatrix4x4 m;

@@ -31,7 +31,7 @@ QMatrix4x4 matrixOf(const std::vector<double>& pose) {
     return m;
 }
 
-QVector3D apply(const std::vector<double>& pose, const QVector3D& local) {
+QVector3D pointIn(const std::vector<double>& pose, const QVector3D& local) {
     return matrixOf(pose).map(local);
 }
 

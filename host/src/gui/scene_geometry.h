@@ -19,7 +19,7 @@ QQuaternion rotationOf(const std::vector<double>& pose);
 // Translation and rotation of a pose as one matrix; identity for a short pose.
 QMatrix4x4 matrixOf(const std::vector<double>& pose);
 // A point given in the pose's own frame, in the base frame.
-QVector3D apply(const std::vector<double>& pose, const QVector3D& local);
+QVector3D pointIn(const std::vector<double>& pose, const QVector3D& local);
 
 // A perspective camera looking from `eye` at `centre` with `up` (Z up for the robot).
 struct Camera {

@@ -1,0 +1,76 @@
+// The 3D view's geometry without OpenGL: poses as Qt transforms, checked against the pose
+// library, and the camera's projection and mouse moves.
+
+#include <QtTest>
+#include <cmath>
+#include <random>
+
+#include "gui/scene_geometry.h"
+#include "robot_math/robot_math.h"
+
+using namespace quarvel::host::scene;
+
+class TestSceneGeometry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void poseTransformsAgreeWithThePoseLibrary();
+    void shortPoseIsIdentity();
+    void cameraProjectsCentreToMiddleAndKeepsZUp();
+    void orbitPanZoom();
+};
+
+void TestSceneGeometry::poseTransformsAgreeWithThePoseLibrary() {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> angle(-3.1, 3.1), length(-1.0, 1.0);
+    for (int i = 0; i < 200; ++i) {
+        const std::vector<double> pose = {length(rng), length(rng),    length(rng),
+                                          angle(rng),  angle(rng) / 2, angle(rng)};
+        const std::vector<double> local = {length(rng), length(rng), length(rng), 0, 0, 0};
+        const auto expected = lumo::robot_math::pose_trans(pose, local);
+        const QVector3D got =
+            pointIn(pose, QVector3D(float(local[0]), float(local[1]), float(local[2])));
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY2(std::abs(got[k] - expected[k]) < 1e-5, qPrintable(QString::number(i)));
+        }
+    }
+}
+
+void TestSceneGeometry::shortPoseIsIdentity() {
+    QCOMPARE(matrixOf({1, 2, 3}), QMatrix4x4());
+    QCOMPARE(rotationOf({}), QQuaternion());
+}
+
+void TestSceneGeometry::cameraProjectsCentreToMiddleAndKeepsZUp() {
+    Camera camera;
+    const QSize window(640, 480);
+    QPointF pixel;
+    QVERIFY(camera.project(camera.centre, window, pixel));
+    QVERIFY(std::abs(pixel.x() - 320) < 0.5 && std::abs(pixel.y() - 240) < 0.5);
+    // Higher in the world is higher on screen (smaller y).
+    QPointF above;
+    QVERIFY(camera.project(camera.centre + QVector3D(0, 0, 0.2f), window, above));
+    QVERIFY(above.y() < pixel.y());
+    // Behind the camera there is nothing to draw.
+    QVERIFY(!camera.project(camera.eye + (camera.eye - camera.centre), window, pixel));
+}
+
+void TestSceneGeometry::orbitPanZoom() {
+    Camera camera;
+    const float distance = (camera.eye - camera.centre).length();
+    camera.orbit(90, 0);
+    QVERIFY(std::abs((camera.eye - camera.centre).length() - distance) < 1e-4f);
+    camera.orbit(0, 500);  // stops short of the pole
+    QVERIFY((camera.eye - camera.centre).normalized().z() < 0.999f);
+    const QVector3D centre = camera.centre;
+    camera.pan(0.1f, 0);
+    QVERIFY((camera.centre - centre).length() > 0.01f);
+    QVERIFY(std::abs((camera.eye - camera.centre).length() - distance) < 1e-4f);
+    camera.zoom(0.5f);
+    QVERIFY(std::abs((camera.eye - camera.centre).length() - distance / 2) < 1e-4f);
+    camera.zoom(-1);  // refused
+    QVERIFY(std::abs((camera.eye - camera.centre).length() - distance / 2) < 1e-4f);
+}
+
+QTEST_MAIN(TestSceneGeometry)
+#include "test_scene_geometry.moc"
