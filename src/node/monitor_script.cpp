@@ -251,7 +251,7 @@ void writeDecision(Writer& w, int k) {
         "%1end",
         "%1if (in_cubic%2 or cubic%2_braking) then",
         "%1    hit_any_cubic = true",
-        "%1    target_tcp_linear = speed%2",
+        "%1    target_tcp_linear = math.min(speed%2, tcp_linear_original)",
         "%1end",
     };
     for (const char* templ : body) {

@@ -248,3 +248,34 @@ TEST_F(MonitorScript, RandomApproachesSendTheLimitOnceAndEnterAtZoneSpeed) {
         EXPECT_LE(entry.speed, entry.limit + 1e-9) << "run " << run;
     }
 }
+
+// A zone only ever lowers the maximum in force at program start: with a maximum below the
+// zone's limit the monitor sends nothing; above it, one set-point before the TCP enters.
+TEST_F(MonitorScript, AZoneNeverRaisesTheMaximumInForce) {
+    const HostScriptWriter writer =
+        generate(json::array({zone("A", {0.5, 0, 0.3, 0, 0, 0}, 0.1, 0.25)}));
+    EXPECT_TRUE(hasLine(
+        writer, "                target_tcp_linear = math.min(speed1, tcp_linear_original)"));
+    struct Case {
+        double maximum;
+        int setPointsBeforeEntry;
+    };
+    for (const Case c : {Case{0.2, 0}, Case{0.24, 0}, Case{0.3, 1}, Case{1.5, 1}}) {
+        Program program = straightLine({0.5, -0.8, 0.3}, {0.5, 0.8, 0.3}, 1.0, 2.5, 0.002);
+        program.maxLinearVelocity = c.maximum;
+        const RunResult result = simulate(writer.text(), program);
+        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_EQ(result.zoneEntries.size(), 1u) << c.maximum;
+        const ZoneEntry& entry = result.zoneEntries[0];
+        EXPECT_LE(entry.speed, std::min(c.maximum, 0.24) + 1e-9) << c.maximum;
+        if (c.setPointsBeforeEntry == 0) {
+            EXPECT_TRUE(result.setPoints.empty()) << c.maximum;
+            continue;
+        }
+        // The limit before the zone, the maximum back once the TCP has left it.
+        ASSERT_EQ(result.setPoints.size(), 2u) << c.maximum;
+        EXPECT_LT(result.setPoints[0].time, entry.time);
+        EXPECT_DOUBLE_EQ(result.setPoints[0].value, 0.24);
+        EXPECT_DOUBLE_EQ(result.setPoints[1].value, c.maximum);
+    }
+}
