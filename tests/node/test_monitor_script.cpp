@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <lua.hpp>
 #include <random>
 
 #include "node_fixture.h"
@@ -278,4 +279,51 @@ TEST_F(MonitorScript, AZoneNeverRaisesTheMaximumInForce) {
         EXPECT_DOUBLE_EQ(result.setPoints[0].value, 0.24);
         EXPECT_DOUBLE_EQ(result.setPoints[1].value, c.maximum);
     }
+}
+
+namespace {
+
+// What the controller's language makes of the text: empty when it compiles.
+std::string loadError(const std::string& text) {
+    lua_State* state = luaL_newstate();
+    const int status = luaL_loadbuffer(state, text.data(), text.size(), "fragment");
+    const std::string error = status == LUA_OK ? "" : lua_tostring(state, -1);
+    lua_close(state);
+    return error;
+}
+
+}  // namespace
+
+TEST_F(MonitorScript, HoldsTwentyThreeZonesAndWarnsOnceAboveThat) {
+    json zones = json::array();
+    for (int n = 1; n <= 23; ++n) {
+        zones.push_back(zone("Z" + std::to_string(n), {0.01 * n, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(loadError(generate(zones).text()), "");
+        EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join("\n").toStdString();
+    }
+    // A disabled zone is not written and does not count.
+    zones.push_back(zone("Off", {0.5, 0, 0.3, 0, 0, 0}, 0.05, 0.2, true));
+    {
+        LogCapture log;
+        EXPECT_EQ(loadError(generate(zones).text()), "");
+        EXPECT_TRUE(log.warnings.isEmpty());
+    }
+    zones.push_back(zone("Z24", {0.5, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
+    LogCapture log;
+    const HostScriptWriter writer = generate(zones);
+    // The text stays as written for any count.
+    EXPECT_EQ(count(writer, false), 109 + 35 * 24);
+    EXPECT_NE(loadError(writer.text()).find("too many local variables (limit is 200)"),
+              std::string::npos)
+        << loadError(writer.text());
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings[0].startsWith("[Reduce]->"));
+    EXPECT_TRUE(log.warnings[0].endsWith(
+        "ReduceInstallationNode::generateScript(std::shared_ptr<lumo::tarv_scope::ScriptWriter>) "
+        "24 zones exceed the 23 that one program can monitor (the controller allows 200 local "
+        "variables in one function): the controller will not load the monitor"))
+        << log.warnings[0].toStdString();
 }
