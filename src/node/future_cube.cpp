@@ -2,13 +2,91 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "node/reduce_log.h"
 
 namespace {
 constexpr double kTolerance = 1e-5;
 
+// The lowest limit the monitor applies (m/s). A zone whose stored speed cannot be read gets
+// it rather than the default, so that a damaged record never loosens its limit.
+constexpr double kUnreadableSpeed = 0.01;
+
+// Position of the zone that the list reader is reading, so that a warning can point at a
+// zone without a usable name; -1 while a zone is read on its own.
+thread_local int tZoneIndex = -1;
+
 bool near(double a, double b) { return std::abs(a - b) <= kTolerance; }
+
+// Reads the members of one stored zone, each on its own. A missing member leaves its field
+// as it is; a member that is present but unreadable (of the wrong type, or a number outside
+// its field's range) leaves it as it is too, and is reported once with the zone and the member.
+class ZoneReader {
+public:
+    ZoneReader(const nlohmann::json& object, const char* signature)
+        : object_(object), signature_(signature) {}
+
+    // Warnings name the zone by its name once one has been read.
+    void setZoneName(const QString& name) { name_ = name; }
+
+    // False when the member is present but unreadable; `outcome` then ends the warning.
+    template <typename T>
+    bool read(const char* key, T& field, const char* outcome = "") {
+        const auto it = object_.find(key);
+        return it == object_.end() || convert(*it, key, field, outcome);
+    }
+
+private:
+    template <typename T>
+    bool convert(const nlohmann::json& value, const char* key, T& field, const char* outcome) {
+        try {
+            field = value.template get<T>();
+            return true;
+        } catch (const nlohmann::json::exception& e) {
+            report(key, e.what(), outcome);
+            return false;
+        }
+    }
+
+    // Through a double: the library would take true as 1, and would cast a number beyond the
+    // range of int with an undefined result. A fraction is cut off, as the library does.
+    bool convert(const nlohmann::json& value, const char* key, int& field, const char* outcome) {
+        double number = 0.0;
+        if (!convert(value, key, number, outcome)) {
+            return false;
+        }
+        constexpr double low = static_cast<double>(std::numeric_limits<int>::min()) - 1.0;
+        constexpr double high = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+        if (!(number > low && number < high)) {
+            report(key,
+                   QString("number %1 is outside the range of int")
+                       .arg(QString::fromStdString(value.dump())),
+                   outcome);
+            return false;
+        }
+        field = static_cast<int>(number);
+        return true;
+    }
+
+    void report(const char* key, const QString& problem, const char* outcome) const {
+        QString zone;
+        if (!name_.isEmpty()) {
+            zone = "zone \"" + name_ + "\"";
+        } else if (tZoneIndex >= 0) {
+            zone = QString("zone at index %1").arg(tZoneIndex);
+        } else {
+            zone = "zone without a name";
+        }
+        const QString text = problem + " (" + zone + ", member \"" + key + "\")" + outcome;
+        qWarning().noquote().nospace() << "[Reduce]->" << signature_ << " "
+                                       << QString("FutureCube from_json error: %1").arg(text);
+    }
+
+    const nlohmann::json& object_;
+    const char* signature_;
+    QString name_;
+};
 }  // namespace
 
 bool FutureCube::operator==(const FutureCube& other) const {
@@ -48,22 +126,34 @@ void to_json(nlohmann::json& j, const FutureCube& cube) {
 }
 
 void from_json(const nlohmann::json& j, FutureCube& cube) {
-    // Member by member, so that a bad member keeps what was read before it.
     try {
-        cube.name = QString::fromStdString(j.value("name", std::string()));
+        if (!j.is_object()) {
+            // Only an object holds a zone: the library's lookup raises its type error, and
+            // the record stays as it was.
+            (void)j.value("name", std::string());
+            return;
+        }
+        ZoneReader in(j, Q_FUNC_INFO);
+        std::string name;
+        in.read("name", name);  // missing or unreadable: the empty name
+        cube.name = QString::fromStdString(name);
+        in.setZoneName(cube.name);
         cube.feature.reset();
-        cube.feature_name = j.value("feature_name", std::string());
-        cube.pose = j.value("pose", cube.pose);
-        cube.x_plus = j.value("x_plus", cube.x_plus);
-        cube.x_minus = j.value("x_minus", cube.x_minus);
-        cube.y_plus = j.value("y_plus", cube.y_plus);
-        cube.y_minus = j.value("y_minus", cube.y_minus);
-        cube.z_plus = j.value("z_plus", cube.z_plus);
-        cube.z_minus = j.value("z_minus", cube.z_minus);
-        cube.disable = j.value("disable", cube.disable);
-        cube.visible = j.value("visible", cube.visible);
-        cube.color_idx = j.value("color_idx", cube.color_idx);
-        cube.speed = j.value("speed", cube.speed);
+        cube.feature_name.clear();
+        in.read("feature_name", cube.feature_name);
+        in.read("pose", cube.pose);
+        in.read("x_plus", cube.x_plus);
+        in.read("x_minus", cube.x_minus);
+        in.read("y_plus", cube.y_plus);
+        in.read("y_minus", cube.y_minus);
+        in.read("z_plus", cube.z_plus);
+        in.read("z_minus", cube.z_minus);
+        in.read("disable", cube.disable);
+        in.read("visible", cube.visible);
+        in.read("color_idx", cube.color_idx);
+        if (!in.read("speed", cube.speed, ", speed set to 0.01 m/s")) {
+            cube.speed = kUnreadableSpeed;
+        }
     } catch (const std::exception& e) {
         REDUCE_WARNING() << " " << QString("FutureCube from_json error: %1").arg(e.what());
     }
@@ -87,7 +177,9 @@ void from_json(const nlohmann::json& j, QList<FutureCube>& cubes) {
     try {
         const auto readOne = [&cubes](const nlohmann::json& element) {
             FutureCube cube;
+            tZoneIndex = cubes.size();
             from_json(element, cube);
+            tZoneIndex = -1;
             cubes.append(cube);
         };
         if (j.is_array() || j.is_object()) {

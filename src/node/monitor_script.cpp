@@ -3,8 +3,15 @@
 #include <cmath>
 
 #include "node/reduce_installation_node.h"
+#include "node/reduce_log.h"
 
 namespace {
+
+// The controller's language allows 200 local variables in one function. The monitor
+// function holds 9 of its own and 6 per zone, its loop 5 more and 2 per zone: 14 + 8 * n, so
+// a fragment holds at most 23 zones.
+constexpr int kMaxMonitoredZones = 23;
+constexpr int kMaxLocalVariables = 200;
 
 // Fixed-point with six decimals whatever the locale (QString::number uses the C locale).
 QString real(double value) { return QString::number(value, 'f', 6); }
@@ -251,7 +258,7 @@ void writeDecision(Writer& w, int k) {
         "%1end",
         "%1if (in_cubic%2 or cubic%2_braking) then",
         "%1    hit_any_cubic = true",
-        "%1    target_tcp_linear = speed%2",
+        "%1    target_tcp_linear = math.min(speed%2, tcp_linear_original)",
         "%1end",
     };
     for (const char* templ : body) {
@@ -312,6 +319,13 @@ void ReduceInstallationNode::generateScript(
         return;
     }
     const int n = zones.size();
+    if (n > kMaxMonitoredZones) {
+        REDUCE_WARNING() << " " << n << " zones exceed the " << kMaxMonitoredZones
+                         << " that one program can monitor (the controller allows "
+                         << kMaxLocalVariables
+                         << " local variables in one function): the controller will not load "
+                            "the monitor";
+    }
     Writer w(*writer);
     writeGeometryFunctions(w);
     for (int k = 1; k <= n; ++k) {

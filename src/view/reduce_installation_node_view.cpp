@@ -91,7 +91,9 @@ void ReduceInstallationNodeView::UiInit() {
             ui->pbn_rename, [this]() { return ui->lbl_properties_name->text().toStdString(); },
             std::make_shared<ReduceVariableNameValidator>(takenNames, false),
             [this](const std::string& text) {
-                renameCube(ui->lbl_properties_name->text(), QString::fromStdString(text));
+                if (!ui->lbl_properties_name->text().isEmpty()) {
+                    renameCube(ui->lbl_properties_name->text(), QString::fromStdString(text));
+                }
             });
     }
 

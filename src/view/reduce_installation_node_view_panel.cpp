@@ -193,10 +193,12 @@ void ReduceInstallationNodeView::updateUnit() {
 
 void ReduceInstallationNodeView::updateCubeBoundary(
     const QString& text, void (ReduceInstallationNode::*setter)(const QString&, double)) {
-    if (!node_) {
+    const QString name = ui->lbl_properties_name->text();
+    // No zone shown: the editors were only reset. An empty name would reach a zone whose
+    // stored name could not be read.
+    if (!node_ || name.isEmpty()) {
         return;
     }
-    const QString name = ui->lbl_properties_name->text();
     const FutureCube cube = node_->getCube(name);
     const auto value = entered(text, unitType());
     if (!value) {
@@ -208,7 +210,7 @@ void ReduceInstallationNodeView::updateCubeBoundary(
 }
 
 void ReduceInstallationNodeView::updateCubeSpeed(const QString& text) {
-    if (!node_) {
+    if (!node_ || ui->lbl_properties_name->text().isEmpty()) {
         return;
     }
     const auto value = entered(text, unitType());
@@ -243,7 +245,7 @@ void ReduceInstallationNodeView::on_le_tcp_speed_textChanged(const QString& arg1
 
 void ReduceInstallationNodeView::on_chk_disable_clicked(bool checked) {
     const QString name = ui->lbl_properties_name->text();
-    if (node_) {
+    if (node_ && !name.isEmpty()) {
         node_->setCubeEnable(name, !checked);
     }
     renderOneCube(name);
@@ -273,7 +275,7 @@ void ReduceInstallationNodeView::onColorChanged(int index) {
 }
 
 void ReduceInstallationNodeView::on_cmb_feature_currentIndexChanged(const QString& arg1) {
-    if (!node_ || !node_->isFeatureExist(arg1)) {
+    if (!node_ || ui->lbl_properties_name->text().isEmpty() || !node_->isFeatureExist(arg1)) {
         return;
     }
     helper::setPropertyPlus("box_valid",
@@ -298,7 +300,7 @@ void ReduceInstallationNodeView::on_cmb_feature_currentIndexChanged(const QStrin
 }
 
 void ReduceInstallationNodeView::on_pbn_fresh_clicked() {
-    if (!node_) {
+    if (!node_ || ui->lbl_properties_name->text().isEmpty()) {
         return;
     }
     const FutureCube cube = node_->getCube(ui->lbl_properties_name->text());

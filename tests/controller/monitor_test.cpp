@@ -84,15 +84,20 @@ TEST_F(MonitorOnApproach, LowersBeforeTheZoneAndRestoresOnExit) {
     EXPECT_FALSE(result.scriptCritical[1].critical);
 }
 
-TEST(MonitorOnGentleApproach, SendsTheZoneSpeedOnceAndRestoresItOnExit) {
-    // Braking at 1.5 m/s^2 the braking distance shrinks slower than the TCP closes in.
-    Program program = loadProgram(testing::sourceFile("examples/approach.json"));
-    program.acceleration = 1.5;
+// `program` under the monitor of the example zone, without a host.
+RunResult runOneZoneMonitor(const Program& program) {
     Simulator simulator(
         program,
         testing::readText(testing::sourceFile("tests/controller/data/monitor_one_zone.lua")),
         testing::testOptions());
-    const RunResult result = simulator.run();
+    return simulator.run();
+}
+
+TEST(MonitorOnGentleApproach, SendsTheZoneSpeedOnceAndRestoresItOnExit) {
+    // Braking at 1.5 m/s^2 the braking distance shrinks slower than the TCP closes in.
+    Program program = loadProgram(testing::sourceFile("examples/approach.json"));
+    program.acceleration = 1.5;
+    const RunResult result = runOneZoneMonitor(program);
     ASSERT_TRUE(result.ok()) << result.error;
     ASSERT_EQ(result.zoneEntries.size(), 1u);
     EXPECT_LE(result.zoneEntries[0].speed, 0.24 + 1e-9);
@@ -105,6 +110,19 @@ TEST(MonitorOnGentleApproach, SendsTheZoneSpeedOnceAndRestoresItOnExit) {
               (std::vector<std::string>{"[Cube] Set TCP max linear velocity to 0.24",
                                         "[Cube] Enter cubic1", "[Cube] Exit cubic1",
                                         "[Cube] Set TCP max linear velocity to 1.5"}));
+}
+
+TEST(MonitorBelowTheZoneSpeed, SendsNoSetPointAtAll) {
+    // A maximum of 0.2 m/s through the zone of 0.25 m/s: the zone never raises it.
+    Program program = loadProgram(testing::sourceFile("examples/approach.json"));
+    program.maxLinearVelocity = 0.2;
+    const RunResult result = runOneZoneMonitor(program);
+    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_EQ(result.zoneEntries.size(), 1u);
+    EXPECT_LE(result.zoneEntries[0].speed, 0.2 + 1e-9);
+    EXPECT_TRUE(result.setPoints.empty());
+    EXPECT_EQ(logTexts(result, true),
+              (std::vector<std::string>{"[Cube] Enter cubic1", "[Cube] Exit cubic1"}));
 }
 
 TEST_F(MonitorOnApproach, HostResetsAtTheStopAndTheScriptSendsNothingAfter) {

@@ -6,13 +6,17 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
 #include "bundle_files.h"
+#include "damaged_zones.h"
 #include "installation_document.h"
+#include "log_capture.h"
 #include "pendant_commands.h"
 
+using nlohmann::json;
 using quarvel::host::HostError;
 using quarvel::host::InstallationDocument;
 
@@ -299,5 +303,73 @@ TEST_F(Pendant, ScreenshotRefusesUnknownZoneAndBadOptions) {
              {"open", "--out", png},
              {"script", "--select", "A"}}) {
         EXPECT_EQ(pendant(args).code, 2) << args.back();
+    }
+}
+
+namespace {
+
+// The installation of the examples with `zone` as its only stored zone.
+std::string installationWith(const json& zone) {
+    json features = json::array();
+    features.push_back({{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}});
+    features.push_back({{"name", "Table"}, {"pose", {0.5, 0.1, 0.0, 0, 0, 0.3}}});
+    json document = {{"unit", 0}, {"features", features}};
+    document["nodes"]["Reduce"]["cubes"] = json::array({zone}).dump();
+    return document.dump(2);
+}
+
+// The node's warnings while `pendant script` runs over `zone`.
+struct ScriptRun {
+    Result result;
+    QStringList warnings;
+};
+
+ScriptRun scriptOver(const json& zone, const std::string& file) {
+    testfiles::writeAll(file, installationWith(zone));
+    LogCapture log;
+    ScriptRun run{pendant({"script", "--installation", file}), {}};
+    for (const QString& warning : log.warnings) {
+        if (warning.startsWith("[Reduce]->")) {
+            run.warnings.append(warning);
+        }
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST_F(Pendant, ScriptKeepsTheIntactMembersOfADamagedZone) {
+    const std::string file = path("installation.json");
+    for (const auto& c : damaged_zones::cases()) {
+        SCOPED_TRACE(c.member + " stored as " + c.stored.dump());
+        const ScriptRun damaged = scriptOver(damaged_zones::with(c.member, c.stored), file);
+        ASSERT_EQ(damaged.result.code, 0) << damaged.result.err;
+        if (c.problem.empty()) {
+            EXPECT_TRUE(damaged.warnings.isEmpty());
+        } else {
+            ASSERT_EQ(damaged.warnings.size(), 1);
+            EXPECT_TRUE(
+                damaged.warnings[0].endsWith(QString::fromStdString(damaged_zones::warningTail(c))))
+                << damaged.warnings[0].toStdString();
+        }
+        // The same fragment as the valid record holding what the damaged one loads as.
+        const ScriptRun loaded = scriptOver(damaged_zones::with(c.member, c.loaded), file);
+        EXPECT_TRUE(loaded.warnings.isEmpty());
+        EXPECT_EQ(damaged.result.out, loaded.result.out);
+        // Without its frame, or with a short pose, the zone is not monitored; otherwise its
+        // stored limit survives, and an unreadable one becomes the lowest the monitor applies.
+        const bool monitored =
+            c.member != "feature_name" && !(c.member == "pose" && c.loaded.size() < 6);
+        if (!monitored) {
+            EXPECT_EQ(damaged.result.out, "");
+            continue;
+        }
+        char speed[32];
+        std::snprintf(speed, sizeof speed, "%.6f",
+                      c.member == "speed" ? c.loaded.get<double>() : 0.05);
+        EXPECT_NE(
+            damaged.result.out.find("\n    local speed1 = " + std::string(speed) + " - 0.01\n"),
+            std::string::npos)
+            << damaged.result.out;
     }
 }

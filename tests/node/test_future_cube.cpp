@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "damaged_zones.h"
 #include "host_sdk.h"
 #include "log_capture.h"
 #include "node/future_cube.h"
@@ -63,8 +64,8 @@ TEST(FutureCube, ReadsMembersInOrderAndKeepsWhatWasReadBeforeAnError) {
         {"[{}]", 1, 0, "", 0.2, 0},
         {"[]", 0, 0, "", 0, 0},
         {"null", 0, 0, "", 0, 0},
-        {R"([{"name":"A","color_idx":3,"speed":"fast"}])", 1, 1, "A", 0.2, 3},
-        {R"([{"name":"A","pose":"x","color_idx":3}])", 1, 1, "A", 0.2, 0},
+        {R"([{"name":"A","color_idx":3,"speed":"fast"}])", 1, 1, "A", 0.01, 3},
+        {R"([{"name":"A","pose":"x","color_idx":3}])", 1, 1, "A", 0.2, 3},
         {"[5]", 1, 1, "", 0.2, 0},
         {R"({"b":{"name":"B"},"a":{"name":"A","speed":0.5}})", 2, 0, "A", 0.5, 0},
         {R"({"name":"Solo","speed":0.3})", 2, 2, "", 0.2, 0},  // member values are the elements
@@ -90,6 +91,61 @@ TEST(FutureCube, ReadsMembersInOrderAndKeepsWhatWasReadBeforeAnError) {
             EXPECT_FALSE(cubes[0].feature);
         }
     }
+}
+
+TEST(FutureCube, ADamagedMemberCostsOnlyItself) {
+    for (const auto& c : damaged_zones::cases()) {
+        SCOPED_TRACE(c.member + " stored as " + c.stored.dump());
+        LogCapture log;
+        const auto cubes = readList(json::array({damaged_zones::with(c.member, c.stored)}).dump());
+        ASSERT_EQ(cubes.size(), 1);
+        // The zone as it loads, written back: the intact record with only this member changed.
+        json expected = damaged_zones::with(c.member, c.loaded);
+        EXPECT_EQ(cubes[0].feature_name, expected["feature_name"].get<std::string>());
+        expected["feature_name"] = "";  // written from the frame link, which reading leaves empty
+        EXPECT_EQ(json(cubes[0]), expected);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join("\n").toStdString();
+            continue;
+        }
+        ASSERT_EQ(log.warnings.size(), 1) << log.warnings.join("\n").toStdString();
+        EXPECT_TRUE(log.warnings[0].startsWith("[Reduce]->void from_json(const nlohmann::"));
+        EXPECT_TRUE(log.warnings[0].endsWith(
+            QString::fromStdString("FutureCube&) " + damaged_zones::warningTail(c))))
+            << log.warnings[0].toStdString();
+    }
+}
+
+TEST(FutureCube, ReportsEveryDamagedMemberOnceAndNamesTheZoneByPosition) {
+    json wrecked = json::object();
+    for (const char* member :
+         {"name", "feature_name", "pose", "x_plus", "x_minus", "y_plus", "y_minus", "z_plus",
+          "z_minus", "disable", "visible", "color_idx", "speed"}) {
+        wrecked[member] = json::object();
+    }
+    LogCapture log;
+    const auto cubes = readList(json::array({damaged_zones::intactZone(), wrecked}).dump());
+    ASSERT_EQ(cubes.size(), 2);
+    EXPECT_EQ(cubes[0].speed, 0.05);
+    EXPECT_EQ(cubes[1].speed, 0.01);
+    EXPECT_EQ(cubes[1].name, "");
+    EXPECT_EQ(cubes[1].pose, std::vector<double>(6, 0.0));
+    EXPECT_FALSE(cubes[1].disable);
+    EXPECT_TRUE(cubes[1].visible);
+    ASSERT_EQ(log.warnings.size(), 13);
+    EXPECT_TRUE(log.warnings[0].endsWith(
+        "type must be string, but is object (zone at index 1, member \"name\")"));
+    EXPECT_TRUE(log.warnings[12].endsWith(
+        "type must be number, but is object (zone at index 1, member \"speed\"), speed set to "
+        "0.01 m/s"));
+
+    // Read on its own, a zone without a name has no position to be named by.
+    LogCapture single;
+    FutureCube cube;
+    from_json(json{{"name", 1}, {"speed", "slow"}}, cube);
+    EXPECT_EQ(cube.speed, 0.01);
+    ASSERT_EQ(single.warnings.size(), 2);
+    EXPECT_TRUE(single.warnings[1].contains("(zone without a name, member \"speed\")"));
 }
 
 TEST(FutureCube, ReadingAnEmptyObjectGivesDefaults) {

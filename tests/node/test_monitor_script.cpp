@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <lua.hpp>
 #include <random>
 
 #include "node_fixture.h"
@@ -247,4 +248,82 @@ TEST_F(MonitorScript, RandomApproachesSendTheLimitOnceAndEnterAtZoneSpeed) {
         EXPECT_EQ(before, 1) << "run " << run;
         EXPECT_LE(entry.speed, entry.limit + 1e-9) << "run " << run;
     }
+}
+
+// A zone only ever lowers the maximum in force at program start: with a maximum below the
+// zone's limit the monitor sends nothing; above it, one set-point before the TCP enters.
+TEST_F(MonitorScript, AZoneNeverRaisesTheMaximumInForce) {
+    const HostScriptWriter writer =
+        generate(json::array({zone("A", {0.5, 0, 0.3, 0, 0, 0}, 0.1, 0.25)}));
+    EXPECT_TRUE(hasLine(
+        writer, "                target_tcp_linear = math.min(speed1, tcp_linear_original)"));
+    struct Case {
+        double maximum;
+        int setPointsBeforeEntry;
+    };
+    for (const Case c : {Case{0.2, 0}, Case{0.24, 0}, Case{0.3, 1}, Case{1.5, 1}}) {
+        Program program = straightLine({0.5, -0.8, 0.3}, {0.5, 0.8, 0.3}, 1.0, 2.5, 0.002);
+        program.maxLinearVelocity = c.maximum;
+        const RunResult result = simulate(writer.text(), program);
+        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_EQ(result.zoneEntries.size(), 1u) << c.maximum;
+        const ZoneEntry& entry = result.zoneEntries[0];
+        EXPECT_LE(entry.speed, std::min(c.maximum, 0.24) + 1e-9) << c.maximum;
+        if (c.setPointsBeforeEntry == 0) {
+            EXPECT_TRUE(result.setPoints.empty()) << c.maximum;
+            continue;
+        }
+        // The limit before the zone, the maximum back once the TCP has left it.
+        ASSERT_EQ(result.setPoints.size(), 2u) << c.maximum;
+        EXPECT_LT(result.setPoints[0].time, entry.time);
+        EXPECT_DOUBLE_EQ(result.setPoints[0].value, 0.24);
+        EXPECT_DOUBLE_EQ(result.setPoints[1].value, c.maximum);
+    }
+}
+
+namespace {
+
+// What the controller's language makes of the text: empty when it compiles.
+std::string loadError(const std::string& text) {
+    lua_State* state = luaL_newstate();
+    const int status = luaL_loadbuffer(state, text.data(), text.size(), "fragment");
+    const std::string error = status == LUA_OK ? "" : lua_tostring(state, -1);
+    lua_close(state);
+    return error;
+}
+
+}  // namespace
+
+TEST_F(MonitorScript, HoldsTwentyThreeZonesAndWarnsOnceAboveThat) {
+    json zones = json::array();
+    for (int n = 1; n <= 23; ++n) {
+        zones.push_back(zone("Z" + std::to_string(n), {0.01 * n, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(loadError(generate(zones).text()), "");
+        EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join("\n").toStdString();
+    }
+    // A disabled zone is not written and does not count.
+    zones.push_back(zone("Off", {0.5, 0, 0.3, 0, 0, 0}, 0.05, 0.2, true));
+    {
+        LogCapture log;
+        EXPECT_EQ(loadError(generate(zones).text()), "");
+        EXPECT_TRUE(log.warnings.isEmpty());
+    }
+    zones.push_back(zone("Z24", {0.5, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
+    LogCapture log;
+    const HostScriptWriter writer = generate(zones);
+    // The text stays as written for any count.
+    EXPECT_EQ(count(writer, false), 109 + 35 * 24);
+    EXPECT_NE(loadError(writer.text()).find("too many local variables (limit is 200)"),
+              std::string::npos)
+        << loadError(writer.text());
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings[0].startsWith("[Reduce]->"));
+    EXPECT_TRUE(log.warnings[0].endsWith(
+        "ReduceInstallationNode::generateScript(std::shared_ptr<lumo::tarv_scope::ScriptWriter>) "
+        "24 zones exceed the 23 that one program can monitor (the controller allows 200 local "
+        "variables in one function): the controller will not load the monitor"))
+        << log.warnings[0].toStdString();
 }

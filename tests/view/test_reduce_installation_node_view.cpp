@@ -59,6 +59,7 @@ private slots:
     void boxColours();
     void renderFrameHideAndShow();
     void fillingNeverWrites();
+    void zoneWithUnreadableNameIsNeverWritten();
     void unknownUnitTypeDisablesNumbers();
     void viewWithoutNodeSurvivesClicks();
 };
@@ -469,6 +470,24 @@ void TestReduceInstallationNodeView::fillingNeverWrites() {
     page.doc().unit = 0;
     page.reopen();
     QCOMPARE(page.writes(), writes);
+}
+
+void TestReduceInstallationNodeView::zoneWithUnreadableNameIsNeverWritten() {
+    // A stored name that is not text loads as an empty name: the panel, which addresses
+    // its zone by the name it shows, must not reach that zone while it shows none.
+    json nameless = zone("x");
+    nameless["name"] = 5;
+    nameless["speed"] = 0.05;
+    Page page(document(json::array({nameless, zone("B")})));
+    page.select(0);
+    page.w<QLineEdit>("le_tcp_speed")->setText("300");
+    page.w<QLineEdit>("le_x_plus")->setText("300");
+    page.w<QCheckBox>("chk_disable")->click();
+    page.keyboards().find(page.w("pbn_rename"))->onAccept("Named");
+    QCOMPARE(page.writes(), 0);
+    QCOMPARE(page.installation->dataModel->get("cubes", ""),
+             page.doc().nodes["Reduce"]["cubes"].get<std::string>());
+    QCOMPARE(page.stored()[0]["speed"], json(0.05));
 }
 
 void TestReduceInstallationNodeView::unknownUnitTypeDisablesNumbers() {

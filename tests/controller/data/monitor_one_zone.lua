@@ -128,7 +128,7 @@ function p_check_robot_pose()
             end
             if (in_cubic1 or (cubic1_approaching and cubic1_distance <= brake_distance)) then
                 hit_any_cubic = true
-                target_tcp_linear = speed1
+                target_tcp_linear = math.min(speed1, tcp_linear_original)
             end
 
             -- 如果没有进入任何立方体，则恢复为原始TCP最大线速度
