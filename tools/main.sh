@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 "$BUILD_DIR/bin/pendant" screenshot --installation "$ROOT/examples/installation.json" \
     --select Future_1 --out "$BUILD_DIR/page.png"
 if [ -z "${DISPLAY:-}" ]; then
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" "$BUILD_DIR/bin/pendant" screenshot \
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/pendant" screenshot \
         --installation "$ROOT/examples/installation.json" --select Future_1 \
         --out "$BUILD_DIR/window.png"
 else

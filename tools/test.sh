@@ -8,7 +8,7 @@ cd "$BUILD_DIR"
 # Widget tests run offscreen (CTest sets that per test); the drawn 3D view needs an X
 # server: without a display, the whole run gets one from xvfb-run.
 if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j"$(nproc)" --timeout 900
+    xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$(nproc)" --timeout 900
 else
     ctest --output-on-failure -j"$(nproc)" --timeout 900
 fi

@@ -20,6 +20,7 @@
 
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
+#include "gui/run_panel.h"
 #include "installation_document.h"
 #include "plugin_host.h"
 
@@ -36,6 +37,7 @@ struct Options {
     std::string out;
     std::string select;
     std::string unit;
+    std::string program;
     std::vector<std::string> positional;
 };
 
@@ -47,9 +49,10 @@ const char* kUsage =
     "  script          write the node's program fragment to standard output\n"
     "  simulate PROGRAM [--trace FILE.csv] [--plot FILE.png]\n"
     "                  run the program on the controller simulator with the fragment\n"
-    "  screenshot --out PAGE.png [--select NAME] [--unit mm|in]\n"
-    "                  a picture of the node's page, with the named zone selected\n"
-    "  gui [--unit mm|in]\n"
+    "  screenshot --out PAGE.png [--select NAME] [--unit mm|in] [--program PROGRAM]\n"
+    "                  a picture of the node's page, with the named zone selected; with a\n"
+    "                  display, of the whole window, after PROGRAM has run in it\n"
+    "  gui [--unit mm|in] [--program PROGRAM]\n"
     "                  the pendant's window with the installation (needs a display)\n";
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -81,6 +84,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             if (!value(options.select)) return false;
         } else if (arg == "--unit") {
             if (!value(options.unit)) return false;
+        } else if (arg == "--program") {
+            if (!value(options.program)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -190,6 +195,12 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
         if (!options.select.empty()) {
             selectZone(window.findChild<QWidget*>("ReduceInstallationNodeView"), options);
         }
+        if (!options.program.empty()) {
+            window.runPanel()->setPlaybackSpeed(0.0);
+            if (!window.runProgram(QString::fromStdString(options.program))) {
+                throw HostError(window.runPanel()->lastError().toStdString());
+            }
+        }
         if (RenderView3D* view = window.renderView()) {
             view->captureSettled();
         }
@@ -224,6 +235,9 @@ int gui(PluginHost& host, const Options& options, std::ostream& err) {
     PendantWindow window(host, loadInstallation(options),
                          QString::fromStdString(options.installation), unit);
     window.show();
+    if (!options.program.empty()) {
+        window.runProgram(QString::fromStdString(options.program));
+    }
     return QCoreApplication::exec();
 }
 
@@ -344,8 +358,10 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
             err << "pendant: --unit is mm or in\n" << kUsage;
             return 2;
         }
-    } else if (!options.out.empty() || !options.select.empty() || !options.unit.empty()) {
-        err << "pendant: --out, --select and --unit belong to screenshot\n" << kUsage;
+    } else if (!options.out.empty() || !options.select.empty() || !options.unit.empty() ||
+               !options.program.empty()) {
+        err << "pendant: --out, --select, --unit and --program belong to screenshot and gui\n"
+            << kUsage;
         return 2;
     }
     if (!options.positional.empty()) {

@@ -14,12 +14,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtCharts/QChart>
+#include <QtCharts/QXYSeries>
 #include <QtTest>
+#include <cmath>
 #include <fstream>
 
 #include "bundle_files.h"
 #include "gui/keypad_dialog.h"
 #include "gui/pendant_window.h"
+#include "gui/render_view3d.h"
+#include "gui/run_panel.h"
 #include "installation_document.h"
 
 using namespace quarvel::host;
@@ -84,6 +89,8 @@ private slots:
     void damagedFileKeepsTheInstallation();
     void unitsAndFrames();
     void closingWithUnsavedChangesAsks();
+    void programRunShowsLimitBeforeEntryAndTheResetAfter();
+    void badProgramFileIsReported();
 
 private:
     std::unique_ptr<PendantWindow> openWindow() {
@@ -305,6 +312,52 @@ void TestPendantWindow::closingWithUnsavedChangesAsks() {
     answer(QMessageBox::Save);
     QVERIFY(window->close());
     QCOMPARE(InstallationDocument::load(window->filePath().toStdString()).unit, 1);
+}
+
+void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {
+    const QString source = qEnvironmentVariable("QUARVEL_SOURCE_DIR");
+    const QString path = source + "/examples/approach_installation.json";
+    PendantWindow window(
+        pluginHost(),
+        std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
+        path);
+    window.show();
+    settle();
+    auto* speed = window.findChild<QComboBox*>("playback_speed");
+    speed->setCurrentIndex(speed->findData(0.0));
+    QVERIFY(window.runProgram(source + "/examples/approach.json"));
+    settle();
+    const auto& result = window.runPanel()->result();
+    QVERIFY(result.ok());
+    QVERIFY(!result.zoneEntries.empty());
+    // The chart: the limit was sent before the TCP entered the zone.
+    auto* chart = window.runPanel()->chart().chart();
+    auto* setPoints = static_cast<QtCharts::QXYSeries*>(chart->series()[2]);
+    QVERIFY(setPoints->count() >= 1);
+    QVERIFY(setPoints->at(0).x() < result.zoneEntries[0].time);
+    QVERIFY(std::abs(setPoints->at(0).y() - result.zoneEntries[0].limit) < 1e-9);
+    QCOMPARE(chart->series().size(), 3 + static_cast<int>(result.zoneEntries.size()));
+    // The run hook heard the stop through the host's proxy and reset the velocity.
+    const QString log = window.runPanel()->logText();
+    const int reset = log.indexOf("[Program-Stopped]: reset tcp max linear velc result: -> ok");
+    QVERIFY2(reset > 0, qPrintable(log));
+    QVERIFY(log.indexOf("TCP enters zone 1") < reset);
+    QCOMPARE(result.resets.size(), size_t(1));
+    // The TCP went through the 3D view with its trail.
+    QVERIFY(window.renderView()->trail().size() > 10);
+}
+
+void TestPendantWindow::badProgramFileIsReported() {
+    auto window = openWindow();
+    const QString bad = dir_->filePath("program.json");
+    std::ofstream(bad.toStdString()) << "{\"cycle\": 0.002, \"moves\": []}";
+    QVERIFY(!window->runProgram(bad));
+    settle();
+    auto* box = window->findChild<QMessageBox*>("error_box");
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("program.json"), qPrintable(box->text()));
+    box->close();
+    QCOMPARE(w<QLabel>(*window, "lbl_properties_name")->text(), QString("Cell"));
 }
 
 QTEST_MAIN(TestPendantWindow)

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,6 +22,7 @@
 
 #include "gui/keypad_dialog.h"
 #include "gui/render_view3d.h"
+#include "gui/run_panel.h"
 
 namespace quarvel {
 namespace host {
@@ -41,6 +43,14 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     pages_->addWidget(none);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
+    runPanel_ = new ProgramRunPanel(this);
+    auto* dock = new QDockWidget(tr("Program run"), this);
+    dock->setObjectName("program_dock");
+    dock->setWidget(runPanel_);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    connect(runPanel_, &ProgramRunPanel::failed, this,
+            [this](const QString& message) { showError(tr("Run program"), message); });
     status_ = new QLabel(this);
     status_->setObjectName("status_line");
     statusBar()->addWidget(status_, 1);
@@ -72,6 +82,12 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     }
     menu->addSeparator();
     menu->addAction(tr("&Quit"), this, &QWidget::close)->setShortcut(QKeySequence::Quit);
+    auto* programMenu = menuBar()->addMenu(tr("&Program"));
+    programMenu->addAction(tr("&Run program..."), this, [this]() {
+        const QString file = QFileDialog::getOpenFileName(this, tr("Run program"), QString(),
+                                                          tr("Programs (*.json)"));
+        if (!file.isEmpty()) runProgram(file);
+    });
 
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectNode(current == nodeItem_ ? 0 : -1); });
@@ -80,7 +96,7 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
         document->unit = unit;
     }
     load(std::move(document), path);
-    resize(1400, 860);
+    resize(1440, 1130);
 }
 
 PendantWindow::~PendantWindow() {
@@ -105,6 +121,7 @@ void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     }
     nodeOpen_ = false;
     if (installation_) {
+        runPanel_->setInstallation(nullptr, nullptr);
         pages_->setCurrentIndex(0);
         pages_->removeWidget(installation_->container.get());
     }
@@ -117,6 +134,7 @@ void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
         inst.viewApi->ui->interaction->render = view;
     });
     installation_->dataModel->onChange = [this]() { refreshTitle(); };
+    runPanel_->setInstallation(installation_.get(), renderView());
     pages_->addWidget(installation_->container.get());
     path_ = path;
     saved_ = installation_->document->toJson();
@@ -139,6 +157,8 @@ void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     }
     refreshTitle();
 }
+
+bool PendantWindow::runProgram(const QString& path) { return runPanel_->run(path); }
 
 void PendantWindow::selectNode(int index) {
     if (!installation_) return;

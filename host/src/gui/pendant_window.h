@@ -16,6 +16,7 @@ namespace quarvel {
 namespace host {
 
 class PendantKeyboardManager;
+class ProgramRunPanel;
 class RenderView3D;
 
 // The pendant's main window: the installation tree on the left (one entry per node service
@@ -40,6 +41,10 @@ public:
     void setUnit(int unit);
     void selectNode(int index);
     void showFramesDialog();
+    // Runs the program file on the controller simulator with the node's fragment and plays
+    // it back in the 3D view, the chart and the log; a bad file is reported in a message box.
+    bool runProgram(const QString& path);
+    ProgramRunPanel* runPanel() const { return runPanel_; }
 
     bool isModified() const;
     QString filePath() const { return path_; }
@@ -64,6 +69,7 @@ private:
     QTreeWidget* tree_;
     QStackedWidget* pages_;
     QLabel* status_;
+    ProgramRunPanel* runPanel_;
     QTreeWidgetItem* nodeItem_ = nullptr;
     bool nodeOpen_ = false;
 };

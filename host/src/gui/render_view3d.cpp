@@ -162,7 +162,7 @@ void RenderView3D::build() {
     // next use builds a new one.
     connect(container_, &QObject::destroyed, this, [this]() {
         window_ = nullptr;
-        root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = nullptr;
+        root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpDot_ = nullptr;
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
     });
@@ -282,27 +282,36 @@ void RenderView3D::rebuildPlugin() {
 void RenderView3D::rebuildTcp() {
     if (!tcpRoot_) return;
     clearChildren(tcpRoot_);
+    tcpDot_ = nullptr;
     if (tcp_.size() < 6) return;
-    auto* dot = new QEntity(tcpRoot_);
-    auto* sphere = new Qt3DExtras::QSphereMesh(dot);
-    sphere->setRadius(0.015f);
-    auto* t = new Qt3DCore::QTransform(dot);
-    t->setTranslation(scene::pointIn(tcp_, QVector3D()));
-    dot->addComponent(sphere);
-    dot->addComponent(t);
-    dot->addComponent(flat(QColor(20, 20, 20), dot));
-    dot->addComponent(opaque_);
-    const QColor trail(255, 116, 0);
-    for (size_t i = 1; i < trail_.size(); ++i) {
-        const QVector3D a = scene::pointIn(trail_[i - 1], QVector3D());
-        const QVector3D b = scene::pointIn(trail_[i], QVector3D());
-        const float length = (b - a).length();
-        if (length <= 0.0f) continue;
-        QMatrix4x4 m;
-        m.translate((a + b) / 2);
-        m.rotate(QQuaternion::rotationTo(QVector3D(1, 0, 0), (b - a) / length));
-        cuboid(tcpRoot_, opaque_, m, QVector3D(length, 0.004f, 0.004f), trail);
+    for (size_t i = 1; i < trail_.size(); ++i) addTrailSegment(trail_[i - 1], trail_[i]);
+    placeTcpDot();
+}
+
+void RenderView3D::placeTcpDot() {
+    if (!tcpRoot_ || tcp_.size() < 6) return;
+    if (!tcpDot_) {
+        tcpDot_ = new QEntity(tcpRoot_);
+        auto* sphere = new Qt3DExtras::QSphereMesh(tcpDot_);
+        sphere->setRadius(0.015f);
+        tcpDot_->addComponent(sphere);
+        tcpDot_->addComponent(new Qt3DCore::QTransform(tcpDot_));
+        tcpDot_->addComponent(flat(QColor(20, 20, 20), tcpDot_));
+        tcpDot_->addComponent(opaque_);
     }
+    tcpDot_->componentsOfType<Qt3DCore::QTransform>().first()->setTranslation(
+        scene::pointIn(tcp_, QVector3D()));
+}
+
+void RenderView3D::addTrailSegment(const std::vector<double>& from, const std::vector<double>& to) {
+    const QVector3D a = scene::pointIn(from, QVector3D());
+    const QVector3D b = scene::pointIn(to, QVector3D());
+    const float length = (b - a).length();
+    if (!tcpRoot_ || length <= 0.0f) return;
+    QMatrix4x4 m;
+    m.translate((a + b) / 2);
+    m.rotate(QQuaternion::rotationTo(QVector3D(1, 0, 0), (b - a) / length));
+    cuboid(tcpRoot_, opaque_, m, QVector3D(length, 0.004f, 0.004f), QColor(255, 116, 0));
 }
 
 void RenderView3D::addCube(const std::string& name, const std::vector<double>& pose,
@@ -360,9 +369,13 @@ void RenderView3D::setFrames(const std::vector<FeatureSpec>& frames) {
 }
 
 void RenderView3D::setTcp(const std::vector<double>& pose, bool trail) {
+    if (pose.size() < 6) return;
     tcp_ = pose;
-    if (trail && pose.size() >= 6) trail_.push_back(pose);
-    rebuildTcp();
+    if (trail) {
+        if (!trail_.empty()) addTrailSegment(trail_.back(), pose);
+        trail_.push_back(pose);
+    }
+    placeTcpDot();
 }
 
 void RenderView3D::clearTcp() {

@@ -65,6 +65,7 @@ public:
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
+    const std::vector<std::vector<double>>& trail() const { return trail_; }
 
     // The widget that holds the 3D window (created on first use).
     QWidget* widget();
@@ -84,6 +85,8 @@ private:
     void rebuildPlugin();
     void rebuildStatic();
     void rebuildTcp();
+    void placeTcpDot();
+    void addTrailSegment(const std::vector<double>& from, const std::vector<double>& to);
     QImage captureOnce(int timeoutMs);
 
     QColor background_{235, 238, 242};
@@ -99,6 +102,7 @@ private:
     Qt3DCore::QEntity* staticRoot_ = nullptr;
     Qt3DCore::QEntity* pluginRoot_ = nullptr;
     Qt3DCore::QEntity* tcpRoot_ = nullptr;
+    Qt3DCore::QEntity* tcpDot_ = nullptr;
     Qt3DRender::QLayer* opaque_ = nullptr;
     Qt3DRender::QLayer* translucent_ = nullptr;
     Qt3DRender::QRenderCapture* capture_ = nullptr;

@@ -1,0 +1,210 @@
+#include "gui/run_panel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QtCharts/QChartView>
+#include <algorithm>
+#include <limits>
+
+#include "gui/render_view3d.h"
+#include "plugin_host.h"
+
+namespace quarvel {
+namespace host {
+namespace {
+
+// The plug-in's log lines during a run, with the simulated time they came at.
+struct LogCollector {
+    static LogCollector*& current() {
+        static LogCollector* instance = nullptr;
+        return instance;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (current() && text.startsWith("[Reduce]->")) {
+            current()->lines.push_back({current()->simulator->time(), text});
+        }
+        if (current() && current()->previous) current()->previous(type, context, text);
+    }
+    LogCollector(const controller::Simulator* s) : simulator(s) {
+        current() = this;
+        previous = qInstallMessageHandler(&LogCollector::handle);
+    }
+    ~LogCollector() {
+        qInstallMessageHandler(previous);
+        current() = nullptr;
+    }
+    const controller::Simulator* simulator;
+    QtMessageHandler previous = nullptr;
+    std::vector<std::pair<double, QString>> lines;
+};
+
+QString seconds(double t) { return QString::number(t, 'f', 3) + " s"; }
+
+}  // namespace
+
+ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("program_run");
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout();
+    bar->addWidget(new QLabel(tr("Playback:"), this));
+    speed_ = new QComboBox(this);
+    speed_->setObjectName("playback_speed");
+    for (const auto& entry : std::vector<std::pair<QString, double>>{
+             {tr("real time"), 1.0}, {tr("5x"), 5.0}, {tr("20x"), 20.0}, {tr("at once"), 0.0}}) {
+        speed_->addItem(entry.first, entry.second);
+    }
+    connect(speed_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int) { setPlaybackSpeed(speed_->currentData().toDouble()); });
+    bar->addWidget(speed_);
+    bar->addStretch();
+    layout->addLayout(bar);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    chartView_ = new QtCharts::QChartView(chart_.release(), split);
+    chartView_->setObjectName("speed_chart_view");
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumSize(560, 250);
+    log_ = new QPlainTextEdit(split);
+    log_->setObjectName("controller_log");
+    log_->setReadOnly(true);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({780, 520});
+    layout->addWidget(split);
+    timer_.setInterval(33);
+    connect(&timer_, &QTimer::timeout, this, [this]() { advance(); });
+}
+
+void ProgramRunPanel::setInstallation(OpenInstallation* installation, RenderView3D* view) {
+    timer_.stop();
+    installation_ = installation;
+    view_ = view;
+}
+
+void ProgramRunPanel::setPlaybackSpeed(double speedUp) {
+    playbackSpeed_ = speedUp;
+    if (speedUp <= 0.0 && timer_.isActive()) finish();
+}
+
+bool ProgramRunPanel::run(const QString& programPath) {
+    if (!installation_) return false;
+    controller::Program program;
+    try {
+        program = controller::loadProgram(programPath.toStdString());
+    } catch (const std::exception& e) {
+        lastError_ = QString::fromStdString(e.what());
+        emit failed(lastError_);
+        return false;
+    }
+    timer_.stop();
+    const std::string script = installation_->generateScript().text();
+    controller::SimulatorOptions options;
+    options.scriptName = "check_robot_pose";
+    auto simulator = std::make_shared<controller::Simulator>(program, script, options);
+    installation_->motion->attach(simulator);
+    auto proxy = installation_->robotProxy;
+    simulator->setStateListener([proxy](controller::RuntimeState state) {
+        emit proxy->runtimeStateChanged(state);
+        // The plug-in hears of it through a queued connection: let it act now, at this
+        // moment of the run, as it would on a robot.
+        QCoreApplication::processEvents();
+    });
+    std::vector<std::pair<double, QString>> pluginLines;
+    {
+        LogCollector collector(simulator.get());
+        result_ = simulator->run();
+        pluginLines = collector.lines;
+    }
+    installation_->motion->attach(nullptr);
+
+    lines_.clear();
+    lines_.push_back({0.0, tr("Program %1, %2 zone(s) in the monitor")
+                               .arg(QFileInfo(programPath).fileName())
+                               .arg(result_.zones.size())});
+    if (script.empty()) {
+        lines_.push_back(
+            {0.0, tr("No zone is written into the program: the monitor does not run.")});
+    }
+    for (const auto& line : result_.log) {
+        lines_.push_back({line.time, QString::fromStdString(line.text)});
+    }
+    for (const auto& line : pluginLines) lines_.push_back({line.first, line.second});
+    for (const auto& entry : result_.zoneEntries) {
+        lines_.push_back({entry.time, tr("TCP enters zone %1 at %2 m/s (limit %3 m/s)")
+                                          .arg(entry.zone)
+                                          .arg(entry.speed, 0, 'f', 3)
+                                          .arg(entry.limit, 0, 'f', 3)});
+    }
+    for (const auto& point : result_.setPoints) {
+        lines_.push_back(
+            {point.time, tr("Maximum linear velocity set to %1 m/s").arg(point.value, 0, 'f', 3)});
+    }
+    if (!result_.ok()) {
+        const double end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
+        lines_.push_back({end, tr("The controller stopped the script: %1")
+                                   .arg(QString::fromStdString(result_.error))});
+    }
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     [](const TimedLine& a, const TimedLine& b) { return a.time < b.time; });
+
+    log_->clear();
+    shownLines_ = 0;
+    shownRows_ = 0;
+    lastTrail_ = -1.0;
+    played_ = result_.trace.empty() ? 0.0 : result_.trace.front().time;
+    if (view_) view_->clearTcp();
+    if (playbackSpeed_ <= 0.0) {
+        finish();
+    } else {
+        clock_.start();
+        showUntil(played_);
+        timer_.start();
+    }
+    return true;
+}
+
+void ProgramRunPanel::advance() {
+    played_ += clock_.restart() / 1000.0 * playbackSpeed_;
+    showUntil(played_);
+    if (result_.trace.empty() || played_ >= result_.trace.back().time) finish();
+}
+
+void ProgramRunPanel::finish() {
+    timer_.stop();
+    showUntil(std::numeric_limits<double>::infinity());
+    emit playbackFinished();
+}
+
+void ProgramRunPanel::showUntil(double time) {
+    chart_.show(result_, time);
+    while (shownLines_ < lines_.size() && lines_[shownLines_].time <= time) {
+        log_->appendPlainText(seconds(lines_[shownLines_].time) + "  " + lines_[shownLines_].text);
+        ++shownLines_;
+    }
+    if (!view_) return;
+    // The TCP where the run has got to, with a trail point every 10 ms of the run.
+    const auto& trace = result_.trace;
+    const size_t first = shownRows_;
+    while (shownRows_ < trace.size() && trace[shownRows_].time <= time) {
+        const auto& row = trace[shownRows_];
+        if (row.time - lastTrail_ >= 0.01) {
+            view_->setTcp({row.position[0], row.position[1], row.position[2], 0, 0, 0}, true);
+            lastTrail_ = row.time;
+        }
+        ++shownRows_;
+    }
+    if (shownRows_ > first) {
+        const auto& row = trace[shownRows_ - 1];
+        view_->setTcp({row.position[0], row.position[1], row.position[2], 0, 0, 0}, false);
+    }
+}
+
+QString ProgramRunPanel::logText() const { return log_->toPlainText(); }
+
+}  // namespace host
+}  // namespace quarvel

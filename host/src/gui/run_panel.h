@@ -1,0 +1,85 @@
+#pragma once
+
+#include <quarvel/controller/simulator.h>
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "gui/speed_chart.h"
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+namespace QtCharts {
+class QChartView;
+}
+
+namespace quarvel {
+namespace host {
+
+class OpenInstallation;
+class RenderView3D;
+
+// Runs a program (the simulator's JSON format) on the controller simulator with the
+// fragment the node writes now, then plays the run back: the TCP moves through the 3D view
+// with its trail, the chart grows, and the controller's log and the plug-in's log lines
+// appear at their times. The runtime state goes through the host's robot proxy during the
+// run, so the plug-in's run hook acts as it does on a robot.
+class ProgramRunPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgramRunPanel(QWidget* parent = nullptr);
+
+    // The installation and 3D view to run against; null pointers stop a run.
+    void setInstallation(OpenInstallation* installation, RenderView3D* view);
+    // Loads and runs the program file; false (with a message naming the file) when it
+    // cannot be read. `speedUp`: playback speed (0: show the whole run at once).
+    bool run(const QString& programPath);
+    void setPlaybackSpeed(double speedUp);
+    bool isPlaying() const { return timer_.isActive(); }
+    // Jumps to the end of the playback.
+    void finish();
+
+    const controller::RunResult& result() const { return result_; }
+    QString logText() const;
+    // The message of the last run that could not start.
+    QString lastError() const { return lastError_; }
+    SpeedChart& chart() { return chart_; }
+
+signals:
+    void failed(const QString& message);
+    void playbackFinished();
+
+private:
+    void advance();
+    void showUntil(double time);
+
+    struct TimedLine {
+        double time;
+        QString text;
+    };
+
+    OpenInstallation* installation_ = nullptr;
+    RenderView3D* view_ = nullptr;
+    SpeedChart chart_;
+    QtCharts::QChartView* chartView_;
+    QPlainTextEdit* log_;
+    QComboBox* speed_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    controller::RunResult result_;
+    std::vector<TimedLine> lines_;
+    size_t shownLines_ = 0;
+    size_t shownRows_ = 0;
+    double playbackSpeed_ = 1.0;
+    double played_ = 0.0;
+    double lastTrail_ = -1.0;
+    QString lastError_;
+};
+
+}  // namespace host
+}  // namespace quarvel

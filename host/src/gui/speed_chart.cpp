@@ -1,0 +1,144 @@
+#include "gui/speed_chart.h"
+
+#include <QPainter>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace quarvel {
+namespace host {
+
+using namespace QtCharts;
+
+namespace {
+
+// At most this many points per curve: a long run is thinned evenly, so a chart never holds
+// millions of points.
+constexpr size_t kMostPoints = 4000;
+
+// A finite, non-empty axis range around [low, high].
+std::pair<double, double> axisRange(double low, double high, double floor) {
+    if (!std::isfinite(low) || !std::isfinite(high) || high < low) {
+        return {0.0, 1.0};
+    }
+    if (high - low < floor) {
+        const double mid = (low + high) / 2;
+        return {mid - floor / 2, mid + floor / 2};
+    }
+    return {low, high};
+}
+
+}  // namespace
+
+SpeedChart::SpeedChart() : chart_(new QChart()) {
+    chart_->setObjectName("speed_chart");
+    chart_->setTitle(QObject::tr("TCP speed and maximum linear velocity"));
+    chart_->setMargins(QMargins(4, 4, 4, 4));
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    auto* speed = new QLineSeries(chart_);
+    speed->setName(QObject::tr("TCP speed"));
+    speed->setColor(QColor(31, 119, 180));
+    auto* maximum = new QLineSeries(chart_);
+    maximum->setName(QObject::tr("Max. linear velocity"));
+    maximum->setColor(QColor(214, 39, 40));
+    auto* setPoints = new QScatterSeries(chart_);
+    setPoints->setName(QObject::tr("Set-point sent"));
+    setPoints->setMarkerSize(9);
+    setPoints->setColor(QColor(214, 39, 40));
+    for (QAbstractSeries* series :
+         std::initializer_list<QAbstractSeries*>{speed, maximum, setPoints}) {
+        chart_->addSeries(series);
+    }
+    auto* time = new QValueAxis(chart_);
+    time->setTitleText(QObject::tr("time (s)"));
+    auto* value = new QValueAxis(chart_);
+    value->setTitleText(QObject::tr("m/s"));
+    chart_->addAxis(time, Qt::AlignBottom);
+    chart_->addAxis(value, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart_->series()) {
+        series->attachAxis(time);
+        series->attachAxis(value);
+    }
+}
+
+SpeedChart::~SpeedChart() {
+    if (owned_) delete chart_;
+}
+
+QChart* SpeedChart::release() {
+    owned_ = false;
+    return chart_;
+}
+
+void SpeedChart::show(const controller::RunResult& result, double untilTime) {
+    const auto series = chart_->series();
+    auto* speed = static_cast<QLineSeries*>(series[0]);
+    auto* maximum = static_cast<QLineSeries*>(series[1]);
+    auto* setPoints = static_cast<QScatterSeries*>(series[2]);
+    // Zone entries: one vertical line each, added after the three fixed series.
+    for (int i = series.size() - 1; i >= 3; --i) {
+        chart_->removeSeries(series[i]);
+        delete series[i];
+    }
+
+    const auto& trace = result.trace;
+    const size_t step = std::max<size_t>(1, trace.size() / kMostPoints);
+    QVector<QPointF> speedPoints, maximumPoints;
+    double top = 0.0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const auto& row = trace[i];
+        if (std::isfinite(row.speed)) top = std::max(top, row.speed);
+        if (std::isfinite(row.maxLinearVelocity)) top = std::max(top, row.maxLinearVelocity);
+        if (row.time > untilTime || (i % step != 0 && i + 1 != trace.size())) continue;
+        speedPoints.append(QPointF(row.time, row.speed));
+        maximumPoints.append(QPointF(row.time, row.maxLinearVelocity));
+    }
+    speed->replace(speedPoints);
+    maximum->replace(maximumPoints);
+    QVector<QPointF> sent;
+    for (const auto& point : result.setPoints) {
+        if (point.time <= untilTime) sent.append(QPointF(point.time, point.value));
+    }
+    setPoints->replace(sent);
+
+    auto* time = static_cast<QValueAxis*>(chart_->axes(Qt::Horizontal).first());
+    auto* value = static_cast<QValueAxis*>(chart_->axes(Qt::Vertical).first());
+    for (const auto& entry : result.zoneEntries) {
+        if (entry.time > untilTime) continue;
+        auto* mark = new QLineSeries(chart_);
+        mark->setName(QObject::tr("Zone %1 entry").arg(entry.zone));
+        mark->setColor(QColor(255, 116, 0));
+        mark->append(entry.time, 0.0);
+        mark->append(entry.time, entry.limit);
+        chart_->addSeries(mark);
+        mark->attachAxis(time);
+        mark->attachAxis(value);
+    }
+    const double end = trace.empty() ? 1.0 : trace.back().time;
+    const auto timeRange = axisRange(trace.empty() ? 0.0 : trace.front().time, end, 1e-3);
+    time->setRange(timeRange.first, timeRange.second);
+    const auto valueRange = axisRange(0.0, top * 1.1, 1e-3);
+    value->setRange(valueRange.first, valueRange.second);
+    time->applyNiceNumbers();
+    value->applyNiceNumbers();
+}
+
+QImage SpeedChart::render(const controller::RunResult& result, const QSize& size) {
+    SpeedChart chart;
+    chart.show(result, std::numeric_limits<double>::infinity());
+    QChartView view(chart.release());
+    view.resize(size);
+    view.setRenderHint(QPainter::Antialiasing);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.render(&painter);
+    return image;
+}
+
+}  // namespace host
+}  // namespace quarvel

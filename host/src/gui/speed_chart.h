@@ -1,0 +1,43 @@
+#pragma once
+
+#include <quarvel/controller/simulator.h>
+
+#include <QImage>
+#include <QSize>
+
+namespace QtCharts {
+class QChart;
+}
+
+namespace quarvel {
+namespace host {
+
+// The chart of a program run: TCP speed and the maximum linear velocity in force against
+// time (s, m/s), the monitor's set-points as points, and each zone entry marked by a
+// vertical line at its time, up to the zone's limit. Used by the window while a run plays
+// and for the PNG of `pendant simulate --plot`.
+class SpeedChart {
+public:
+    SpeedChart();
+    ~SpeedChart();
+    SpeedChart(const SpeedChart&) = delete;
+    SpeedChart& operator=(const SpeedChart&) = delete;
+
+    QtCharts::QChart* chart() const { return chart_; }
+    // Hands the chart to a view, which then owns it.
+    QtCharts::QChart* release();
+
+    // Shows `result` up to `untilTime` (s); the axes cover the whole run, so that they stay
+    // put while a run plays. Axes always span a finite, non-empty range.
+    void show(const controller::RunResult& result, double untilTime);
+
+    // The whole run drawn into an image of `size` pixels.
+    static QImage render(const controller::RunResult& result, const QSize& size);
+
+private:
+    QtCharts::QChart* chart_;
+    bool owned_ = true;
+};
+
+}  // namespace host
+}  // namespace quarvel
