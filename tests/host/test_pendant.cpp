@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "bundle_files.h"
 #include "damaged_zones.h"
@@ -207,6 +211,36 @@ TEST(InstallationDocument, SaveReplacesTheFileWhole) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"inst.json"});
 }
 
+TEST(InstallationDocument, SaveKilledAtAnyMomentLeavesOldOrNewFile) {
+    // A process saving two documents in turn, killed at random moments: the file is always
+    // one of the two whole documents.
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("inst.json");
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> pause(0, 15000);
+    int seen[2] = {0, 0};
+    for (int round = 0; round < 120; ++round) {
+        QProcess saver;
+        saver.start(QString::fromStdString(testfiles::binDir() + "/installation_save_loop"),
+                    {file, "400"});
+        ASSERT_TRUE(saver.waitForStarted());
+        ASSERT_TRUE(saver.waitForReadyRead(10000));
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+        saver.kill();
+        saver.waitForFinished();
+        InstallationDocument doc;
+        ASSERT_NO_THROW(doc = InstallationDocument::load(file.toStdString())) << "round " << round;
+        ASSERT_TRUE(doc.unit == 0 || doc.unit == 1);
+        const auto zones = nlohmann::json::parse(doc.nodes["Reduce"]["cubes"].get<std::string>());
+        ASSERT_EQ(zones.size(), 400u) << "round " << round;
+        EXPECT_EQ(zones[399]["speed"].get<double>(), 0.1 + doc.unit);
+        ++seen[doc.unit];
+    }
+    // Both documents were caught, so the kills landed at different moments of the saving.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
 TEST_F(Pendant, ScriptWritesTheFragmentOrNothing) {
     const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
     const Result empty = pendant({"script"});
@@ -297,11 +331,11 @@ TEST_F(Pendant, ScreenshotRefusesUnknownZoneAndBadOptions) {
     EXPECT_NE(unknown.err.find("no zone named \"Nowhere\""), std::string::npos) << unknown.err;
     EXPECT_NE(unknown.err.find("installation.json"), std::string::npos) << unknown.err;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"screenshot"},
-             {"screenshot", "--out", png, "--unit", "cm"},
-             {"open", "--out", png},
-             {"script", "--select", "A"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"screenshot"},
+                                               {"screenshot", "--out", png, "--unit", "cm"},
+                                               {"open", "--out", png},
+                                               {"script", "--select", "A"}}) {
         EXPECT_EQ(pendant(args).code, 2) << args.back();
     }
 }
