@@ -28,6 +28,11 @@ namespace quarvel {
 namespace host {
 namespace {
 
+std::chrono::steady_clock::time_point& processStart() {
+    static std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    return start;
+}
+
 struct Options {
     std::string command;
     std::string bundle;
@@ -202,7 +207,12 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
             }
         }
         if (RenderView3D* view = window.renderView()) {
-            view->captureSettled();
+            const bool drawn = !view->captureSettled().isNull();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - processStart())
+                                .count();
+            out << (drawn ? "First settled 3D frame: " + std::to_string(ms) + " ms after start\n"
+                          : std::string("The 3D view drew no frame\n"));
         }
         QCoreApplication::processEvents();
         savePicture(window.screen()->grabWindow(window.winId()), options, "Window", out);
@@ -315,6 +325,8 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
 }
 
 }  // namespace
+
+void setProcessStart(std::chrono::steady_clock::time_point start) { processStart() = start; }
 
 int runPendant(const std::vector<std::string>& args, const std::string& programDir,
                std::ostream& out, std::ostream& err) {

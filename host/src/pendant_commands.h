@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ namespace host {
 // Needs a QApplication.
 int runPendant(const std::vector<std::string>& args, const std::string& programDir,
                std::ostream& out, std::ostream& err);
+
+// When the process started, for `screenshot` to report how long the first frame took.
+void setProcessStart(std::chrono::steady_clock::time_point start);
 
 }  // namespace host
 }  // namespace quarvel

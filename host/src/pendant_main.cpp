@@ -18,6 +18,7 @@
 #include "pendant_commands.h"
 
 int main(int argc, char** argv) {
+    quarvel::host::setProcessStart(std::chrono::steady_clock::now());
     // The pendant runs headless unless a display is configured.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr) {

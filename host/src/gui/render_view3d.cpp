@@ -163,6 +163,8 @@ void RenderView3D::build() {
     connect(container_, &QObject::destroyed, this, [this]() {
         window_ = nullptr;
         root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpDot_ = nullptr;
+        boxEntities_.clear();
+        markerEntities_.clear();
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
     });
@@ -264,19 +266,43 @@ void RenderView3D::rebuildStatic() {
 void RenderView3D::rebuildPlugin() {
     if (!pluginRoot_) return;
     clearChildren(pluginRoot_);
-    if (!(options_ & 0x40)) return;
-    for (const auto& entry : markers) {
-        triad(pluginRoot_, opaque_, entry.second, 0.15f, 0.01f);
+    boxEntities_.clear();
+    markerEntities_.clear();
+    for (const auto& entry : markers) drawMarker(entry.first);
+    for (const auto& entry : boxes) drawBox(entry.first);
+}
+
+void RenderView3D::drawBox(const std::string& name) {
+    eraseEntity(boxEntities_, name);
+    const auto box = boxes.find(name);
+    if (!pluginRoot_ || !(options_ & 0x40) || box == boxes.end() || box->second.size.size() < 3) {
+        return;
     }
-    for (const auto& entry : boxes) {
-        const Box& box = entry.second;
-        if (box.size.size() < 3) continue;
-        const QVector3D size(static_cast<float>(box.size[0]), static_cast<float>(box.size[1]),
-                             static_cast<float>(box.size[2]));
-        const QColor colour = colourOf(box.rgba);
-        cuboid(pluginRoot_, colour.alphaF() < 1.0 ? translucent_ : opaque_,
-               scene::matrixOf(box.pose), size, colour);
-    }
+    const auto& size = box->second.size;
+    const QColor colour = colourOf(box->second.rgba);
+    boxEntities_[name] = cuboid(pluginRoot_, colour.alphaF() < 1.0 ? translucent_ : opaque_,
+                                scene::matrixOf(box->second.pose),
+                                QVector3D(static_cast<float>(size[0]), static_cast<float>(size[1]),
+                                          static_cast<float>(size[2])),
+                                colour);
+}
+
+void RenderView3D::drawMarker(const std::string& name) {
+    eraseEntity(markerEntities_, name);
+    const auto marker = markers.find(name);
+    if (!pluginRoot_ || !(options_ & 0x40) || marker == markers.end()) return;
+    auto* group = new QEntity(pluginRoot_);
+    triad(group, opaque_, marker->second, 0.15f, 0.01f);
+    markerEntities_[name] = group;
+}
+
+void RenderView3D::eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities,
+                               const std::string& name) {
+    const auto it = entities.find(name);
+    if (it == entities.end()) return;
+    it->second->setParent(static_cast<Qt3DCore::QNode*>(nullptr));
+    it->second->deleteLater();
+    entities.erase(it);
 }
 
 void RenderView3D::rebuildTcp() {
@@ -318,29 +344,30 @@ void RenderView3D::addCube(const std::string& name, const std::vector<double>& p
                            const std::vector<double>& size, const std::vector<double>& rgba,
                            int options) {
     RecordingRenderInterface::addCube(name, pose, size, rgba, options);
-    rebuildPlugin();
+    drawBox(name);
 }
 
 void RenderView3D::removeCube(const std::string& name) {
-    const bool had = boxes.count(name) > 0;
     RecordingRenderInterface::removeCube(name);
-    if (had) rebuildPlugin();
+    drawBox(name);
 }
 
 void RenderView3D::clearCubes() {
     RecordingRenderInterface::clearCubes();
-    rebuildPlugin();
+    for (auto it = boxEntities_.begin(); it != boxEntities_.end();) {
+        const std::string name = (it++)->first;
+        eraseEntity(boxEntities_, name);
+    }
 }
 
 void RenderView3D::addCoordinate(const std::string& name, const std::vector<double>& pose) {
     RecordingRenderInterface::addCoordinate(name, pose);
-    rebuildPlugin();
+    drawMarker(name);
 }
 
 void RenderView3D::removeCoordinate(const std::string& name) {
-    const bool had = markers.count(name) > 0;
     RecordingRenderInterface::removeCoordinate(name);
-    if (had) rebuildPlugin();
+    drawMarker(name);
 }
 
 void RenderView3D::setRenderEmbeded(bool on, QGridLayout* layout) {
@@ -384,7 +411,7 @@ void RenderView3D::clearTcp() {
     rebuildTcp();
 }
 
-QImage RenderView3D::captureOnce(int timeoutMs) {
+QImage RenderView3D::captureFrame(int timeoutMs) {
     if (!capture_) return {};
     Qt3DRender::QRenderCaptureReply* reply = capture_->requestCapture();
     QEventLoop loop;
@@ -401,9 +428,9 @@ QImage RenderView3D::captureOnce(int timeoutMs) {
 
 QImage RenderView3D::captureSettled(int timeoutMs) {
     // A capture taken right after a change may still show the frame before it.
-    QImage last = captureOnce(timeoutMs);
+    QImage last = captureFrame(timeoutMs);
     for (int i = 0; i < 10 && !last.isNull(); ++i) {
-        QImage next = captureOnce(timeoutMs);
+        QImage next = captureFrame(timeoutMs);
         if (next == last) return next;
         last = next;
     }

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/scene_geometry.h"
@@ -75,6 +77,8 @@ public:
     // A frame of the view once two successive captures agree; a null image when none
     // came within `timeoutMs` (no OpenGL, or the view is not shown).
     QImage captureSettled(int timeoutMs = 5000);
+    // The next frame drawn; it may still show the scene before the last change.
+    QImage captureFrame(int timeoutMs);
     QColor background() const { return background_; }
 
 protected:
@@ -85,9 +89,12 @@ private:
     void rebuildPlugin();
     void rebuildStatic();
     void rebuildTcp();
+    void drawBox(const std::string& name);
+    void drawMarker(const std::string& name);
+    static void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities,
+                            const std::string& name);
     void placeTcpDot();
     void addTrailSegment(const std::vector<double>& from, const std::vector<double>& to);
-    QImage captureOnce(int timeoutMs);
 
     QColor background_{235, 238, 242};
     scene::Camera camera_;
@@ -103,6 +110,9 @@ private:
     Qt3DCore::QEntity* pluginRoot_ = nullptr;
     Qt3DCore::QEntity* tcpRoot_ = nullptr;
     Qt3DCore::QEntity* tcpDot_ = nullptr;
+    // What is drawn for each plug-in box and marker, by name.
+    std::map<std::string, Qt3DCore::QEntity*> boxEntities_;
+    std::map<std::string, Qt3DCore::QEntity*> markerEntities_;
     Qt3DRender::QLayer* opaque_ = nullptr;
     Qt3DRender::QLayer* translucent_ = nullptr;
     Qt3DRender::QRenderCapture* capture_ = nullptr;

@@ -1,0 +1,48 @@
+// The 3D view's frame time under a display (run it under xvfb-run on a headless machine):
+// one box changes colour, and the next frame is captured, with 5 and 100 boxes in the scene.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+
+#include "gui/render_view3d.h"
+
+namespace {
+
+using quarvel::host::RenderView3D;
+
+void BM_FrameAfterChange(benchmark::State& state) {
+    RenderView3D view;
+    QWidget* widget = view.widget();
+    widget->resize(800, 600);
+    widget->show();
+    const int boxes = static_cast<int>(state.range(0));
+    for (int i = 0; i < boxes; ++i) {
+        const double x = 0.1 * (i % 10) - 0.5, y = 0.1 * (i / 10) - 0.5;
+        view.addCube("Zone_" + std::to_string(i), {x, y, 0.1, 0, 0, 0.3}, {0.08, 0.08, 0.2},
+                     {0.3, 0.6, 1.0, 0.2}, 0);
+    }
+    if (view.captureSettled().isNull()) {
+        state.SkipWithError("no OpenGL frame: run under a display (xvfb-run)");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const double red = (++n % 2) ? 1.0 : 0.3;
+        view.addCube("Zone_0", {-0.5, -0.5, 0.1, 0, 0, 0.3}, {0.08, 0.08, 0.2},
+                     {red, 0.6, 1.0, 0.2}, 0);
+        benchmark::DoNotOptimize(view.captureFrame(5000));
+    }
+}
+BENCHMARK(BM_FrameAfterChange)->Arg(5)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
