@@ -131,5 +131,11 @@ void TestRenderView3D::markerSitsOnTheCurrentZonesFrame() {
     QVERIFY2(axis.blue() > axis.red() + 40, qPrintable(axis.name()));
 }
 
-QTEST_MAIN(TestRenderView3D)
+int main(int argc, char** argv) {
+    // Without an X server the test skips instead of failing to start.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestRenderView3D test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_render_view3d.moc"
