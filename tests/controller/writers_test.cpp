@@ -58,6 +58,17 @@ QGuiApplication& guiApplication() {
     return application;
 }
 
+// The chart of `result`, written to a file and read back; a null image when that fails.
+QImage plotImage(const RunResult& result) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("plot.png").toStdString();
+    writePlotPng(result, path);
+    QImage image;
+    EXPECT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+    return image;
+}
+
 TEST(WritePlotPng, DrawsSpeedLimitAndZoneOccupancy) {
     guiApplication();
     Simulator simulator(
@@ -67,12 +78,7 @@ TEST(WritePlotPng, DrawsSpeedLimitAndZoneOccupancy) {
     const RunResult result = simulator.run();
     ASSERT_TRUE(result.ok()) << result.error;
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("plot.png").toStdString();
-    writePlotPng(result, path);
-    QImage image;
-    ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+    const QImage image = plotImage(result);
     EXPECT_EQ(image.size(), QSize(1200, 650));
 
     // The curves' and the shading's colours are all there.
@@ -120,12 +126,7 @@ TEST_P(WritePlotPngRange, EndsAndWritesTheChart) {
     }
     result.zones.push_back({1, {}, {0.1, 0.1, 0.1}, GetParam().speed, GetParam().speed});
     result.zoneEntries.push_back({1, GetParam().cycle, GetParam().speed, GetParam().speed, {}});
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("plot.png").toStdString();
-    writePlotPng(result, path);
-    QImage image;
-    ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+    const QImage image = plotImage(result);
     EXPECT_EQ(image.size(), QSize(1200, 650));
 }
 
