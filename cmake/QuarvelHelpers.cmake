@@ -6,6 +6,14 @@ function(quarvel_target_defaults target)
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# quarvel_test_environment(<test>): the offscreen Qt platform, where the binaries and the
+# sources are, and the sanitizers' options when the build has them.
+function(quarvel_test_environment test)
+    set(environment QT_QPA_PLATFORM=offscreen QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+        QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${QUARVEL_TEST_ENVIRONMENT})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+endfunction()
+
 # quarvel_add_gtest(<name> [QT_MAIN] SOURCES ... [LIBS ...])
 # A GoogleTest executable registered with CTest; runs under the offscreen Qt platform.
 # QT_MAIN: the test runs inside a QApplication.
@@ -21,8 +29,7 @@ function(quarvel_add_gtest name)
     quarvel_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    quarvel_test_environment(${name})
 endfunction()
 
 # quarvel_add_qtest(<name> SOURCES ... [LIBS ...]): a Qt Test executable.
@@ -33,6 +40,5 @@ function(quarvel_add_qtest name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test Qt5::Widgets)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    quarvel_test_environment(${name})
 endfunction()

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "quarvel/controller/json_input.h"
 #include "quarvel/controller/simulator.h"
 
 namespace quarvel {
@@ -35,16 +36,6 @@ std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::
     return {line, offset - lineStart + 1};
 }
 
-// nlohmann's message without its "[json.exception...] parse error at line L, column C: " prefix.
-std::string syntaxDescription(const std::string& what) {
-    const auto head = what.find("parse error");
-    if (head == std::string::npos) {
-        return what;
-    }
-    const auto colon = what.find(": ", head);
-    return colon == std::string::npos ? what : what.substr(colon + 2);
-}
-
 bool isPositiveFinite(const json& value) {
     return value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() > 0.0;
 }
@@ -57,7 +48,7 @@ double positiveNumber(const json& object, const char* key, double fallback,
     }
     if (!isPositiveFinite(*it)) {
         fail(source, where.empty() ? key : where + "." + key,
-             std::string("expected a positive number (") + unit + "), got " + it->dump());
+             std::string("expected a positive number (") + unit + "), got " + describeJson(*it));
     }
     return it->get<double>();
 }
@@ -75,7 +66,8 @@ Pose pose(const json& object, const char* key, const std::string& source,
         });
     if (!shape) {
         fail(source, path,
-             "expected a pose of six numbers [x, y, z, rx, ry, rz] (m, rad), got " + it->dump());
+             "expected a pose of six numbers [x, y, z, rx, ry, rz] (m, rad), got " +
+                 describeJson(*it));
     }
     Pose result{};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -90,7 +82,8 @@ void rejectUnknownKeys(const json& object, std::initializer_list<const char*> kn
         const bool isKnown =
             std::any_of(known.begin(), known.end(), [&](const char* k) { return item.key() == k; });
         if (!isKnown) {
-            fail(source, where.empty() ? item.key() : where + "." + item.key(), "unknown key");
+            const std::string name = memberName(item.key());
+            fail(source, where.empty() ? name : where + "." + name, "unknown key");
         }
     }
 }
@@ -100,19 +93,15 @@ void rejectUnknownKeys(const json& object, std::initializer_list<const char*> kn
 Program parseProgram(const std::string& text, const std::string& sourceName) {
     json root;
     try {
-        root = json::parse(text);
-    } catch (const json::parse_error& error) {
+        root = parseJsonInput(text);
+    } catch (const JsonInputError& error) {
+        if (error.kind == JsonInputError::Kind::NumberOutOfRange) {
+            fail(sourceName, error.path.empty() ? "(top level)" : error.path, error.what());
+        }
         // `byte` counts the characters read, so the offending one is at byte - 1.
         const auto [line, column] = lineAndColumn(text, error.byte > 0 ? error.byte - 1 : 0);
         throw std::runtime_error(sourceName + ":" + std::to_string(line) + ":" +
-                                 std::to_string(column) +
-                                 ": JSON syntax error: " + syntaxDescription(error.what()));
-    } catch (const json::exception& error) {
-        // For example a number too large for a double; without the library's "[json...] " tag.
-        const std::string what = error.what();
-        const auto tag = what.find("] ");
-        throw std::runtime_error(sourceName + ": " +
-                                 (tag == std::string::npos ? what : what.substr(tag + 2)));
+                                 std::to_string(column) + ": JSON syntax error: " + error.what());
     }
     if (!root.is_object()) {
         throw std::runtime_error(sourceName + ": expected a JSON object at the top level");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -33,14 +34,45 @@ private:
     std::string saved_;
 };
 
-std::string formatNumber(double value) {
+std::string formatNumber(double value, int precision = 6) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
+    text.precision(precision);
     text << value;
     return text.str();
 }
 
 }  // namespace
+
+double minimumCycles(const Program& program, const SimulatorOptions& options) {
+    double seconds = 0.0;
+    Pose from = program.start;
+    for (const Move& move : program.moves) {
+        double squared = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            squared += (move.to[i] - from[i]) * (move.to[i] - from[i]);
+        }
+        seconds += std::sqrt(squared) / std::min(move.speed, program.maxLinearVelocity);
+        from = move.to;
+    }
+    // NaN (an overflowing distance) counts as too long.
+    if (!(seconds <= options.timeLimit)) {
+        seconds = options.timeLimit;
+    }
+    return static_cast<double>(std::max(options.idleCyclesBefore, 0)) + seconds / program.cycle +
+           static_cast<double>(std::max(options.idleCyclesAfter, 1));
+}
+
+std::string checkProgramFits(const Program& program, const SimulatorOptions& options) {
+    const double needed = minimumCycles(program, options);
+    if (needed <= static_cast<double>(options.cycleLimit)) {
+        return {};
+    }
+    return "the program needs at least " + formatNumber(std::ceil(needed), 15) +
+           " control cycles of " + formatNumber(program.cycle) +
+           " s, more than the simulator runs (" + std::to_string(options.cycleLimit) +
+           "): use a longer cycle or shorter moves";
+}
 
 struct Simulator::Impl : ControllerPort {
     Impl(Program programIn, std::string scriptIn, SimulatorOptions optionsIn)
@@ -158,6 +190,10 @@ RunResult Simulator::Impl::run() {
     RunResult out;
     out.cycle = program.cycle;
     out.zones = parseZones(script);
+    out.error = checkProgramFits(program, options);
+    if (!out.error.empty()) {
+        return out;
+    }
 
     // Fresh controller: nothing of an earlier run carries over.
     state = RuntimeState::Stopped;
@@ -220,6 +256,14 @@ RunResult Simulator::Impl::run() {
             static_cast<double>(cycle - startCycle + 1) * program.cycle >= options.timeLimit) {
             error = "the program did not finish within " + formatNumber(options.timeLimit) +
                     " s of simulated time (TCP maximum linear velocity " +
+                    formatNumber(maxSetting) + " m/s)";
+        }
+        if (error.empty() && cycle + 1 >= options.cycleLimit) {
+            if (phase == Phase::After) {
+                break;  // the program has ended; only idle cycles are left out
+            }
+            error = "the run reached the limit of " + std::to_string(options.cycleLimit) +
+                    " control cycles before the program ended (TCP maximum linear velocity " +
                     formatNumber(maxSetting) + " m/s)";
         }
         if (!error.empty()) {

@@ -12,8 +12,10 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <stdexcept>
+#include <vector>
 
 #include "quarvel/controller/simulator.h"
 
@@ -50,16 +52,41 @@ void writeTraceCsv(const RunResult& result, const std::string& path) {
 
 namespace {
 
-// 1, 2 or 5 times a power of ten, so that about `ticks` steps cover `range`.
-double tickStep(double range, int ticks) {
-    const double raw = range / ticks;
+// An axis from 0 to `top` with about `ticks` steps of 1, 2 or 5 times a power of ten; with
+// `roundTop` the top is raised to a whole step. Whatever the data (tiny, huge, not finite), the top
+// and the step are finite and positive and the axis has a bounded number of ticks.
+struct Axis {
+    double top = 1.0;
+    double step = 1.0;
+    std::vector<double> ticks;
+};
+
+Axis makeAxis(double top, int ticks, bool roundTop) {
+    Axis axis;
+    if (std::isfinite(top) && top > 0.0) {
+        axis.top = top;
+    } else if (top > 0.0) {
+        axis.top = std::numeric_limits<double>::max();
+    }
+    const double raw = axis.top / ticks;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (raw <= factor * power) {
-            return factor * power;
+    axis.step = axis.top;  // for a range too small to divide
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (raw <= factor * power && std::isfinite(factor * power) && factor * power > 0.0) {
+            axis.step = factor * power;
+            break;
         }
     }
-    return 10.0 * power;
+    // Round the top up to a whole step when that stays finite.
+    const double rounded = std::ceil(axis.top / axis.step - 1e-9) * axis.step;
+    if (roundTop && std::isfinite(rounded) && rounded >= axis.top) {
+        axis.top = rounded;
+    }
+    const double count = std::min(std::floor(axis.top / axis.step * (1.0 + 1e-9)), 4.0 * ticks);
+    for (int i = 0; i <= static_cast<int>(count); ++i) {
+        axis.ticks.push_back(i * axis.step);
+    }
+    return axis;
 }
 
 QColor zoneColour(int number) {
@@ -89,7 +116,8 @@ void writePlotPng(const RunResult& result, const std::string& path) {
     painter.setFont(font);
     const QFontMetrics metrics(font);
 
-    const double tEnd = result.trace.empty() ? 1.0 : std::max(result.trace.back().time, 1e-9);
+    double tEnd = result.trace.empty() ? 1.0 : std::max(result.trace.back().time, 1e-9);
+    tEnd = std::isfinite(tEnd) ? tEnd : std::numeric_limits<double>::max();
     double vTop = 0.0;
     for (const TraceRow& row : result.trace) {
         vTop = std::max({vTop, row.speed, row.maxLinearVelocity});
@@ -97,10 +125,9 @@ void writePlotPng(const RunResult& result, const std::string& path) {
     for (const Zone& zone : result.zones) {
         vTop = std::max(vTop, zone.limit);
     }
-    vTop = vTop > 0.0 ? vTop * 1.1 : 1.0;
-    const double tStep = tickStep(tEnd, 10);
-    const double vStep = tickStep(vTop, 8);
-    vTop = std::ceil(vTop / vStep - 1e-9) * vStep;
+    const Axis timeAxis = makeAxis(tEnd, 10, false);
+    const Axis speedAxis = makeAxis(vTop > 0.0 ? vTop * 1.1 : 1.0, 8, true);
+    vTop = speedAxis.top;
 
     const auto x = [&](double t) { return area.left() + t / tEnd * area.width(); };
     const auto y = [&](double v) { return area.bottom() - v / vTop * area.height(); };
@@ -120,26 +147,22 @@ void writePlotPng(const RunResult& result, const std::string& path) {
 
     // Grid, ticks and labels.
     painter.setPen(QPen(QColor(225, 225, 225), 1));
-    for (int i = 0; i * tStep <= tEnd + 1e-9; ++i) {
-        const double t = i * tStep;
+    for (const double t : timeAxis.ticks) {
         painter.drawLine(QPointF(x(t), area.top()), QPointF(x(t), area.bottom()));
     }
-    for (int i = 0; i * vStep <= vTop + 1e-9; ++i) {
-        const double v = i * vStep;
+    for (const double v : speedAxis.ticks) {
         painter.drawLine(QPointF(area.left(), y(v)), QPointF(area.right(), y(v)));
     }
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(area);
-    for (int i = 0; i * tStep <= tEnd + 1e-9; ++i) {
-        const double t = i * tStep;
+    for (const double t : timeAxis.ticks) {
         const QString label = QString::number(t, 'g', 6);
         painter.drawLine(QPointF(x(t), area.bottom()), QPointF(x(t), area.bottom() + 5));
         painter.drawText(QPointF(x(t) - metrics.horizontalAdvance(label) / 2.0,
                                  area.bottom() + 8 + metrics.ascent()),
                          label);
     }
-    for (int i = 0; i * vStep <= vTop + 1e-9; ++i) {
-        const double v = i * vStep;
+    for (const double v : speedAxis.ticks) {
         const QString label = QString::number(v, 'g', 6);
         painter.drawLine(QPointF(area.left() - 5, y(v)), QPointF(area.left(), y(v)));
         painter.drawText(QPointF(area.left() - 8 - metrics.horizontalAdvance(label),

@@ -1,5 +1,7 @@
 #include "installation_document.h"
 
+#include <quarvel/controller/json_input.h>
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -48,14 +50,12 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
                                                  const std::string& source) {
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::string message = e.what();
-        const auto colon = message.rfind(": ");
-        if (colon != std::string::npos) {
-            message = message.substr(colon + 2);
+        root = controller::parseJsonInput(text);
+    } catch (const controller::JsonInputError& e) {
+        if (e.kind == controller::JsonInputError::Kind::NumberOutOfRange) {
+            fail(source, (e.path.empty() ? std::string("the document") : e.path) + ": " + e.what());
         }
-        fail(source, "not valid JSON at " + position(text, e.byte) + ": " + message);
+        fail(source, "not valid JSON at " + position(text, e.byte) + ": " + e.what());
     }
     if (!root.is_object()) {
         fail(source, "the installation must be a JSON object");
@@ -63,10 +63,12 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
 
     InstallationDocument doc;
     if (const auto unit = root.find("unit"); unit != root.end()) {
-        if (!unit->is_number_integer() || (unit->get<int>() != 0 && unit->get<int>() != 1)) {
-            fail(source, "\"unit\" must be 0 (millimetres) or 1 (inches)");
+        // Compared as the stored number, not after a conversion that could wrap it.
+        if (!unit->is_number_integer() || (*unit != 0 && *unit != 1)) {
+            fail(source, "\"unit\" must be 0 (millimetres) or 1 (inches), got " +
+                             controller::describeJson(*unit));
         }
-        doc.unit = unit->get<int>();
+        doc.unit = *unit == 1 ? 1 : 0;
     }
     if (const auto features = root.find("features"); features != root.end()) {
         if (!features->is_array()) {
@@ -107,11 +109,12 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         }
         for (auto node = nodes->begin(); node != nodes->end(); ++node) {
             if (!node->is_object()) {
-                fail(source, "nodes." + node.key() + " must be an object");
+                fail(source, "nodes." + controller::memberName(node.key()) + " must be an object");
             }
             for (auto entry = node->begin(); entry != node->end(); ++entry) {
                 if (!entry->is_string()) {
-                    fail(source, "nodes." + node.key() + "." + entry.key() + " must be a string");
+                    fail(source, "nodes." + controller::memberName(node.key()) + "." +
+                                     controller::memberName(entry.key()) + " must be a string");
                 }
             }
         }

@@ -290,6 +290,12 @@ void printSummary(const controller::RunResult& result, std::ostream& out) {
     }
 }
 
+controller::SimulatorOptions simulatorOptions() {
+    controller::SimulatorOptions options;
+    options.scriptName = "check_robot_pose";
+    return options;
+}
+
 int simulate(PluginHost& host, const Options& options, const controller::Program& program,
              std::ostream& out, std::ostream& err) {
     auto installation = host.open(loadInstallation(options));
@@ -297,9 +303,7 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
     if (script.empty()) {
         out << "No zone is written into the program: the monitor does not run.\n";
     }
-    controller::SimulatorOptions simulatorOptions;
-    simulatorOptions.scriptName = "check_robot_pose";
-    auto simulator = std::make_shared<controller::Simulator>(program, script, simulatorOptions);
+    auto simulator = std::make_shared<controller::Simulator>(program, script, simulatorOptions());
     // The simulator is the robot behind the host's motion control, and the host tells the
     // plug-in about the program's start and stop through its robot proxy.
     installation->motion->attach(simulator);
@@ -398,6 +402,10 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         controller::Program program;
         if (!programPath.empty()) {
             program = controller::loadProgram(programPath);
+            const std::string tooLong = controller::checkProgramFits(program, simulatorOptions());
+            if (!tooLong.empty()) {
+                throw HostError(programPath + ": " + tooLong);
+            }
         }
         PluginHost host;
         host.loadBundle(options.bundle);

@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "prog.json:1:17: JSON syntax error: "},
         BadProgram{"TruncatedText", "{\"start\": [0, 0", "prog.json:1:"},
         BadProgram{"NumberTooLarge", "{\"cycle\": 1e400}",
-                   "prog.json: number overflow parsing '1e400'"},
+                   "prog.json: cycle: number out of range: 1e400 does not fit a double"},
+        BadProgram{"PoseNumberTooLarge",
+                   "{" + kStart + R"(, "moves": [)" + kMove +
+                       R"(, {"to": [1, 0, -1e999, 0, 0, 0], "speed": 1}]})",
+                   "prog.json: moves[1].to[2]: number out of range: -1e999 does not fit a double"},
         BadProgram{"TopLevelNotObject", "[1, 2]",
                    "prog.json: expected a JSON object at the top level"},
         BadProgram{"UnknownKey", "{" + kStart + R"(, "accel": 1, "moves": [)" + kMove + "]}",
@@ -119,6 +123,48 @@ INSTANTIATE_TEST_SUITE_P(
                    "{\"acceleration\": -2, " + kStart + ", \"moves\": [" + kMove + "]}",
                    "prog.json: acceleration: expected a positive number (m/s^2)"}),
     [](const ::testing::TestParamInfo<BadProgram>& info) { return std::string(info.param.name); });
+
+// Values nested deeper than any stack would hold, and texts far longer than a message line:
+// the messages name the place and the kind of value, and quote a bounded excerpt.
+TEST(ParseProgram, MessagesNeitherRecurseIntoNorRepeatTheInput) {
+    const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+    const std::string huge(10 << 20, 'x');
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"{\"cycle\": " + deep + ", " + kStart + ", \"moves\": [" + kMove + "]}",
+         "prog.json: cycle: expected a positive number (s), got an array of 1 element"},
+        {"{" + kStart + R"(, "moves": [{"to": )" + deep + R"(, "speed": 1}]})",
+         "prog.json: moves[0].to: expected a pose of six numbers [x, y, z, rx, ry, rz] (m, rad), "
+         "got an array of 1 element"},
+        {"{\"cycle\": \"" + huge + "\", " + kStart + ", \"moves\": [" + kMove + "]}",
+         "prog.json: cycle: expected a positive number (s), got \"" + std::string(60, 'x') +
+             "\"... (10485760 bytes)"},
+        {"{\"" + huge + "\": 1}",
+         "prog.json: \"" + std::string(60, 'x') + "\"... (10485760 bytes): unknown key"},
+        {"{\"cycle\": 1" + std::string(10 << 20, '0') + "e400}",
+         "prog.json: cycle: number out of range: 1" + std::string(59, '0') +
+             "... (10485765 bytes) does not fit a double"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseProgram(c.text, "prog.json");
+            FAIL() << "accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    // A syntax error inside a long string quotes only the start of the token.
+    try {
+        parseProgram("{\"cycle\": \"" + huge + "\x01\"}", "prog.json");
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("prog.json:1:", 0), 0u);
+        EXPECT_LT(std::string(error.what()).size(), 400u) << error.what();
+        EXPECT_NE(std::string(error.what()).find("bytes)"), std::string::npos) << error.what();
+    }
+}
 
 TEST(LoadProgram, ReadsTheExampleApproach) {
     const Program program = loadProgram(testing::sourceFile("examples/approach.json"));

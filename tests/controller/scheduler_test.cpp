@@ -232,6 +232,74 @@ end, "m"))
     EXPECT_EQ(simulator.runtimeState(), RuntimeState::Aborted);
 }
 
+struct CycleBudget {
+    const char* name;
+    double cycle;
+    double maxLinearVelocity;
+    long long cycleLimit;
+    bool fits;
+};
+
+void PrintTo(const CycleBudget& value, std::ostream* out) { *out << value.name; }
+
+class SimulatorCycleLimit : public ::testing::TestWithParam<CycleBudget> {};
+
+// 0.2 m at 0.5 m/s takes at least 0.4 s: 200 cycles of 2 ms, plus 5 idle before and 50 after.
+TEST_P(SimulatorCycleLimit, RefusesAProgramThatNeedsMoreCyclesBeforeItStarts) {
+    Program program = lineProgram(0.0, 0.2, 0.5);
+    program.cycle = GetParam().cycle;
+    program.maxLinearVelocity = GetParam().maxLinearVelocity;
+    SimulatorOptions options = testOptions();
+    options.cycleLimit = GetParam().cycleLimit;
+    const std::string reason = checkProgramFits(program, options);
+    EXPECT_EQ(reason.empty(), GetParam().fits) << reason;
+    if (GetParam().fits) {
+        return;
+    }
+    EXPECT_NE(reason.find("control cycles of "), std::string::npos) << reason;
+    EXPECT_NE(reason.find("(" + std::to_string(GetParam().cycleLimit) + ")"), std::string::npos)
+        << reason;
+    Simulator simulator(program, "run(thread(function() while true do sync() end end, 'm'))\n",
+                        options);
+    int stateChanges = 0;
+    simulator.setStateListener([&](RuntimeState) { ++stateChanges; });
+    const RunResult result = simulator.run();
+    EXPECT_EQ(result.error, reason);
+    EXPECT_TRUE(result.trace.empty());
+    EXPECT_EQ(stateChanges, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SimulatorCycleLimit,
+    ::testing::Values(CycleBudget{"FitsTheMinimum", 0.002, 1.5, 256, true},
+                      CycleBudget{"OneCycleShort", 0.002, 1.5, 254, false},
+                      CycleBudget{"NanosecondCycle", 1e-9, 1.5, 1000000, false},
+                      // Never finishes: bounded by the time limit, 600 s of 0.1 s cycles.
+                      CycleBudget{"TinyVelocityLongCycle", 0.1, 1e-300, 1000000, true},
+                      CycleBudget{"TinyVelocityShortCycle", 0.002, 1e-300, 100000, false}),
+    [](const ::testing::TestParamInfo<CycleBudget>& info) { return std::string(info.param.name); });
+
+TEST(Simulator, StopsAtTheCycleLimitWhenTheScriptSlowsTheMotion) {
+    const char* const script = R"(
+run(thread(function()
+    while getRuntimeState() ~= RuntimeState.Running do sync() end
+    setTcpMaxLinearVelocity(0.01)
+    while true do sync() end
+end, "m"))
+)";
+    SimulatorOptions options = testOptions();
+    options.cycleLimit = 1000;
+    Simulator simulator(lineProgram(0.0, 0.2, 0.5), script, options);
+    std::vector<RuntimeState> states;
+    simulator.setStateListener([&](RuntimeState state) { states.push_back(state); });
+    const RunResult result = simulator.run();
+    EXPECT_EQ(result.error,
+              "the run reached the limit of 1000 control cycles before the program ended (TCP "
+              "maximum linear velocity 0.01 m/s)");
+    EXPECT_EQ(result.trace.size(), 1000u);
+    EXPECT_EQ(states, (std::vector<RuntimeState>{RuntimeState::Running, RuntimeState::Aborted}));
+}
+
 }  // namespace
 }  // namespace controller
 }  // namespace quarvel

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -56,6 +58,17 @@ QGuiApplication& guiApplication() {
     return application;
 }
 
+// The chart of `result`, written to a file and read back; a null image when that fails.
+QImage plotImage(const RunResult& result) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("plot.png").toStdString();
+    writePlotPng(result, path);
+    QImage image;
+    EXPECT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+    return image;
+}
+
 TEST(WritePlotPng, DrawsSpeedLimitAndZoneOccupancy) {
     guiApplication();
     Simulator simulator(
@@ -65,12 +78,7 @@ TEST(WritePlotPng, DrawsSpeedLimitAndZoneOccupancy) {
     const RunResult result = simulator.run();
     ASSERT_TRUE(result.ok()) << result.error;
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("plot.png").toStdString();
-    writePlotPng(result, path);
-    QImage image;
-    ASSERT_TRUE(image.load(QString::fromStdString(path), "PNG"));
+    const QImage image = plotImage(result);
     EXPECT_EQ(image.size(), QSize(1200, 650));
 
     // The curves' and the shading's colours are all there.
@@ -92,6 +100,47 @@ TEST(WritePlotPng, DrawsSpeedLimitAndZoneOccupancy) {
 
     EXPECT_THROW(writePlotPng(result, "/nonexistent/dir/plot.png"), std::runtime_error);
 }
+
+struct DegenerateRun {
+    const char* name;
+    double speed;  // TCP speed and maximum linear velocity of every row, m/s
+    double cycle;  // s
+};
+
+void PrintTo(const DegenerateRun& value, std::ostream* out) { *out << value.name; }
+
+class WritePlotPngRange : public ::testing::TestWithParam<DegenerateRun> {};
+
+// The axes' tick loops end whatever the values: tiny, huge, not finite.
+TEST_P(WritePlotPngRange, EndsAndWritesTheChart) {
+    guiApplication();
+    RunResult result;
+    result.cycle = GetParam().cycle;
+    for (int i = 0; i < 20; ++i) {
+        result.trace.push_back({i * GetParam().cycle,
+                                {0.5, 0.0, 0.3},
+                                GetParam().speed,
+                                GetParam().speed,
+                                0,
+                                RuntimeState::Running});
+    }
+    result.zones.push_back({1, {}, {0.1, 0.1, 0.1}, GetParam().speed, GetParam().speed});
+    result.zoneEntries.push_back({1, GetParam().cycle, GetParam().speed, GetParam().speed, {}});
+    const QImage image = plotImage(result);
+    EXPECT_EQ(image.size(), QSize(1200, 650));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WritePlotPngRange,
+    ::testing::Values(
+        DegenerateRun{"TinySpeed", 1e-300, 0.002}, DegenerateRun{"SubnormalSpeed", 4.9e-324, 0.002},
+        DegenerateRun{"HugeSpeed", 1e308, 0.002},
+        DegenerateRun{"InfiniteSpeed", std::numeric_limits<double>::infinity(), 0.002},
+        DegenerateRun{"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0.002},
+        DegenerateRun{"TinyCycle", 0.25, 1e-300}, DegenerateRun{"HugeCycle", 0.25, 1e307}),
+    [](const ::testing::TestParamInfo<DegenerateRun>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace controller

@@ -135,6 +135,16 @@ TEST_F(Pendant, RejectsBadInstallationsAndWritesNothing) {
         {"[]", "must be a JSON object"},
         {R"({"unit": 2})", "\"unit\" must be 0"},
         {R"({"unit": "mm"})", "\"unit\" must be 0"},
+        // Beyond the range of an int: never wrapped into a valid unit.
+        {R"({"unit": 4294967297})",
+         "\"unit\" must be 0 (millimetres) or 1 (inches), got 4294967297"},
+        {R"({"unit": -4294967295})",
+         "\"unit\" must be 0 (millimetres) or 1 (inches), got -4294967295"},
+        {R"({"unit": 18446744073709551617})", "\"unit\" must be 0"},
+        {R"({"features": [{"name": "A", "pose": [0,0,0,1e400,0,0]}]})",
+         "features[0].pose[3]: number out of range: 1e400 does not fit a double"},
+        {R"({"nodes": {"Reduce": {"cubes": "[]", "x": -1e400}}})",
+         "nodes.Reduce.x: number out of range: -1e400 does not fit a double"},
         {R"({"features": {}})", "\"features\" must be an array"},
         {R"({"features": [{"pose": [0,0,0,0,0,0]}]})",
          "features[0].name must be a non-empty string"},
@@ -405,5 +415,97 @@ TEST_F(Pendant, ScriptKeepsTheIntactMembersOfADamagedZone) {
             damaged.result.out.find("\n    local speed1 = " + std::string(speed) + " - 0.01\n"),
             std::string::npos)
             << damaged.result.out;
+    }
+}
+
+// A program file next to the test's other files; `settings` go before "start".
+class PendantSimulate : public Pendant {
+protected:
+    std::string program(const std::string& settings,
+                        const std::string& firstMove = "[0.5, 0.2, 0.3, 3.14159, 0, 0]") {
+        const std::string file = path("program.json");
+        testfiles::writeAll(file, "{" + settings + R"("start": [0.5, -0.6, 0.3, 3.14159, 0, 0],
+            "moves": [{"to": )" + firstMove +
+                                      R"(, "speed": 0.5}]})");
+        return file;
+    }
+    Result simulate(const std::string& programFile, bool outputs = true) {
+        std::vector<std::string> args = {
+            "simulate", "--installation",
+            std::string(std::getenv("QUARVEL_SOURCE_DIR")) + "/examples/approach_installation.json",
+            programFile};
+        if (outputs) {
+            args.insert(args.end(), {"--trace", path("trace.csv"), "--plot", path("plot.png")});
+        }
+        return pendant(args);
+    }
+};
+
+TEST_F(PendantSimulate, ReportsDeeplyNestedValuesWithoutRenderingThem) {
+    const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+    const struct {
+        std::string settings;
+        std::string move;
+        std::string problem;
+    } cases[] = {
+        {"\"cycle\": " + deep + ", ", "[0.5, 0.2, 0.3, 3.14159, 0, 0]",
+         "cycle: expected a positive number (s), got an array of 1 element"},
+        {"", deep, "moves[0].to: expected a pose of six numbers"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = program(c.settings, c.move);
+        const Result r = simulate(file);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("pendant: " + file + ": " + c.problem, 0), 0u) << r.err;
+        EXPECT_LT(r.err.size(), 300u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"program.json"});
+    }
+}
+
+TEST_F(PendantSimulate, RefusesAProgramBeyondTheCycleLimitBeforeRunningIt) {
+    const std::string file = program("\"cycle\": 1e-9, ");
+    const Result r = simulate(file);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("pendant: " + file + ": the program needs at least ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("control cycles of 1e-09 s, more than the simulator runs (1000000)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"program.json"});
+}
+
+TEST_F(PendantSimulate, PlotsARunWhoseVelocityRangeIsTiny) {
+    // The TCP hardly moves: the run ends at the time limit, 6000 cycles of 0.1 s.
+    const Result r = simulate(program(R"("cycle": 0.1, "max_linear_velocity": 1e-300, )"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("did not finish within 600 s"), std::string::npos) << r.err;
+    EXPECT_EQ(testfiles::readAll(path("plot.png")).substr(1, 3), "PNG");
+}
+
+// Damaged files holding megabytes of text: the message quotes a bounded excerpt.
+TEST_F(PendantSimulate, ErrorMessagesQuoteInputInBoundedLength) {
+    const std::string huge(10 << 20, 'x');
+    const std::string installation = path("installation.json");
+    const struct {
+        std::string installation;
+        std::string settings;
+        std::string problem;
+    } cases[] = {
+        {R"({"unit": ")" + huge + "\"}", "", "\"unit\" must be 0"},
+        {R"({"nodes": {")" + huge + "\": 1}}", "", "nodes.\"xxxx"},
+        {R"({"nodes": {"Reduce": {")" + huge + "\": 1}}}", "", "nodes.Reduce.\"xxxx"},
+        {R"({"nodes": {"Reduce": {"cubes": ")" + huge + "\x01\"}}}", "", "not valid JSON"},
+        {"{}", "\"cycle\": \"" + huge + "\", ", "cycle: expected a positive number"},
+        {"{}", "\"" + huge + "\": 1, ", "unknown key"},
+        {"{}", "\"cycle\": \"" + huge + "\x01\", ", "JSON syntax error"},
+    };
+    for (const auto& c : cases) {
+        testfiles::writeAll(installation, c.installation);
+        const Result r = pendant({"simulate", "--installation", installation, program(c.settings)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find(" bytes)"), std::string::npos) << r.err.substr(0, 300);
+        EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 300);
     }
 }

@@ -138,8 +138,8 @@ struct CriticalCall {
 
 struct RunResult {
     // Empty when the run completed; otherwise why it stopped early (a Lua error with its message,
-    // the instruction bound, the memory bound, the time limit). The other fields hold what
-    // happened up to that point.
+    // the instruction bound, the memory bound, the time limit, the cycle limit). The other fields
+    // hold what happened up to that point.
     std::string error;
     bool ok() const { return error.empty(); }
 
@@ -174,7 +174,21 @@ struct SimulatorOptions {
     // Simulated seconds the program may take from its start; beyond that the run stops (for
     // example when the script set the maximum velocity to 0).
     double timeLimit = 600.0;
+    // Control cycles a run may take in all, idle cycles included: one trace row each, so this
+    // bounds the work and the memory of a run (about 60 bytes a row). A program that needs
+    // more is refused before it starts (checkProgramFits); a run that reaches the bound (the
+    // script slowed the motion) stops there.
+    long long cycleLimit = 1000000;
 };
+
+// Fewest control cycles a run of `program` takes with `options`: the idle cycles, and the
+// program's moves at their programmed speeds (acceleration only adds to that), or up to the
+// time limit when they would take longer.
+double minimumCycles(const Program& program, const SimulatorOptions& options);
+
+// Empty when a run of `program` fits options.cycleLimit; otherwise why not, with what the
+// program needs and what to change.
+std::string checkProgramFits(const Program& program, const SimulatorOptions& options);
 
 // The simulated controller. It is also the host's MotionControl, so that the host's run hook
 // resets the velocity on this object when the listener reports the stop.
@@ -217,7 +231,8 @@ public:
 
     // Runs the whole sequence from a fresh Lua state and motion: loads the script (its top
     // level must return), idle cycles, the program, idle cycles. Can be called again; every
-    // call starts over, with the maximum velocity back at the program's.
+    // call starts over, with the maximum velocity back at the program's. A program that does
+    // not fit the cycle limit is not run: RunResult::error says checkProgramFits' reason.
     // Does not throw for script problems: they end up in RunResult::error.
     RunResult run();
 
