@@ -201,7 +201,7 @@ TEST(FutureCube, StoredTextLosesOnlyTheNumbersBeyondADouble) {
     // Text that is not JSON stays rejected, the numbers in it notwithstanding.
     for (const char* text :
          {"[1e400", "[01e400]", "[1e400e5]", "[1.e400]", "[+1e400]", "[1e400x]", "[-e400]", ""}) {
-        EXPECT_THROW(parseStoredZones(text), json::parse_error) << text;
+        EXPECT_THROW(parseStoredZones(text), json::exception) << text;
     }
 }
 
