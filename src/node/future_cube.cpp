@@ -1,8 +1,11 @@
 #include "node/future_cube.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <system_error>
 
 #include "node/reduce_log.h"
 
@@ -18,6 +21,92 @@ constexpr double kUnreadableSpeed = 0.01;
 thread_local int tZoneIndex = -1;
 
 bool near(double a, double b) { return std::abs(a - b) <= kTolerance; }
+
+// A number beyond the range of a double takes the place of its text in a stored list as an
+// object with this one member, whose value is the number's text.
+constexpr const char* kBeyondDouble = "number outside the range of double";
+
+// The number's text when `value` stands for a number beyond the range of a double, else null.
+const nlohmann::json* beyondDouble(const nlohmann::json& value) {
+    if (!value.is_object() || value.size() != 1) {
+        return nullptr;
+    }
+    const auto it = value.find(kBeyondDouble);
+    return it != value.end() && it->is_string() ? &*it : nullptr;
+}
+
+QString beyondDoubleProblem(const nlohmann::json& number) {
+    return QString("number %1 is outside the range of double")
+        .arg(QString::fromStdString(number.get<std::string>()));
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool inNumber(char c) {
+    return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Whether [first, last) is a JSON number that does not fit a double: it follows the JSON
+// grammar and its magnitude is too large (a magnitude too small reads as zero, as it always did).
+bool overflowsDouble(const char* first, const char* last) {
+    const char* p = first;
+    if (p != last && *p == '-') {
+        ++p;
+    }
+    // Integer part: 0, or a non-zero digit and more digits.
+    if (p == last || !isDigit(*p)) {
+        return false;
+    }
+    const char* const integer = p;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (p != last && isDigit(*p)) {
+            ++p;
+        }
+    }
+    const bool zeroInteger = *integer == '0';
+    // The decimal exponent of the leading significant digit, up to a constant: enough to tell
+    // an overflow from an underflow, which lie more than 600 decades apart.
+    long magnitude = zeroInteger ? 0 : static_cast<long>(p - integer);
+    if (p != last && *p == '.') {
+        ++p;
+        if (p == last || !isDigit(*p)) {
+            return false;
+        }
+        bool leading = zeroInteger;
+        while (p != last && isDigit(*p)) {
+            if (leading && *p == '0') {
+                --magnitude;
+            } else {
+                leading = false;
+            }
+            ++p;
+        }
+    }
+    if (p != last && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative = false;
+        if (p != last && (*p == '+' || *p == '-')) {
+            negative = *p == '-';
+            ++p;
+        }
+        if (p == last || !isDigit(*p)) {
+            return false;
+        }
+        long exponent = 0;
+        for (; p != last && isDigit(*p); ++p) {
+            exponent = std::min(exponent * 10 + (*p - '0'), 1000000L);
+        }
+        magnitude += negative ? -exponent : exponent;
+    }
+    if (p != last || magnitude <= 0) {
+        return false;
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc::result_out_of_range;
+}
 
 // Reads the members of one stored zone, each on its own. A missing member leaves its field
 // as it is; a member that is present but unreadable (of the wrong type, or a number outside
@@ -44,7 +133,7 @@ private:
             field = value.template get<T>();
             return true;
         } catch (const nlohmann::json::exception& e) {
-            report(key, e.what(), outcome);
+            report(key, problem(value, e.what()), outcome);
             return false;
         }
     }
@@ -67,6 +156,20 @@ private:
         }
         field = static_cast<int>(number);
         return true;
+    }
+
+    // A number beyond the range of a double, as the member or one of its elements, is named;
+    // any other fault is described by the library's text.
+    static QString problem(const nlohmann::json& value, const char* libraryText) {
+        const nlohmann::json* number = beyondDouble(value);
+        if (number == nullptr && value.is_array()) {
+            for (const auto& element : value) {
+                if ((number = beyondDouble(element)) != nullptr) {
+                    break;
+                }
+            }
+        }
+        return number != nullptr ? beyondDoubleProblem(*number) : QString(libraryText);
     }
 
     void report(const char* key, const QString& problem, const char* outcome) const {
@@ -133,6 +236,13 @@ void from_json(const nlohmann::json& j, FutureCube& cube) {
             (void)j.value("name", std::string());
             return;
         }
+        if (const nlohmann::json* number = beyondDouble(j)) {
+            // A number where a zone should be: reported like any other non-object.
+            REDUCE_WARNING()
+                << " "
+                << QString("FutureCube from_json error: %1").arg(beyondDoubleProblem(*number));
+            return;
+        }
         ZoneReader in(j, Q_FUNC_INFO);
         std::string name;
         in.read("name", name);  // missing or unreadable: the empty name
@@ -182,7 +292,7 @@ void from_json(const nlohmann::json& j, QList<FutureCube>& cubes) {
             tZoneIndex = -1;
             cubes.append(cube);
         };
-        if (j.is_array() || j.is_object()) {
+        if ((j.is_array() || j.is_object()) && beyondDouble(j) == nullptr) {
             // Objects are walked by their member values, in key order.
             for (const auto& element : j) {
                 readOne(element);
@@ -193,4 +303,52 @@ void from_json(const nlohmann::json& j, QList<FutureCube>& cubes) {
     } catch (const std::exception& e) {
         REDUCE_WARNING() << " " << QString("QList<FutureCube> from_json error: %1").arg(e.what());
     }
+}
+
+nlohmann::json parseStoredZones(const std::string& text) {
+    // One pass outside strings; a number token is the run of characters a number can hold.
+    // Only a token with an exponent or longer than any double's digits can overflow.
+    constexpr std::size_t kLongestInRange = 309;
+    std::string marked;
+    std::size_t copied = 0;
+    bool inString = false;
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && !isDigit(c)) {
+            continue;
+        }
+        std::size_t end = i;
+        bool exponent = false;
+        while (end < size && inNumber(text[end])) {
+            exponent = exponent || text[end] == 'e' || text[end] == 'E';
+            ++end;
+        }
+        if ((exponent || end - i >= kLongestInRange) &&
+            overflowsDouble(text.data() + i, text.data() + end)) {
+            marked.append(text, copied, i - copied);
+            nlohmann::json stand = nlohmann::json::object();
+            stand[kBeyondDouble] = text.substr(i, end - i);
+            marked += stand.dump();
+            copied = end;
+        }
+        i = end - 1;
+    }
+    if (copied == 0) {
+        return nlohmann::json::parse(text);
+    }
+    marked.append(text, copied, std::string::npos);
+    return nlohmann::json::parse(marked);
 }

@@ -44,3 +44,9 @@ void to_json(nlohmann::json& j, const FutureCube& cube);
 void from_json(const nlohmann::json& j, FutureCube& cube);
 void to_json(nlohmann::json& j, const QList<FutureCube>& cubes);
 void from_json(const nlohmann::json& j, QList<FutureCube>& cubes);
+
+// Parses a stored zone list. A number beyond the range of a double, which the library would
+// reject together with the whole text, becomes a value that the zone reader reports as an
+// unreadable member, so that it costs only that member. Throws as nlohmann::json::parse does
+// for any other fault; text without such a number is parsed as it is.
+nlohmann::json parseStoredZones(const std::string& text);

@@ -202,7 +202,7 @@ void ReduceInstallationNode::parseProjects() {
     cubes_.clear();
     QList<FutureCube> loaded;
     try {
-        const nlohmann::json document = nlohmann::json::parse(stored_.get());
+        const nlohmann::json document = parseStoredZones(stored_.get());
         from_json(document, loaded);
     } catch (const nlohmann::json::exception& e) {
         REDUCE_WARNING() << " " << QString("[Json parsing error]: %1").arg(e.what());

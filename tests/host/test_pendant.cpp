@@ -352,24 +352,24 @@ TEST_F(Pendant, ScreenshotRefusesUnknownZoneAndBadOptions) {
 
 namespace {
 
-// The installation of the examples with `zone` as its only stored zone.
-std::string installationWith(const json& zone) {
+// The installation of the examples with `cubes` as its stored zone list.
+std::string installationWith(const std::string& cubes) {
     json features = json::array();
     features.push_back({{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}});
     features.push_back({{"name", "Table"}, {"pose", {0.5, 0.1, 0.0, 0, 0, 0.3}}});
     json document = {{"unit", 0}, {"features", features}};
-    document["nodes"]["Reduce"]["cubes"] = json::array({zone}).dump();
+    document["nodes"]["Reduce"]["cubes"] = cubes;
     return document.dump(2);
 }
 
-// The node's warnings while `pendant script` runs over `zone`.
+// The node's warnings while `pendant script` runs over the stored list `cubes`.
 struct ScriptRun {
     Result result;
     QStringList warnings;
 };
 
-ScriptRun scriptOver(const json& zone, const std::string& file) {
-    testfiles::writeAll(file, installationWith(zone));
+ScriptRun scriptOver(const std::string& cubes, const std::string& file) {
+    testfiles::writeAll(file, installationWith(cubes));
     LogCapture log;
     ScriptRun run{pendant({"script", "--installation", file}), {}};
     for (const QString& warning : log.warnings) {
@@ -385,8 +385,8 @@ ScriptRun scriptOver(const json& zone, const std::string& file) {
 TEST_F(Pendant, ScriptKeepsTheIntactMembersOfADamagedZone) {
     const std::string file = path("installation.json");
     for (const auto& c : damaged_zones::cases()) {
-        SCOPED_TRACE(c.member + " stored as " + c.stored.dump());
-        const ScriptRun damaged = scriptOver(damaged_zones::with(c.member, c.stored), file);
+        SCOPED_TRACE(damaged_zones::describe(c));
+        const ScriptRun damaged = scriptOver(damaged_zones::storedText(c), file);
         ASSERT_EQ(damaged.result.code, 0) << damaged.result.err;
         if (c.problem.empty()) {
             EXPECT_TRUE(damaged.warnings.isEmpty());
@@ -397,7 +397,7 @@ TEST_F(Pendant, ScriptKeepsTheIntactMembersOfADamagedZone) {
                 << damaged.warnings[0].toStdString();
         }
         // The same fragment as the valid record holding what the damaged one loads as.
-        const ScriptRun loaded = scriptOver(damaged_zones::with(c.member, c.loaded), file);
+        const ScriptRun loaded = scriptOver(damaged_zones::loadedText(c), file);
         EXPECT_TRUE(loaded.warnings.isEmpty());
         EXPECT_EQ(damaged.result.out, loaded.result.out);
         // Without its frame, or with a short pose, the zone is not monitored; otherwise its

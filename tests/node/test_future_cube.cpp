@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "damaged_zones.h"
 #include "host_sdk.h"
 #include "log_capture.h"
@@ -15,7 +18,7 @@ const char* kDefaultZone =
 
 QList<FutureCube> readList(const std::string& text) {
     QList<FutureCube> cubes;
-    from_json(json::parse(text), cubes);
+    from_json(parseStoredZones(text), cubes);
     return cubes;
 }
 }  // namespace
@@ -95,9 +98,9 @@ TEST(FutureCube, ReadsMembersInOrderAndKeepsWhatWasReadBeforeAnError) {
 
 TEST(FutureCube, ADamagedMemberCostsOnlyItself) {
     for (const auto& c : damaged_zones::cases()) {
-        SCOPED_TRACE(c.member + " stored as " + c.stored.dump());
+        SCOPED_TRACE(damaged_zones::describe(c));
         LogCapture log;
-        const auto cubes = readList(json::array({damaged_zones::with(c.member, c.stored)}).dump());
+        const auto cubes = readList(damaged_zones::storedText(c));
         ASSERT_EQ(cubes.size(), 1);
         // The zone as it loads, written back: the intact record with only this member changed.
         json expected = damaged_zones::with(c.member, c.loaded);
@@ -146,6 +149,75 @@ TEST(FutureCube, ReportsEveryDamagedMemberOnceAndNamesTheZoneByPosition) {
     EXPECT_EQ(cube.speed, 0.01);
     ASSERT_EQ(single.warnings.size(), 2);
     EXPECT_TRUE(single.warnings[1].contains("(zone without a name, member \"speed\")"));
+}
+
+TEST(FutureCube, StoredTextLosesOnlyTheNumbersBeyondADouble) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> beyond;  // the numbers that no longer read as numbers
+    };
+    const std::string longest(309, '9');  // 1e309 - 1: beyond a double without an exponent
+    const std::string longInRange = "1" + std::string(307, '0');  // 1e307
+    const Case cases[] = {
+        // Read exactly as the library reads them.
+        {R"([0.05,-0.1,1e-05,2,-2147483649,18446744073709551615])", {}},
+        {R"([1e-400,-1e-400,0.0000e999,1.7976931348623157e308,-1.7976931348623158e308])", {}},
+        {"[" + longInRange + ",-" + longInRange + "]", {}},
+        {R"(["1e400","a\"1e400","\\",1e-999,{"1e400":true}])", {}},
+        {R"({"x":[-0.0, 0E+0, 12.5E-3]})", {}},
+        // Beyond a double: only these tokens change.
+        {R"([1e400])", {"1e400"}},
+        {R"([-1e400,"\"","\\",1E+400,1.8e308,0.5,-1.7976931348623159e308])",
+         {"-1e400", "1E+400", "1.8e308", "-1.7976931348623159e308"}},
+        {R"({"a" : 1e999 , "b":[2,  -0.1e310]})", {"1e999", "-0.1e310"}},
+        {"[" + longest + ",-" + longest + "]", {longest, "-" + longest}},
+        {"1e400", {"1e400"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const json read = parseStoredZones(c.text);
+        if (c.beyond.empty()) {
+            EXPECT_EQ(read, json::parse(c.text));
+            continue;
+        }
+        // Every number token that changed stands for its own text; no other value changed.
+        std::vector<std::string> found;
+        std::function<void(const json&)> walk = [&](const json& value) {
+            if (value.is_object() && value.size() == 1 &&
+                value.contains("number outside the range of double")) {
+                found.push_back(value.begin()->get<std::string>());
+                return;
+            }
+            EXPECT_FALSE(value.is_number() && !std::isfinite(value.get<double>()));
+            if (value.is_structured()) {
+                for (const auto& element : value) {
+                    walk(element);
+                }
+            }
+        };
+        walk(read);
+        EXPECT_EQ(found, c.beyond);
+    }
+    // Text that is not JSON stays rejected, the numbers in it notwithstanding.
+    for (const char* text :
+         {"[1e400", "[01e400]", "[1e400e5]", "[1.e400]", "[+1e400]", "[1e400x]", "[-e400]", ""}) {
+        EXPECT_THROW(parseStoredZones(text), json::exception) << text;
+    }
+}
+
+TEST(FutureCube, ANumberBeyondADoubleInPlaceOfAZoneIsReported) {
+    LogCapture log;
+    const auto cubes = readList(R"([{"name":"A","speed":0.3},-1e400])");
+    ASSERT_EQ(cubes.size(), 2);
+    EXPECT_EQ(cubes[0].speed, 0.3);
+    EXPECT_EQ(cubes[1], FutureCube());
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings[0].endsWith(
+        "FutureCube from_json error: number -1e400 is outside the range of double"))
+        << log.warnings[0].toStdString();
+    LogCapture whole;
+    EXPECT_EQ(readList("1e400").size(), 1);  // as any other single value
+    EXPECT_EQ(whole.warnings.size(), 1);
 }
 
 TEST(FutureCube, ReadingAnEmptyObjectGivesDefaults) {

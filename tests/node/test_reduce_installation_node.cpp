@@ -143,6 +143,31 @@ TEST_F(NodeTest, UnknownNamesLeaveTheDataModelAlone) {
 
 // ---- persistence ----
 
+TEST_F(NodeTest, ANumberBeyondADoubleCostsOnlyItsMember) {
+    // Three zones, the middle one with a speed that no double holds.
+    std::string text =
+        R"([{"name":"A","speed":0.3},{"name":"B","speed":0.25},{"name":"C","speed":0.1}])";
+    text.replace(text.find("0.25"), 4, "1e400");
+    LogCapture log;
+    auto node = makeNode(&text, 1);
+    const QList<FutureCube> cubes = node->getCubes();
+    ASSERT_EQ(cubes.size(), 3);
+    EXPECT_EQ(cubes[0].name, "A");
+    EXPECT_EQ(cubes[0].speed, 0.3);
+    EXPECT_EQ(cubes[1].name, "B");
+    EXPECT_EQ(cubes[1].speed, 0.01);
+    EXPECT_EQ(cubes[2].name, "C");
+    EXPECT_EQ(cubes[2].speed, 0.1);
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings[0].endsWith(
+        "FutureCube from_json error: number 1e400 is outside the range of double (zone \"B\", "
+        "member \"speed\"), speed set to 0.01 m/s"))
+        << log.warnings[0].toStdString();
+    // Reading never writes: the stored text stays as it was until an edit.
+    EXPECT_EQ(stored(), text);
+    EXPECT_EQ(dataModel->writes(), 0);
+}
+
 TEST_F(NodeTest, CreationTypeDecidesWhatHappensToStoredZones) {
     {
         LogCapture log;

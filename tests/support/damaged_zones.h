@@ -31,7 +31,13 @@ struct Case {
     nlohmann::json loaded;  // the value the zone gets
     // The problem the warning reports; empty for a valid value, which reads without one.
     std::string problem;
+    // When set, the text of a number stored in place of kNumber in `stored` (a number that a
+    // JSON value cannot hold, such as 1e400).
+    std::string number = "";
 };
+
+// Stands in `Case::stored` for the number text of the case.
+inline const char* const kNumber = "<number>";
 
 // The record with `member` set to `value`.
 inline nlohmann::json with(const std::string& member, const nlohmann::json& value) {
@@ -46,6 +52,30 @@ inline std::string typeError(const std::string& expected, const std::string& fou
 
 inline std::string outOfIntRange(const std::string& number) {
     return "number " + number + " is outside the range of int";
+}
+
+inline std::string outOfDoubleRange(const std::string& number) {
+    return "number " + number + " is outside the range of double";
+}
+
+// The stored "cubes" text: a list holding the damaged record.
+inline std::string storedText(const Case& c) {
+    std::string text = nlohmann::json::array({with(c.member, c.stored)}).dump();
+    if (!c.number.empty()) {
+        const std::string placeholder = std::string("\"") + kNumber + "\"";
+        text.replace(text.find(placeholder), placeholder.size(), c.number);
+    }
+    return text;
+}
+
+// The stored "cubes" text of the valid record holding what the damaged one loads as.
+inline std::string loadedText(const Case& c) {
+    return nlohmann::json::array({with(c.member, c.loaded)}).dump();
+}
+
+// The case in a trace line.
+inline std::string describe(const Case& c) {
+    return c.member + " stored as " + (c.number.empty() ? c.stored.dump() : c.number);
 }
 
 // Each member in turn of the wrong type, outside its type's range, or null; then valid edge
@@ -81,6 +111,20 @@ inline std::vector<Case> cases() {
         {"speed", true, 0.01, typeError("number", "boolean")},
         {"speed", {0.05}, 0.01, typeError("number", "array")},
         {"speed", nullptr, 0.01, typeError("number", "null")},
+        // Numbers beyond the range of a double.
+        {"speed", kNumber, 0.01, outOfDoubleRange("1e400"), "1e400"},
+        {"speed", kNumber, 0.01, outOfDoubleRange("-1e400"), "-1e400"},
+        {"x_plus", kNumber, 0.0, outOfDoubleRange("1e400"), "1e400"},
+        {"z_minus", kNumber, 0.0, outOfDoubleRange("-1e400"), "-1e400"},
+        {"y_plus", kNumber, 0.0, outOfDoubleRange("1.8e308"), "1.8e308"},
+        {"pose", {0.5, 0.1, kNumber, 0, 0, 0.3}, zeros, outOfDoubleRange("1e999"), "1e999"},
+        {"pose", {0.5, 0.1, 0.1, 0, kNumber, 0.3}, zeros, outOfDoubleRange("-1e400"), "-1e400"},
+        {"color_idx", kNumber, 0, outOfDoubleRange("1e400"), "1e400"},
+        {"color_idx", kNumber, 0, outOfDoubleRange("-1e400"), "-1e400"},
+        {"color_idx", kNumber, 0, outOfDoubleRange("1e999"), "1e999"},
+        {"name", kNumber, "", outOfDoubleRange("1E+400"), "1E+400"},
+        {"disable", kNumber, false, outOfDoubleRange("-1.5e400"), "-1.5e400"},
+        {"visible", kNumber, true, outOfDoubleRange(std::string(400, '9')), std::string(400, '9')},
         // Valid values, read as before.
         {"color_idx", 7, 7, ""},
         {"color_idx", -1, -1, ""},
@@ -89,6 +133,10 @@ inline std::vector<Case> cases() {
         {"color_idx", 3.9, 3, ""},
         {"pose", {0.5, 0.1, 0.1}, {0.5, 0.1, 0.1}, ""},
         {"speed", 1, 1.0, ""},
+        // Tiny numbers read as zero, and the largest double reads as itself.
+        {"speed", kNumber, 0.0, "", "1e-400"},
+        {"x_minus", kNumber, 0.0, "", "-1e-400"},
+        {"x_plus", kNumber, 1.7976931348623157e308, "", "1.7976931348623157e308"},
     };
     for (const char* face : {"x_plus", "x_minus", "y_plus", "y_minus", "z_plus", "z_minus"}) {
         list.push_back({face, "0.1", 0.0, typeError("number", "string")});
