@@ -21,6 +21,7 @@
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
+#include "gui/speed_chart.h"
 #include "installation_document.h"
 #include "plugin_host.h"
 
@@ -319,7 +320,7 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
         controller::writeTraceCsv(result, options.trace);
     }
     if (!options.plot.empty()) {
-        controller::writePlotPng(result, options.plot);
+        SpeedChart::writePng(result, options.plot);
     }
     if (!result.ok()) {
         err << "pendant: the controller stopped the script: " << result.error << "\n";

@@ -10,7 +10,9 @@ namespace {
 // The controller's language allows 200 local variables in one function. The monitor
 // function holds 9 of its own and 6 per zone, its loop 5 more and 2 per zone: 14 + 8 * n, so
 // a fragment holds at most 23 zones.
-constexpr int kMaxMonitoredZones = 23;
+constexpr int kMaxMonitoredZones = ReduceInstallationNode::kMaxMonitoredZones;
+static_assert(14 + 8 * kMaxMonitoredZones <= 200 && 14 + 8 * (kMaxMonitoredZones + 1) > 200,
+              "the zone limit follows from the local-variable count");
 constexpr int kMaxLocalVariables = 200;
 
 // Fixed-point with six decimals whatever the locale (QString::number uses the C locale).

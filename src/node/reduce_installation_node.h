@@ -22,6 +22,9 @@ class ReduceInstallationNode : public lumo::tarv_scope::InstallationNodeContribu
 public:
     // One face of a zone.
     enum CubeBoundary { XPlus = 0, XMinus, YPlus, YMinus, ZPlus, ZMinus };
+    // The most zones one program's monitor can hold: the controller's language allows 200
+    // local variables in one function. More are still written, with a warning.
+    static constexpr int kMaxMonitoredZones = 23;
 
     // Hands the robot proxy to `view` (may be null), initialises "cubes" by the creation
     // type (0: a new node, stored text replaced by "") and loads the zones.

@@ -2,9 +2,9 @@
 //
 // Whatever the stored text, loading and writing never fail, and the fragment is either
 // nothing at all or, when it holds zones, text that a real Lua 5.4 state compiles. The
-// fragment's compiled form is checked up to kCheckedZones emitted zones: the page's own
-// maximum. Past some two dozen zones the fragment exceeds the controller language's limit of
-// local variables per function, which the generator does not guard against.
+// fragment's compiled form is checked up to the most zones one program's monitor can hold;
+// past that the controller language's limit of local variables per function is exceeded
+// (the generator warns).
 
 #include <QString>
 #include <QtGlobal>
@@ -25,7 +25,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kCheckedZones = 5;
+constexpr int kCheckedZones = ReduceInstallationNode::kMaxMonitoredZones;
 
 using namespace quarvel::host;
 

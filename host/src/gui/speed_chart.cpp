@@ -1,13 +1,16 @@
 #include "gui/speed_chart.h"
 
+#include <QCoreApplication>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QtCharts/QChart>
-#include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 namespace quarvel {
 namespace host {
@@ -22,7 +25,7 @@ constexpr size_t kMostPoints = 4000;
 
 // A finite, non-empty axis range around [low, high].
 std::pair<double, double> axisRange(double low, double high, double floor) {
-    if (!std::isfinite(low) || !std::isfinite(high) || high < low) {
+    if (!std::isfinite(low) || !std::isfinite(high) || high < low || !std::isfinite(high - low)) {
         return {0.0, 1.0};
     }
     if (high - low < floor) {
@@ -94,21 +97,28 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         if (std::isfinite(row.speed)) top = std::max(top, row.speed);
         if (std::isfinite(row.maxLinearVelocity)) top = std::max(top, row.maxLinearVelocity);
         if (row.time > untilTime || (i % step != 0 && i + 1 != trace.size())) continue;
-        speedPoints.append(QPointF(row.time, row.speed));
-        maximumPoints.append(QPointF(row.time, row.maxLinearVelocity));
+        if (!std::isfinite(row.time)) continue;
+        if (std::isfinite(row.speed)) speedPoints.append(QPointF(row.time, row.speed));
+        if (std::isfinite(row.maxLinearVelocity)) {
+            maximumPoints.append(QPointF(row.time, row.maxLinearVelocity));
+        }
     }
     speed->replace(speedPoints);
     maximum->replace(maximumPoints);
     QVector<QPointF> sent;
     for (const auto& point : result.setPoints) {
-        if (point.time <= untilTime) sent.append(QPointF(point.time, point.value));
+        if (point.time <= untilTime && std::isfinite(point.time) && std::isfinite(point.value)) {
+            sent.append(QPointF(point.time, point.value));
+        }
     }
     setPoints->replace(sent);
 
     auto* time = static_cast<QValueAxis*>(chart_->axes(Qt::Horizontal).first());
     auto* value = static_cast<QValueAxis*>(chart_->axes(Qt::Vertical).first());
     for (const auto& entry : result.zoneEntries) {
-        if (entry.time > untilTime) continue;
+        if (entry.time > untilTime || !std::isfinite(entry.time) || !std::isfinite(entry.limit)) {
+            continue;
+        }
         auto* mark = new QLineSeries(chart_);
         mark->setName(QObject::tr("Zone %1 entry").arg(entry.zone));
         mark->setColor(QColor(255, 116, 0));
@@ -123,20 +133,37 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     time->setRange(timeRange.first, timeRange.second);
     const auto valueRange = axisRange(0.0, top * 1.1, 1e-3);
     value->setRange(valueRange.first, valueRange.second);
-    time->applyNiceNumbers();
-    value->applyNiceNumbers();
+    // Rounded to nice numbers where that stays finite.
+    for (QValueAxis* axis : {time, value}) {
+        if (std::abs(axis->min()) < 1e300 && std::abs(axis->max()) < 1e300 &&
+            axis->max() - axis->min() > 1e-300) {
+            axis->applyNiceNumbers();
+        }
+    }
+}
+
+void SpeedChart::writePng(const controller::RunResult& result, const std::string& path) {
+    const QImage image = render(result, QSize(1200, 650));
+    if (!image.save(QString::fromStdString(path), "PNG")) {
+        throw std::runtime_error(path + ": the plot could not be written");
+    }
 }
 
 QImage SpeedChart::render(const controller::RunResult& result, const QSize& size) {
     SpeedChart chart;
     chart.show(result, std::numeric_limits<double>::infinity());
-    QChartView view(chart.release());
-    view.resize(size);
-    view.setRenderHint(QPainter::Antialiasing);
+    // Drawn from a scene of its own: a view that is never shown lays nothing out.
+    QGraphicsScene scene;
+    QChart* drawn = chart.release();
+    scene.addItem(drawn);
+    drawn->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+    scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    QCoreApplication::sendPostedEvents();
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    view.render(&painter);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.render(&painter, QRectF(image.rect()), scene.sceneRect());
     return image;
 }
 

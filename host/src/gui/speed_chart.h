@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <string>
 
 namespace QtCharts {
 class QChart;
@@ -31,8 +32,11 @@ public:
     // put while a run plays. Axes always span a finite, non-empty range.
     void show(const controller::RunResult& result, double untilTime);
 
-    // The whole run drawn into an image of `size` pixels.
+    // The whole run drawn into an image of `size` pixels. Needs a QApplication.
     static QImage render(const controller::RunResult& result, const QSize& size);
+    // The whole run as a 1200 x 650 PNG; throws std::runtime_error naming the file when it
+    // cannot be written.
+    static void writePng(const controller::RunResult& result, const std::string& path);
 
 private:
     QtCharts::QChart* chart_;

@@ -263,12 +263,6 @@ private:
 void writeTraceCsv(const RunResult& result, std::ostream& out);
 void writeTraceCsv(const RunResult& result, const std::string& path);
 
-// A PNG chart of the TCP speed and the maximum linear velocity against time, with each zone's
-// occupancy shaded in its colour and its limit drawn as a dashed line, axes and a legend.
-// Needs a QGuiApplication (text rendering); a command-line caller creates one with the
-// "offscreen" platform (QT_QPA_PLATFORM=offscreen or -platform offscreen).
-// Throws std::runtime_error without a QGuiApplication or when the file cannot be written.
-void writePlotPng(const RunResult& result, const std::string& path);
 
 }  // namespace controller
 }  // namespace quarvel
