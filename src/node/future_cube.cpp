@@ -175,7 +175,7 @@ private:
     void report(const char* key, const QString& problem, const char* outcome) const {
         QString zone;
         if (!name_.isEmpty()) {
-            zone = "zone \"" + name_ + "\"";
+            zone = "zone \"" + boundedText(name_, 60) + "\"";
         } else if (tZoneIndex >= 0) {
             zone = QString("zone at index %1").arg(tZoneIndex);
         } else {

@@ -205,7 +205,8 @@ void ReduceInstallationNode::parseProjects() {
         const nlohmann::json document = parseStoredZones(stored_.get());
         from_json(document, loaded);
     } catch (const nlohmann::json::exception& e) {
-        REDUCE_WARNING() << " " << QString("[Json parsing error]: %1").arg(e.what());
+        REDUCE_WARNING() << " "
+                         << QString("[Json parsing error]: %1").arg(boundedText(e.what(), 400));
         loaded.clear();
     }
     cubes_ = loaded;

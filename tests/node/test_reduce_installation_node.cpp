@@ -224,6 +224,21 @@ TEST_F(NodeTest, LoadingReportsBadTextOnceAndNeverWrites) {
     }
 }
 
+TEST_F(NodeTest, WarningsQuoteDamagedTextInBoundedLength) {
+    // A 10 MB string that a control character breaks, and a 10 MB zone name beside a bad
+    // member.
+    const std::string huge(10 << 20, 'x');
+    const std::string texts[] = {"[{\"name\":\"A" + huge + "\x01\"}]",
+                                 "[{\"name\":\"" + huge + "\",\"speed\":\"slow\"}]"};
+    for (const auto& text : texts) {
+        LogCapture log;
+        auto node = makeNode(&text, 1);
+        ASSERT_EQ(log.warnings.size(), 1);
+        EXPECT_LT(log.warnings[0].size(), 1000);
+        EXPECT_TRUE(log.warnings[0].contains("characters)")) << log.warnings[0].toStdString();
+    }
+}
+
 TEST_F(NodeTest, RelinksFramesByDisplayNameTheLaterOneWinning) {
     document->features.push_back({"Table", {1, 1, 1, 0, 0, 0}});
     auto node = makeNode(&kZoneOnTable, 1);
