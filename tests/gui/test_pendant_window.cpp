@@ -20,25 +20,16 @@
 #include <cmath>
 #include <fstream>
 
-#include "bundle_files.h"
 #include "gui/keypad_dialog.h"
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
 #include "installation_document.h"
+#include "loaded_bundle.h"
 
 using namespace quarvel::host;
 
 namespace {
-
-PluginHost& pluginHost() {
-    static PluginHost* host = [] {
-        auto* h = new PluginHost();
-        h->loadBundle(testfiles::bundlePath());
-        return h;
-    }();
-    return *host;
-}
 
 // Base and Table, with one zone "Cell" on Table.
 std::string installationText() {
@@ -96,7 +87,7 @@ private:
     std::unique_ptr<PendantWindow> openWindow() {
         const QString path = dir_->filePath("installation.json");
         auto window = std::make_unique<PendantWindow>(
-            pluginHost(),
+            testfiles::loadedBundle(),
             std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
             path);
         window->show();
@@ -243,7 +234,7 @@ void TestPendantWindow::addZoneEditSaveAndReload() {
 
     const std::string zones = window->installation()->dataModel->get("cubes", "");
     auto reopened = std::make_unique<PendantWindow>(
-        pluginHost(),
+        testfiles::loadedBundle(),
         std::make_shared<InstallationDocument>(InstallationDocument::load(copy.toStdString())),
         copy);
     reopened->show();
@@ -318,7 +309,7 @@ void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {
     const QString source = qEnvironmentVariable("QUARVEL_SOURCE_DIR");
     const QString path = source + "/examples/approach_installation.json";
     PendantWindow window(
-        pluginHost(),
+        testfiles::loadedBundle(),
         std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
         path);
     window.show();

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <limits>
 
-#include "bundle_files.h"
 #include "gui/speed_chart.h"
 #include "installation_document.h"
+#include "loaded_bundle.h"
 #include "plugin_host.h"
 
 using namespace quarvel;
@@ -22,13 +22,8 @@ namespace {
 
 // The example program through the example zone, with the monitor the node writes.
 controller::RunResult approachRun() {
-    static PluginHost* host = [] {
-        auto* h = new PluginHost();
-        h->loadBundle(testfiles::bundlePath());
-        return h;
-    }();
     const std::string source = qEnvironmentVariable("QUARVEL_SOURCE_DIR").toStdString();
-    auto installation = host->open(std::make_shared<InstallationDocument>(
+    auto installation = testfiles::loadedBundle().open(std::make_shared<InstallationDocument>(
         InstallationDocument::load(source + "/examples/approach_installation.json")));
     controller::Simulator simulator(controller::loadProgram(source + "/examples/approach.json"),
                                     installation->generateScript().text());

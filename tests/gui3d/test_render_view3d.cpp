@@ -10,23 +10,14 @@
 #include <QtTest>
 #include <fstream>
 
-#include "bundle_files.h"
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
 #include "installation_document.h"
+#include "loaded_bundle.h"
 
 using namespace quarvel::host;
 
 namespace {
-
-PluginHost& pluginHost() {
-    static PluginHost* host = [] {
-        auto* h = new PluginHost();
-        h->loadBundle(testfiles::bundlePath());
-        return h;
-    }();
-    return *host;
-}
 
 // Zone "Red" (colour 3), 0.2 m each way, centred at (0.3, -0.3, 0.1) with nothing else
 // near it: its frame "Table" lies half a metre behind it, at (-0.2, -0.3, 0).
@@ -73,7 +64,7 @@ void TestRenderView3D::initTestCase() {
     if (QGuiApplication::platformName() == "offscreen" || qgetenv("DISPLAY").isEmpty()) {
         QSKIP("the 3D view needs an X server");
     }
-    window_ = std::make_unique<PendantWindow>(pluginHost(), document(), QString());
+    window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -119,7 +110,7 @@ void TestRenderView3D::zoneDrawnBlendedThenHiddenThenDeleted() {
 }
 
 void TestRenderView3D::markerSitsOnTheCurrentZonesFrame() {
-    window_ = std::make_unique<PendantWindow>(pluginHost(), document(), QString());
+    window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     RenderView3D& view = *window_->renderView();

@@ -17,25 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "bundle_files.h"
 #include "host_sdk.h"
 #include "installation_document.h"
+#include "loaded_bundle.h"
 #include "plugin_host.h"
 
 namespace pagetest {
 
 using quarvel::host::FeatureSpec;
 using quarvel::host::InstallationDocument;
-
-// One loaded bundle for the whole test program.
-inline quarvel::host::PluginHost& pluginHost() {
-    static quarvel::host::PluginHost* host = [] {
-        auto* h = new quarvel::host::PluginHost();
-        h->loadBundle(testfiles::bundlePath());
-        return h;
-    }();
-    return *host;
-}
 
 // A zone record as stored under "cubes".
 inline nlohmann::json zone(const std::string& name, const std::string& frame = "Table",
@@ -68,7 +58,7 @@ inline std::shared_ptr<InstallationDocument> document(const nlohmann::json& zone
 class Page {
 public:
     explicit Page(std::shared_ptr<InstallationDocument> doc)
-        : installation(pluginHost().open(std::move(doc))) {
+        : installation(testfiles::loadedBundle().open(std::move(doc))) {
         installation->container->resize(1109, 809);
         installation->container->show();
         settle();

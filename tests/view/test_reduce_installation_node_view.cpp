@@ -511,7 +511,7 @@ void TestReduceInstallationNodeView::viewWithoutNodeSurvivesClicks() {
     quarvel::host::HostViewApiProvider* apiRaw = nullptr;
     auto api = std::make_shared<quarvel::host::HostViewApiProvider>(doc);
     apiRaw = api.get();
-    auto holder = pluginHost().service()->createView(api);
+    auto holder = testfiles::loadedBundle().service()->createView(api);
     QWidget container;
     new QVBoxLayout(&container);
     holder->buildUi(reinterpret_cast<long>(&container), std::make_shared<ForeignContribution>());
