@@ -327,3 +327,38 @@ TEST_F(MonitorScript, HoldsTwentyThreeZonesAndWarnsOnceAboveThat) {
         "variables in one function): the controller will not load the monitor"))
         << log.warnings[0].toStdString();
 }
+
+TEST_F(MonitorScript, WritesTheBrakingSettingsInTheirShortestForm) {
+    struct Case {
+        const char* stored;  // nullptr: no "monitor" entry
+        const char* acc;
+        const char* delay;
+        const char* margin;
+    };
+    const Case cases[] = {
+        {nullptr, "2", "0.01", "0.01"},
+        {R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})", "2", "0.01",
+         "0.01"},
+        {R"({"braking_acc":0.5})", "0.5", "0.01", "0.01"},
+        {R"({"braking_acc":12.75,"delay_compensation":0,"distance_margin":0.125})", "12.75", "0",
+         "0.125"},
+        {R"({"delay_compensation":0.00001})", "2", "1e-05", "0.01"},
+        {R"({"braking_acc":-1})", "0.1", "0.01", "0.01"},  // damaged: most cautious
+    };
+    for (const Case& c : cases) {
+        document->nodes = json::object();
+        if (c.stored != nullptr) {
+            document->nodes["Reduce"]["monitor"] = c.stored;
+        }
+        const HostScriptWriter writer =
+            generate(json::array({zone("A", {0.5, 0, 0.3, 0, 0, 0}, 0.1, 0.2)}));
+        const int acc = indexOf(writer, std::string("    local braking_acc = ") + c.acc);
+        EXPECT_GT(acc, 0) << c.acc;
+        EXPECT_EQ(indexOf(writer, std::string("    local delay_compensation = ") + c.delay),
+                  acc + 2)
+            << c.delay;
+        EXPECT_EQ(indexOf(writer, std::string("    local distance_margin = ") + c.margin), acc + 4)
+            << c.margin;
+        EXPECT_EQ(count(writer, false), 144);
+    }
+}
