@@ -1,29 +1,58 @@
 #include "pose_math.h"
 
-#include <algorithm>
-
-#include "robot_math/robot_math.h"
+#include <Eigen/Core>
+#include <cmath>
 
 namespace quarvel {
 namespace controller {
 
 namespace {
 
-std::vector<double> toVector(const Pose& pose) { return {pose.begin(), pose.end()}; }
+// Below this, cos(ry) is taken as zero: the pitch singularity, where rx and rz turn about the
+// same axis and only their difference is defined.
+constexpr double kSingularCosine = 1e-12;
 
-Pose toPose(const std::vector<double>& values) {
-    Pose pose{};
-    std::copy_n(values.begin(), std::min(values.size(), pose.size()), pose.begin());
-    return pose;
+// R = Rz(rz)·Ry(ry)·Rx(rx), multiplied out.
+Eigen::Matrix3d rotation(const Pose& p) {
+    const double cr = std::cos(p[3]), sr = std::sin(p[3]);
+    const double cp = std::cos(p[4]), sp = std::sin(p[4]);
+    const double cy = std::cos(p[5]), sy = std::sin(p[5]);
+    Eigen::Matrix3d r;
+    r << cp * cy, sr * sp * cy - cr * sy, cr * sp * cy + sr * sy,  //
+        cp * sy, cr * cy + sr * sp * sy, cr * sp * sy - sr * cy,   //
+        -sp, sr * cp, cr * cp;
+    return r;
 }
+
+Pose toPose(const Eigen::Matrix3d& r, const Eigen::Vector3d& t) {
+    const double cosPitch = std::hypot(r(0, 0), r(1, 0));
+    const double pitch = std::atan2(-r(2, 0), cosPitch);
+    double roll = 0.0;
+    double yaw = 0.0;
+    if (cosPitch < kSingularCosine) {
+        // With ry = ±π/2 the matrix holds R01 = −sin(rz ∓ rx) and R11 = cos(rz ∓ rx): roll is
+        // set to zero and yaw takes the one angle that is defined.
+        yaw = std::atan2(-r(0, 1), r(1, 1));
+    } else {
+        roll = std::atan2(r(2, 1), r(2, 2));
+        yaw = std::atan2(r(1, 0), r(0, 0));
+    }
+    return {t.x(), t.y(), t.z(), roll, pitch, yaw};
+}
+
+Eigen::Vector3d position(const Pose& p) { return {p[0], p[1], p[2]}; }
 
 }  // namespace
 
 Pose poseTrans(const Pose& a, const Pose& b) {
-    return toPose(lumo::robot_math::pose_trans(toVector(a), toVector(b)));
+    const Eigen::Matrix3d ra = rotation(a);
+    return toPose(ra * rotation(b), ra * position(b) + position(a));
 }
 
-Pose poseInverse(const Pose& p) { return toPose(lumo::robot_math::pose_inverse(toVector(p))); }
+Pose poseInverse(const Pose& p) {
+    const Eigen::Matrix3d inverse = rotation(p).transpose();
+    return toPose(inverse, -(inverse * position(p)));
+}
 
 }  // namespace controller
 }  // namespace quarvel

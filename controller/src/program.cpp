@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "quarvel/controller/json_input.h"
+#include "quarvel/json_input.h"
 #include "quarvel/controller/simulator.h"
 
 namespace quarvel {

@@ -3,7 +3,6 @@
 #include "quarvel/controller/simulator.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <deque>
 #include <locale>
@@ -11,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "c_numeric_scope.h"
 #include "motion.h"
 #include "script_runtime.h"
 
@@ -18,22 +18,6 @@ namespace quarvel {
 namespace controller {
 
 namespace {
-
-// Lua's tostring formats with the C library's LC_NUMERIC; the controller writes a decimal point.
-class ClassicNumericLocale {
-public:
-    ClassicNumericLocale() {
-        const char* current = std::setlocale(LC_NUMERIC, nullptr);
-        saved_ = current != nullptr ? current : "C";
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~ClassicNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
-    ClassicNumericLocale(const ClassicNumericLocale&) = delete;
-    ClassicNumericLocale& operator=(const ClassicNumericLocale&) = delete;
-
-private:
-    std::string saved_;
-};
 
 std::string formatNumber(double value, int precision = 6) {
     std::ostringstream text;
@@ -199,7 +183,9 @@ void Simulator::Impl::record(RunResult& out, double usedMaximum) {
 }
 
 RunResult Simulator::Impl::run() {
-    const ClassicNumericLocale numericLocale;
+    // Lua's tostring and the script's number literals follow the C library's numeric locale;
+    // the controller writes and reads a decimal point. Only this thread is switched.
+    const CNumericScope numericLocale;
     RunResult out;
     out.cycle = program.cycle;
     out.zones = parseZones(script);

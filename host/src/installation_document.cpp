@@ -1,6 +1,6 @@
 #include "installation_document.h"
 
-#include <quarvel/controller/json_input.h>
+#include <quarvel/json_input.h>
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -50,9 +50,9 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
                                                  const std::string& source) {
     nlohmann::json root;
     try {
-        root = controller::parseJsonInput(text);
-    } catch (const controller::JsonInputError& e) {
-        if (e.kind == controller::JsonInputError::Kind::NumberOutOfRange) {
+        root = parseJsonInput(text);
+    } catch (const JsonInputError& e) {
+        if (e.kind == JsonInputError::Kind::NumberOutOfRange) {
             fail(source, (e.path.empty() ? std::string("the document") : e.path) + ": " + e.what());
         }
         fail(source, "not valid JSON at " + position(text, e.byte) + ": " + e.what());
@@ -66,7 +66,7 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         // Compared as the stored number, not after a conversion that could wrap it.
         if (!unit->is_number_integer() || (*unit != 0 && *unit != 1)) {
             fail(source, "\"unit\" must be 0 (millimetres) or 1 (inches), got " +
-                             controller::describeJson(*unit));
+                             describeJson(*unit));
         }
         doc.unit = *unit == 1 ? 1 : 0;
     }
@@ -109,12 +109,12 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         }
         for (auto node = nodes->begin(); node != nodes->end(); ++node) {
             if (!node->is_object()) {
-                fail(source, "nodes." + controller::memberName(node.key()) + " must be an object");
+                fail(source, "nodes." + memberName(node.key()) + " must be an object");
             }
             for (auto entry = node->begin(); entry != node->end(); ++entry) {
                 if (!entry->is_string()) {
-                    fail(source, "nodes." + controller::memberName(node.key()) + "." +
-                                     controller::memberName(entry.key()) + " must be a string");
+                    fail(source, "nodes." + memberName(node.key()) + "." +
+                                     memberName(entry.key()) + " must be a string");
                 }
             }
         }

@@ -4,7 +4,7 @@
 // against a simple motion model that plays a program of linear moves.
 //
 // Units everywhere: metres, radians, seconds, m/s and m/s². Poses are {x, y, z, rx, ry, rz} in
-// the robot base frame with R = Rz(rz)·Ry(ry)·Rx(rx), as in lumo::robot_math.
+// the robot base frame with R = Rz(rz)·Ry(ry)·Rx(rx), the controller's convention.
 //
 // One control cycle of the simulated controller:
 //   1. The runtime state advances (Stopped before the program, Running while it moves, Stopped
@@ -216,15 +216,18 @@ std::string checkProgramFits(const Program& program, const SimulatorOptions& opt
 //   speedFractionCritical1(flag) recorded
 //   textmsg(...)                 the arguments converted as by tostring and joined, to the log
 //   print(...)                   like textmsg
-//   poseInverse(p), poseTrans(a, b)   lumo::robot_math::pose_inverse / pose_trans on 6-tables
+//   poseInverse(p), poseTrans(a, b)   inverse and composition a·b of 6-table poses, computed
+//                                by the controller itself; angles returned with ry in
+//                                [-pi/2, pi/2], rx and rz in [-pi, pi], rx = 0 at |ry| = pi/2
 //   sync()                       ends the thread's work for this cycle (only in a script thread)
 //   sched.cancel_point()         does nothing; threads still running at the end are dropped
 //   thread(fn [, name])          creates a thread, returns its handle
 //   run(handle)                  starts it; it is first resumed in the next cycle
 // Any yield of a thread to the scheduler counts as sync(). A wrong argument raises a Lua error.
 //
-// Lua formats numbers (tostring) with the C library's LC_NUMERIC category; run() switches it
-// to "C" for its duration and restores it after, so that the log reads as on the controller.
+// Numbers in the script and its log read and print with a decimal point, as on the controller,
+// whatever the process locale: run() gives its own thread the "C" numeric locale for its
+// duration and never changes the process locale, so runs on other threads are unaffected.
 class Simulator : public lumo::common_interface::MotionControl {
 public:
     using StateListener = std::function<void(RuntimeState)>;

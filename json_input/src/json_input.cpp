@@ -1,13 +1,12 @@
 // Hand-edited JSON documents: strict, iterative parsing that knows where a bad number stood,
 // and bounded quotations of input for messages.
 
-#include "quarvel/controller/json_input.h"
+#include "quarvel/json_input.h"
 
 #include <cstdio>
 #include <vector>
 
 namespace quarvel {
-namespace controller {
 
 namespace {
 
@@ -234,5 +233,4 @@ json parseJsonInput(const std::string& text) {
     return root;
 }
 
-}  // namespace controller
 }  // namespace quarvel

@@ -1,13 +1,12 @@
 // Hand-edited JSON: where a bad number stood, and bounded quotations of input.
 
-#include "quarvel/controller/json_input.h"
+#include "quarvel/json_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace quarvel {
-namespace controller {
 namespace {
 
 TEST(JsonInput, NamesThePlaceOfANumberOutOfRange) {
@@ -92,5 +91,4 @@ TEST(JsonInput, DescribesValuesWithoutWalkingIntoThem) {
 }
 
 }  // namespace
-}  // namespace controller
 }  // namespace quarvel

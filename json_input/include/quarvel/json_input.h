@@ -2,7 +2,7 @@
 
 // Reading JSON documents that people edit by hand, and naming their parts in messages
 // without repeating arbitrary amounts of their text. Shared by the pendant host's
-// installation reader and the simulator's program reader.
+// installation reader and the simulator's program reader; needs nothing but nlohmann/json.
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
@@ -11,7 +11,6 @@
 #include <string_view>
 
 namespace quarvel {
-namespace controller {
 
 // The most bytes of input that one quotation in a message repeats.
 constexpr std::size_t kQuoteLimit = 60;
@@ -52,5 +51,4 @@ public:
 // Throws JsonInputError.
 nlohmann::json parseJsonInput(const std::string& text);
 
-}  // namespace controller
 }  // namespace quarvel
