@@ -211,20 +211,14 @@ Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, s
     if (entry->speed <= zone.limit + kSpeedTolerance) {
         return outcome;
     }
-    // The maximum last set before the entry: a looser lower-numbered zone's limit means that
-    // zone took precedence.
-    double inForce = -1.0;
-    for (const SetPoint& setPoint : result.setPoints) {
-        if (setPoint.time <= entry->time) {
-            inForce = setPoint.value;
-        }
-    }
-    for (std::size_t j = 0; j < z; ++j) {
-        if (zones[j].limit > zone.limit + kSpeedTolerance &&
-            std::abs(inForce - zones[j].limit) <= kSpeedTolerance) {
-            outcome.shadowed = true;
-        }
-    }
+    // Only this zone's own slow-down may have acted before the entry. Any other set-point
+    // came from another zone: a lower-numbered one taking precedence, or the release after a
+    // slower zone, from which the robot speeds up again towards this one.
+    outcome.shadowed = std::any_of(
+        result.setPoints.begin(), result.setPoints.end(), [&](const SetPoint& setPoint) {
+            return setPoint.time <= entry->time &&
+                   std::abs(setPoint.value - zone.limit) > kSpeedTolerance;
+        });
     return outcome;
 }
 

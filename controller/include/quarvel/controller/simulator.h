@@ -102,6 +102,18 @@ struct Zone {
 // anything else is ignored. Sorted by number. Never throws on malformed text.
 std::vector<Zone> parseZones(const std::string& scriptText);
 
+// The braking figures a monitor script plans with, from its lines
+//   local braking_acc = <m/s²>
+//   local delay_compensation = <s>
+//   local distance_margin = <m>
+// A figure whose line is missing or holds no finite number stays empty. Never throws.
+struct MonitorBraking {
+    std::optional<double> deceleration;
+    std::optional<double> reaction;
+    std::optional<double> margin;
+};
+MonitorBraking parseMonitorBraking(const std::string& scriptText);
+
 // Whether the TCP position lies strictly inside the box: in the box frame
 // (pose_trans(pose_inverse(center), tcp)) every coordinate satisfies |c| < size/2.
 bool zoneContains(const Zone& zone, const Pose& tcp);

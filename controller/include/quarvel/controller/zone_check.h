@@ -10,9 +10,10 @@
 // surface. It is "stoppable" when an ideal controller braking at the robot's deceleration
 // after its reaction time could have slowed it from the cruise speed to the zone's limit
 // within that run: reaction·v + (v² − limit²)/(2·deceleration) <= run, or v <= limit. A
-// stoppable approach that enters above the limit is a failure of the monitor, unless at the
-// entry the maximum in force was the limit of a lower-numbered zone with a looser limit (the
-// first zone hit sets the speed; such approaches are counted as "shadowed").
+// stoppable approach that enters above the limit is a failure of the braking settings, unless
+// another zone changed the maximum on the way (a lower-numbered zone hit first sets the speed;
+// after a slower zone the robot speeds up again): such entries are counted as "shadowed", a
+// matter of where the zones lie, not of the braking figures.
 
 #include <atomic>
 #include <cstdint>
