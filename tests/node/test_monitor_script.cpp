@@ -362,3 +362,25 @@ TEST_F(MonitorScript, WritesTheBrakingSettingsInTheirShortestForm) {
         EXPECT_EQ(count(writer, false), 144);
     }
 }
+
+// A robot that brakes at 0.5 m/s² runs into the zone above its limit while the monitor plans
+// with 2 m/s², and enters at the limit once the installation holds its figure.
+TEST_F(MonitorScript, BrakingSettingsMatchedToTheRobotKeepItsEntryAtTheLimit) {
+    Program program = straightLine({0.5, -2.6, 0.3}, {0.5, 0.0, 0.3}, 1.5, 5, 0.002);
+    program.deceleration = 0.5;
+    const json zones = json::array({zone("A", {0.5, 0, 0.3, 0, 0, 0}, 0.1, 0.25)});
+
+    const RunResult planned2 = simulate(generate(zones).text(), program);
+    ASSERT_TRUE(planned2.ok()) << planned2.error;
+    ASSERT_EQ(planned2.zoneEntries.size(), 1u);
+    EXPECT_GT(planned2.zoneEntries[0].speed, 2 * planned2.zoneEntries[0].limit);
+
+    document->nodes["Reduce"]["monitor"] = R"({"braking_acc":0.5})";
+    const RunResult planned05 = simulate(generate(zones).text(), program);
+    ASSERT_TRUE(planned05.ok()) << planned05.error;
+    ASSERT_EQ(planned05.zoneEntries.size(), 1u);
+    EXPECT_LE(planned05.zoneEntries[0].speed, planned05.zoneEntries[0].limit + 1e-9);
+    // The slow-down starts earlier: about 2.2 m before the zone instead of 0.6 m.
+    ASSERT_FALSE(planned05.setPoints.empty());
+    EXPECT_LT(planned05.setPoints.front().time + 0.8, planned2.setPoints.front().time);
+}
