@@ -118,6 +118,65 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
            figure(margin) + " m to " + figure(wanted) + " m.";
 }
 
+std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
+                            const std::vector<std::string>& names) {
+    const auto nameOf = [&](int number) {
+        for (std::size_t i = 0; i < report.rows.size(); ++i) {
+            if (report.rows[i].zone == number && i < names.size()) {
+                return names[i];
+            }
+        }
+        return "zone " + std::to_string(number);
+    };
+    // Paragraphs, each ending in a line feed, with a blank line between them.
+    std::vector<std::string> paragraphs;
+    std::string overlaps;
+    for (const auto& overlap : report.overlaps) {
+        overlaps += "Overlap: " + nameOf(overlap.looser) + " (zone " +
+                    std::to_string(overlap.looser) + ") overlaps " + nameOf(overlap.tighter) +
+                    " (zone " + std::to_string(overlap.tighter) +
+                    ") and comes first, so its looser limit applies where they overlap.\n";
+    }
+    if (!overlaps.empty()) {
+        paragraphs.push_back(overlaps);
+    }
+    int shadowed = 0;
+    int failed = 0;
+    int stoppable = 0;
+    for (const auto& row : report.rows) {
+        shadowed += row.shadowed;
+        failed += row.failed;
+        stoppable += row.stoppable;
+    }
+    if (shadowed > 0) {
+        paragraphs.push_back(
+            std::to_string(shadowed) +
+            " approaches entered above the limit after another zone had changed the speed on the "
+            "way (the lower-numbered zone hit first sets the speed; after a slower zone the robot "
+            "speeds up again). They depend on where the zones lie, not on the braking figures, "
+            "and do not fail the check.\n");
+    }
+    std::string verdict;
+    if (!report.error.empty()) {
+        verdict += "Some approaches could not be run: " + report.error + "\n";
+    }
+    if (report.cancelled) {
+        verdict += "Cancelled before every approach had run.\n";
+    } else if (report.holds()) {
+        verdict += "Every zone holds: no stoppable approach entered above its limit.\n";
+    } else if (report.error.empty()) {
+        verdict += "NOT HELD: " + std::to_string(failed) + " of " + std::to_string(stoppable) +
+                   " stoppable approaches entered a zone above its limit.\n" +
+                   mendingAdvice(report, figures) + "\n";
+    }
+    paragraphs.push_back(verdict);
+    std::string text;
+    for (const std::string& paragraph : paragraphs) {
+        text += (text.empty() ? "" : "\n") + paragraph;
+    }
+    return text;
+}
+
 std::string describeCheck(const controller::CheckReport& report, const CheckFigures& figures,
                           const std::vector<std::string>& names) {
     std::ostringstream out;
@@ -150,53 +209,7 @@ std::string describeCheck(const controller::CheckReport& report, const CheckFigu
             << padded(std::to_string(row.failed), 15, true) << (row.failed > 0 ? "  FAILS" : "")
             << "\n";
     }
-    for (const auto& overlap : report.overlaps) {
-        const auto nameOf = [&](int number) {
-            for (std::size_t i = 0; i < report.rows.size(); ++i) {
-                if (report.rows[i].zone == number && i < names.size()) {
-                    return names[i];
-                }
-            }
-            return "zone " + std::to_string(number);
-        };
-        out << "\nOverlap: " << nameOf(overlap.looser) << " (zone " << overlap.looser
-            << ") overlaps " << nameOf(overlap.tighter) << " (zone " << overlap.tighter
-            << ") and comes first, so its looser limit applies where they overlap.";
-    }
-    if (!report.overlaps.empty()) {
-        out << "\n";
-    }
-    int shadowed = 0;
-    for (const auto& row : report.rows) {
-        shadowed += row.shadowed;
-    }
-    if (shadowed > 0) {
-        out << "\n"
-            << shadowed
-            << " approaches entered above the limit after another zone had changed the speed on "
-               "the way (the lower-numbered zone hit first sets the speed; after a slower zone "
-               "the robot speeds up again). They depend on where the zones lie, not on the "
-               "braking figures, and do not fail the check.\n";
-    }
-    out << "\n";
-    if (!report.error.empty()) {
-        out << "Some approaches could not be run: " << report.error << "\n";
-    }
-    if (report.cancelled) {
-        out << "Cancelled before every approach had run.\n";
-    } else if (report.holds()) {
-        out << "Every zone holds: no stoppable approach entered above its limit.\n";
-    } else if (report.error.empty()) {
-        int failed = 0;
-        int stoppable = 0;
-        for (const auto& row : report.rows) {
-            failed += row.failed;
-            stoppable += row.stoppable;
-        }
-        out << "NOT HELD: " << failed << " of " << stoppable
-            << " stoppable approaches entered a zone above its limit.\n"
-            << mendingAdvice(report, figures) << "\n";
-    }
+    out << "\n" << checkConclusion(report, figures, names);
     return out.str();
 }
 

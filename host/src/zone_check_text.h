@@ -34,6 +34,11 @@ struct CheckFigures {
 std::string describeCheck(const controller::CheckReport& report, const CheckFigures& figures,
                           const std::vector<std::string>& names);
 
+// The part after the table: the overlaps, the approaches other zones decided, and the verdict
+// with what to change when a zone does not hold.
+std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
+                            const std::vector<std::string>& names);
+
 // One line on what would mend the failures of `report`: the robot's figures to enter as the
 // installation's braking deceleration and reaction time, or a larger distance margin when
 // those are entered already. Empty when the report holds.

@@ -10,6 +10,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDoubleSpinBox>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +28,7 @@
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
+#include "gui/zone_check_dialog.h"
 #include "installation_document.h"
 #include "loaded_bundle.h"
 
@@ -82,6 +87,7 @@ private slots:
     void closingWithUnsavedChangesAsks();
     void programRunShowsLimitBeforeEntryAndTheResetAfter();
     void badProgramFileIsReported();
+    void checkZonesMarksTheZoneThatDoesNotHold();
 
 private:
     std::unique_ptr<PendantWindow> openWindow() {
@@ -353,3 +359,42 @@ void TestPendantWindow::badProgramFileIsReported() {
 
 QTEST_MAIN(TestPendantWindow)
 #include "test_pendant_window.moc"
+
+void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
+    auto window = openWindow();
+    // The check starts at once with the installation's own figures, on a worker thread.
+    ZoneCheckDialog* dialog = window->showZoneCheck();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->deceleration()->value(), 2.0);
+    QCOMPARE(dialog->latency()->value(), 0.01);
+    QVERIFY(dialog->running());
+    QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(dialog->table()->rowCount(), 1);
+    QCOMPARE(dialog->table()->item(0, 0)->text(), QString("Cell"));
+    QCOMPARE(dialog->table()->item(0, 3)->text(), QString("200"));
+    QCOMPARE(dialog->progress()->value(), 200);
+    QVERIFY(dialog->verdict()->text().contains("Every zone holds"));
+    QCOMPARE(dialog->table()->item(0, 0)->background(), QBrush());
+
+    // A robot braking at 0.5 m/s²: the row is marked and the verdict says what to enter.
+    dialog->deceleration()->setValue(0.5);
+    dialog->approaches()->setValue(60);
+    dialog->start();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(dialog->report().rows.at(0).failed > 0);
+    QCOMPARE(dialog->table()->item(0, 7)->background().color(), QColor(255, 205, 200));
+    QVERIFY2(dialog->verdict()->text().contains("braking deceleration 0.5 m/s^2"),
+             qPrintable(dialog->verdict()->text()));
+
+    // Cancelled: the report says so; closing the window while a check runs waits for it.
+    dialog->approaches()->setValue(100000);
+    dialog->start();
+    dialog->cancel();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(dialog->report().cancelled);
+    QVERIFY(dialog->verdict()->text().contains("Cancelled"));
+    dialog->start();
+    QVERIFY(dialog->running());
+    window.reset();
+}

@@ -23,6 +23,7 @@
 #include "gui/keypad_dialog.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
+#include "gui/zone_check_dialog.h"
 
 namespace quarvel {
 namespace host {
@@ -71,6 +72,7 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     });
     menu->addSeparator();
     menu->addAction(tr("&Frames..."), this, [this]() { showFramesDialog(); });
+    menu->addAction(tr("&Check zones..."), this, [this]() { showZoneCheck(); });
     auto* units = menu->addMenu(tr("&Units"));
     auto* group = new QActionGroup(this);
     for (int u : {0, 1}) {
@@ -239,6 +241,18 @@ void PendantWindow::showError(const QString& title, const QString& text) {
     box->setObjectName("error_box");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+ZoneCheckDialog* PendantWindow::showZoneCheck() {
+    if (!installation_) return nullptr;
+    // The fragment as the node writes it now, checked on a worker thread of the dialog.
+    auto* dialog =
+        new ZoneCheckDialog(installation_->generateScript().text(), *installation_->document, this);
+    dialog->setObjectName("zone_check_dialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->start();
+    return dialog;
 }
 
 void PendantWindow::showFramesDialog() {

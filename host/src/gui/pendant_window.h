@@ -18,6 +18,7 @@ namespace host {
 class PendantKeyboardManager;
 class ProgramRunPanel;
 class RenderView3D;
+class ZoneCheckDialog;
 
 // The pendant's main window: the installation tree on the left (one entry per node service
 // of the loaded bundle), the selected node's page on the right, a status line with the
@@ -41,6 +42,9 @@ public:
     void setUnit(int unit);
     void selectNode(int index);
     void showFramesDialog();
+    // Installation > Check zones: the dialog, its check started with the installation's own
+    // braking figures; null without an installation.
+    ZoneCheckDialog* showZoneCheck();
     // Runs the program file on the controller simulator with the node's fragment and plays
     // it back in the 3D view, the chart and the log; a bad file is reported in a message box.
     bool runProgram(const QString& path);
