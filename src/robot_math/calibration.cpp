@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "robot_math/pose_internal.h"
 #include "robot_math/robot_math.h"
 
 namespace lumo {
@@ -18,7 +19,9 @@ namespace {
 // Angle-axis vector of the rotation factor of a transform's linear part. Eigen matrices are
 // column-major, which is what the plain-pointer Ceres conversion reads.
 Eigen::Vector3d angleAxisOf(const Eigen::Transform<double, 3, 2, 0>& T) {
-    const Eigen::Matrix3d R = T.rotation();
+    // The factor from_matrix takes, so that a flange with a skewed or reflecting linear part is
+    // read the same way here as everywhere else in the library.
+    const Eigen::Matrix3d R = detail::rotationFactor(T.linear());
     double q[4];
     ceres::RotationMatrixToQuaternion(R.data(), q);
     Eigen::Vector3d aa;
@@ -142,7 +145,7 @@ int calibrateTCPBasePlane(std::vector<double>& tcp, std::vector<double>& stats,
     Eigen::VectorXd b(rows);
     for (Eigen::Index i = 0; i < rows; ++i) {
         const Eigen::Transform<double, 3, 2, 0> T = to_matrix(poses[static_cast<std::size_t>(i)]);
-        const Eigen::Matrix3d R = T.rotation();
+        const Eigen::Matrix3d R = detail::rotationFactor(T.linear());
         A.row(i) << n.dot(R.col(0)), n.dot(R.col(1)), n.dot(R.col(2)), 1.0;
         b(i) = -n.dot(T.translation());
     }

@@ -4,6 +4,7 @@
 #include <Eigen/Dense>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "robot_math/robot_math.h"
 
@@ -94,11 +95,12 @@ std::vector<double> getPlanePose(const std::vector<double>& n, double a, double 
 
 Eigen::Matrix<double, 3, 1, 0, 3, 1> fitPlaneToPoints(
     const std::vector<std::vector<double>>& points) {
-    // Without points, or with a point that has no z, there is no plane to fit: the zero vector
-    // says "no normal" (callers test its length) where a division by zero would give NaN.
+    // Without points the centroid is 0/0: NaN in every component, which callers may test for.
     if (points.empty()) {
-        return Eigen::Vector3d::Zero();
+        return Eigen::Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
     }
+    // A point that has no z: there is no plane to fit, and the zero vector says "no normal"
+    // (callers test its length).
     for (const auto& p : points) {
         if (p.size() < 3) {
             return Eigen::Vector3d::Zero();

@@ -64,8 +64,8 @@ LUMO_ROBOT_MATH_EXPORT std::vector<double> getPlanePose(const std::vector<double
 
 // Unit normal of the least-squares plane through the points (first three values of each): the
 // direction of least spread about their centroid, pointing away from the coordinate origin's side
-// of the plane. For a single point the normal is an arbitrary unit axis. The zero vector when
-// there are no points or a point holds fewer than three values.
+// of the plane. For a single point the normal is an arbitrary unit axis. NaN in all three
+// components when there are no points; the zero vector when a point holds fewer than three values.
 LUMO_ROBOT_MATH_EXPORT Eigen::Matrix<double, 3, 1, 0, 3, 1> fitPlaneToPoints(
     const std::vector<std::vector<double>>& points);
 

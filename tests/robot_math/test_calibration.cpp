@@ -160,6 +160,26 @@ TEST(CalibrateTcp, UsesTheRotationFactorOfTheLinearPart) {
     EXPECT_LT((result.point - point).norm(), 1e-9);
 }
 
+TEST(CalibrateTcp, ReadsAReflectingFlangeAsFromMatrixDoes) {
+    // Linear parts with a negative determinant: the rotation factor is the one from_matrix
+    // takes, so calibrating the flanges and calibrating them after a round trip through
+    // from_matrix / to_matrix agree.
+    const Eigen::Vector3d tcp(0.02, 0.01, 0.1);
+    const Eigen::Vector3d point(0.3, -0.3, 0.2);
+    rm::FlangeTransforms reflecting = flangesAboutPoint(8, tcp, point, 0.0, 9);
+    rm::FlangeTransforms roundTrip;
+    for (auto& F : reflecting) {
+        F.linear() = F.linear() * Eigen::Vector3d(1.0, 1.0, -1.0).asDiagonal();
+        roundTrip.push_back(rm::to_matrix(rm::from_matrix(F)));
+    }
+    const rm::TcpCalibrationResult a =
+        rm::calibrateTcp(reflecting, Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero());
+    const rm::TcpCalibrationResult b =
+        rm::calibrateTcp(roundTrip, Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero());
+    EXPECT_LT((a.tcp - b.tcp).norm(), 1e-9) << a.tcp.transpose() << " / " << b.tcp.transpose();
+    EXPECT_LT((a.point - b.point).norm(), 1e-9);
+}
+
 TEST(CalibrateTcp, UnusableInputIsNeitherSolvedNorLogged) {
     // Ceres would log a residual that is not finite, or a cost that overflows, and give up.
     const Eigen::Vector3d tcp0(0.1, 0.2, 0.3), point0(0.4, 0.5, 0.6);

@@ -236,6 +236,15 @@ TEST(CalculateArcPoint, StartViaAndEndOnTheUnitCircle) {
         {"three quarters, mode 0", kP1, kP2, kP3, 0, 0.75, {kP1, kP2, {0, -1, 0, 0, 0, -kPi / 2}}},
         {"no turn", kP1, kP2, kP3, 1, 0.0, {kP1, kP1, kP1}},
         {"full turn", kP1, kP2, kP3, 1, 1.0, {kP1, kP2, kP1}},
+        // The end pose takes its share of p1 -> p3 by the end angle (3 pi/4 of pi), so that an
+        // arc ending on p3 carries p3's orientation; by the via angle it would be rz 0.5.
+        {"mode 1, end orientation by the end angle",
+         {1, 0, 0, 0, 0, 0},
+         {0, 1, 0, 0, 0, 0},
+         {-1, 0, 0, 0, 0, 1},
+         1,
+         0.375,
+         {{1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {-s, s, 0, 0, 0, 0.75}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

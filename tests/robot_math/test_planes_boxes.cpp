@@ -282,7 +282,6 @@ TEST(FitPlaneToPoints, NormalPointsAwayFromTheOrigin) {
         {"tilted plane x + y = 1",
          {{1, 0, 0}, {0, 1, 0}, {1, 0, 5}, {0, 1, -5}, {0.5, 0.5, 1}},
          Eigen::Vector3d(1, 1, 0).normalized()},
-        {"no points", {}, {0, 0, 0}},
         {"point without z", {{0, 0, 1}, {1, 0}, {0, 1, 1}}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -290,6 +289,8 @@ TEST(FitPlaneToPoints, NormalPointsAwayFromTheOrigin) {
         const Eigen::Vector3d n = rm::fitPlaneToPoints(c.points);
         EXPECT_TRUE((n - c.expected).norm() < 1e-12) << n.transpose();
     }
+    // No points: the centroid is 0/0, and every component says so.
+    EXPECT_TRUE(rm::fitPlaneToPoints({}).array().isNaN().all());
 }
 
 TEST(FitPlaneToPoints, FindsNoisyPlaneNormal) {
