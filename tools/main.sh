@@ -26,3 +26,5 @@ fi
 "$BUILD_DIR/bin/pendant" simulate --installation "$ROOT/examples/approach_installation.json" \
     "$ROOT/examples/approach.json" --trace "$BUILD_DIR/approach_trace.csv" \
     --plot "$BUILD_DIR/approach_plot.png"
+# Whether the example zone holds on a robot that brakes as the installation says.
+"$BUILD_DIR/bin/pendant" check --installation "$ROOT/examples/approach_installation.json"
