@@ -81,7 +81,7 @@
     </message>
     <message>
         <source>Feature</source>
-        <translation>特征</translation>
+        <translation>区域</translation>
     </message>
     <message>
         <source>(0 of 10)</source>
