@@ -21,7 +21,10 @@ double angleDifference(double a, double b) {
 }  // namespace
 
 MotionModel::MotionModel(const Program& program)
-    : cycle_(program.cycle), acceleration_(program.acceleration), pose_(program.start) {
+    : cycle_(program.cycle),
+      acceleration_(program.acceleration),
+      deceleration_(program.effectiveDeceleration()),
+      pose_(program.start) {
     Pose from = program.start;
     for (const Move& move : program.moves) {
         Segment segment;
@@ -67,7 +70,7 @@ void MotionModel::step(double maxLinearVelocity) {
         place();
         return;
     }
-    double next = speed_ + std::clamp(target - speed_, -a * dt, a * dt);
+    double next = speed_ + std::clamp(target - speed_, -deceleration_ * dt, a * dt);
     // Highest speed from which the TCP, after this cycle, still stops at the end braking at a:
     // v·dt + v²/(2a) <= remaining. Following it never asks for more than a·dt of change per cycle.
     const double braking = -a * dt + std::sqrt(a * dt * a * dt + 2 * a * remaining);

@@ -4,8 +4,9 @@
 // through the moves' target positions.
 //
 // - The TCP speed ramps towards min(programmed speed of the current move, maximum linear
-//   velocity) with at most `acceleration` change per second, and is capped so that, braking at
-//   `acceleration`, the TCP comes to rest exactly at the end of the last move. Corners between
+//   velocity), rising by at most `acceleration` and falling by at most the program's
+//   deceleration per second, and is capped so that, braking at `acceleration`, the TCP comes to
+//   rest exactly at the end of the last move. Corners between
 //   moves are passed without stopping; the speed of the next move is approached after the corner.
 // - Orientation: each angle is interpolated linearly, the shortest way round, from the previous
 //   target's (the start's for the first move) to the move's target, in proportion to the
@@ -53,6 +54,7 @@ private:
     std::vector<Segment> segments_;
     double cycle_;
     double acceleration_;
+    double deceleration_;
     double total_ = 0.0;
     double travelled_ = 0.0;
     double speed_ = 0.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -49,6 +50,20 @@ double positiveNumber(const json& object, const char* key, double fallback,
     if (!isPositiveFinite(*it)) {
         fail(source, where.empty() ? key : where + "." + key,
              std::string("expected a positive number (") + unit + "), got " + describeJson(*it));
+    }
+    return it->get<double>();
+}
+
+// A number >= 0; empty when the key is missing.
+std::optional<double> nonNegativeNumber(const json& object, const char* key,
+                                        const std::string& source, const char* unit) {
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        return std::nullopt;
+    }
+    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0.0) {
+        fail(source, key,
+             std::string("expected a number >= 0 (") + unit + "), got " + describeJson(*it));
     }
     return it->get<double>();
 }
@@ -106,7 +121,9 @@ Program parseProgram(const std::string& text, const std::string& sourceName) {
     if (!root.is_object()) {
         throw std::runtime_error(sourceName + ": expected a JSON object at the top level");
     }
-    rejectUnknownKeys(root, {"cycle", "max_linear_velocity", "acceleration", "start", "moves"},
+    rejectUnknownKeys(root,
+                      {"cycle", "max_linear_velocity", "acceleration", "deceleration", "latency",
+                       "start", "moves"},
                       sourceName, "");
 
     Program program;
@@ -115,6 +132,11 @@ Program parseProgram(const std::string& text, const std::string& sourceName) {
                                                program.maxLinearVelocity, sourceName, "", "m/s");
     program.acceleration =
         positiveNumber(root, "acceleration", program.acceleration, sourceName, "", "m/s^2");
+    if (root.contains("deceleration")) {
+        program.deceleration =
+            positiveNumber(root, "deceleration", program.acceleration, sourceName, "", "m/s^2");
+    }
+    program.latency = nonNegativeNumber(root, "latency", sourceName, "s");
     program.start = pose(root, "start", sourceName, "");
 
     const auto moves = root.find("moves");
@@ -138,6 +160,15 @@ Program parseProgram(const std::string& text, const std::string& sourceName) {
         program.moves.push_back(move);
     }
     return program;
+}
+
+long long Program::latencyCycles() const {
+    if (!latency) {
+        return 1;
+    }
+    // A latency that is a whole number of cycles but for rounding counts as that number.
+    const double cycles = std::ceil(*latency / cycle - 1e-9);
+    return std::max(1LL, static_cast<long long>(std::min(cycles, 1e9)));
 }
 
 Program loadProgram(const std::string& path) {

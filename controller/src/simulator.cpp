@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -64,6 +65,7 @@ struct Simulator::Impl : ControllerPort {
           script(std::move(scriptIn)),
           options(std::move(optionsIn)),
           maxSetting(program.maxLinearVelocity),
+          inForce(program.maxLinearVelocity),
           motion(program) {}
 
     RunResult run();
@@ -77,6 +79,9 @@ struct Simulator::Impl : ControllerPort {
     std::array<double, 3> tcpVelocity() const override { return motion.velocity(); }
     void setMaxLinearVelocity(double velocity) override {
         maxSetting = velocity;
+        // The robot follows a new maximum only after its latency; a later setting waits behind
+        // an earlier one.
+        pending.push_back({currentCycle + latencyCycles, velocity});
         if (result != nullptr) {
             result->setPoints.push_back({time, velocity});
         }
@@ -100,6 +105,11 @@ struct Simulator::Impl : ControllerPort {
     RuntimeState state = RuntimeState::Stopped;
     double time = 0.0;
     double maxSetting;  // current TCP maximum linear velocity setting, m/s
+    double inForce;     // the maximum the motion follows, m/s
+    // Settings not yet in force: first cycle that moves with each, and the value.
+    std::deque<std::pair<long long, double>> pending;
+    const long long latencyCycles = program.latencyCycles();
+    long long currentCycle = -1;  // -1 while the script's top level runs
     MotionModel motion;
     RunResult* result = nullptr;         // the run in progress
     std::vector<bool> inside;            // per zone of result->zones
@@ -124,7 +134,10 @@ Pose Simulator::tcpPose() const { return impl_->motion.pose(); }
 double Simulator::getTcpMaxLinearVelocity() { return impl_->maxSetting; }
 
 int Simulator::resetTcpMaxLinearVelocity() {
+    // The host's reset is no script command: it takes effect at once.
     impl_->maxSetting = impl_->program.maxLinearVelocity;
+    impl_->inForce = impl_->maxSetting;
+    impl_->pending.clear();
     if (impl_->result != nullptr) {
         impl_->result->resets.push_back(impl_->time);
     }
@@ -185,6 +198,9 @@ RunResult Simulator::Impl::run() {
     state = RuntimeState::Stopped;
     time = 0.0;
     maxSetting = program.maxLinearVelocity;
+    inForce = maxSetting;
+    pending.clear();
+    currentCycle = -1;
     motion = MotionModel(program);
     inside.assign(out.zones.size(), false);
     openEntry.assign(out.zones.size(), 0);
@@ -230,8 +246,12 @@ RunResult Simulator::Impl::run() {
             break;
         }
 
-        // A velocity set in the previous cycle is in force from here on.
-        const double maximum = maxSetting;
+        currentCycle = cycle;
+        while (!pending.empty() && pending.front().first <= cycle) {
+            inForce = pending.front().second;
+            pending.pop_front();
+        }
+        const double maximum = inForce;
         if (phase == Phase::Moving) {
             motion.step(maximum);
         }

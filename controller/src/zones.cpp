@@ -100,6 +100,32 @@ std::vector<Zone> parseZones(const std::string& scriptText) {
     return zones;
 }
 
+MonitorBraking parseMonitorBraking(const std::string& scriptText) {
+    static const std::regex settingLine(
+        R"(^\s*local\s+(braking_acc|delay_compensation|distance_margin)\s*=\s*([-+0-9.eE]+)\s*$)");
+    MonitorBraking braking;
+    std::istringstream lines(scriptText);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (!std::regex_match(line, match, settingLine)) {
+            continue;
+        }
+        const std::vector<double> value = numbers(match[2].str());
+        if (value.size() != 1) {
+            continue;
+        }
+        const std::string name = match[1].str();
+        auto& target = name == "braking_acc"          ? braking.deceleration
+                       : name == "delay_compensation" ? braking.reaction
+                                                      : braking.margin;
+        if (!target) {
+            target = value[0];
+        }
+    }
+    return braking;
+}
+
 bool zoneContains(const Zone& zone, const Pose& tcp) {
     const Pose local = poseTrans(poseInverse(zone.center), tcp);
     for (std::size_t i = 0; i < 3; ++i) {

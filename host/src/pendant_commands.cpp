@@ -1,6 +1,8 @@
 #include "pendant_commands.h"
 
 #include <quarvel/controller/simulator.h>
+#include <quarvel/controller/zone_check.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "install_layout.h"
 #include "installation_document.h"
 #include "plugin_host.h"
+#include "zone_check_text.h"
 
 namespace quarvel {
 namespace host {
@@ -47,6 +51,12 @@ struct Options {
     std::string unit;
     std::string program;
     std::string lang;
+    // check
+    std::string deceleration;
+    std::string latency;
+    std::string maxSpeed;
+    std::string approaches;
+    std::string seed;
     std::vector<std::string> positional;
 };
 
@@ -63,7 +73,12 @@ const char* kUsage =
     "                  a picture of the node's page, with the named zone selected; with a\n"
     "                  display, of the whole window, after PROGRAM has run in it\n"
     "  gui [--unit mm|in] [--program PROGRAM]\n"
-    "                  the pendant's window with the installation (needs a display)\n";
+    "                  the pendant's window with the installation (needs a display)\n"
+    "  check [--deceleration A] [--latency T] [--max-speed V] [--approaches N] [--seed S]\n"
+    "                  does every zone hold on a robot braking at A m/s^2 after T s?\n"
+    "                  N random approaches per zone at up to V m/s (defaults: the\n"
+    "                  installation's braking figures, 1.5 m/s, 200, seed 1); exit 0 when\n"
+    "                  every zone holds, 1 when one does not, 2 on bad input\n";
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -98,6 +113,16 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             if (!value(options.program)) return false;
         } else if (arg == "--lang") {
             if (!value(options.lang)) return false;
+        } else if (arg == "--deceleration") {
+            if (!value(options.deceleration)) return false;
+        } else if (arg == "--latency") {
+            if (!value(options.latency)) return false;
+        } else if (arg == "--max-speed") {
+            if (!value(options.maxSpeed)) return false;
+        } else if (arg == "--approaches") {
+            if (!value(options.approaches)) return false;
+        } else if (arg == "--seed") {
+            if (!value(options.seed)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -335,6 +360,101 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
     return 0;
 }
 
+// A number given on the command line for `name`: finite and within [low, high].
+bool figureOption(const std::string& text, const char* name, double low, double high, double& value,
+                  std::string& error) {
+    std::size_t used = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !std::isfinite(value) || value < low || value > high) {
+        std::ostringstream message;
+        message << name << " takes a number from " << low << " to " << high << ", not "
+                << quoted(text);
+        error = message.str();
+        return false;
+    }
+    return true;
+}
+
+// A whole number given on the command line for `name`, within [low, high].
+bool wholeOption(const std::string& text, const char* name, double low, double high, double& value,
+                 std::string& error) {
+    if (!figureOption(text, name, low, high, value, error)) {
+        return false;
+    }
+    if (value != std::floor(value)) {
+        error = std::string(name) + " takes a whole number, not " + quoted(text);
+        return false;
+    }
+    return true;
+}
+
+// The check's options: the installation's own braking figures unless given.
+bool checkOptions(const Options& options, const controller::MonitorBraking& monitor,
+                  controller::CheckOptions& check, std::string& error) {
+    check.deceleration = monitor.deceleration.value_or(2.0);
+    check.latency = monitor.reaction.value_or(0.01);
+    if (!options.deceleration.empty() && !figureOption(options.deceleration, "--deceleration", 0.01,
+                                                       100.0, check.deceleration, error)) {
+        return false;
+    }
+    if (!options.latency.empty() &&
+        !figureOption(options.latency, "--latency", 0.0, 5.0, check.latency, error)) {
+        return false;
+    }
+    if (!options.maxSpeed.empty() &&
+        !figureOption(options.maxSpeed, "--max-speed", 0.01, 10.0, check.maxSpeed, error)) {
+        return false;
+    }
+    double whole = 0.0;
+    if (!options.approaches.empty()) {
+        if (!wholeOption(options.approaches, "--approaches", 1, 100000, whole, error)) {
+            return false;
+        }
+        check.approaches = static_cast<int>(whole);
+    }
+    if (!options.seed.empty()) {
+        // Seeds a double holds exactly.
+        if (!wholeOption(options.seed, "--seed", 0, 9007199254740992.0, whole, error)) {
+            return false;
+        }
+        check.seed = static_cast<std::uint64_t>(whole);
+    }
+    return true;
+}
+
+int check(PluginHost& host, const Options& options, std::ostream& out, std::ostream& err) {
+    auto document = loadInstallation(options);
+    auto installation = host.open(document);
+    const std::string script = installation->generateScript().text();
+    CheckFigures figures;
+    figures.monitor = controller::parseMonitorBraking(script);
+    std::string error;
+    if (!checkOptions(options, figures.monitor, figures.options, error)) {
+        err << "pendant: check: " << error << "\n";
+        return 2;
+    }
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const controller::CheckReport report =
+        controller::checkZones(script, figures.options, [&](int done, int total) {
+            if (terminal) {
+                err << "\rchecking: " << done << " of " << total << " approaches" << std::flush;
+            }
+        });
+    if (terminal) {
+        err << "\r" << std::string(48, ' ') << "\r" << std::flush;
+    }
+    out << "Zone check of " << options.installation << "\n"
+        << describeCheck(report, figures, zoneNames(*document, controller::parseZones(script)));
+    if (!report.error.empty()) {
+        return 2;
+    }
+    return report.holds() ? 0 : 1;
+}
+
 }  // namespace
 
 void setProcessStart(std::chrono::steady_clock::time_point start) { processStart() = start; }
@@ -359,6 +479,11 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         }
         programPath = options.positional.front();
         options.positional.erase(options.positional.begin());
+    } else if (options.command == "check") {
+        if (options.installation.empty()) {
+            err << "pendant: check needs --installation FILE\n" << kUsage;
+            return 2;
+        }
     } else if (!options.trace.empty() || !options.plot.empty()) {
         err << "pendant: --trace and --plot belong to simulate\n" << kUsage;
         return 2;
@@ -387,13 +512,21 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
             << kUsage;
         return 2;
     }
+    if (options.command != "check" && !(options.deceleration + options.latency + options.maxSpeed +
+                                        options.approaches + options.seed)
+                                           .empty()) {
+        err << "pendant: --deceleration, --latency, --max-speed, --approaches and --seed belong "
+               "to check\n"
+            << kUsage;
+        return 2;
+    }
     if (!options.positional.empty()) {
         err << "pendant: unexpected argument " << options.positional.front() << "\n" << kUsage;
         return 2;
     }
     if (options.command != "info" && options.command != "open" && options.command != "script" &&
         options.command != "simulate" && options.command != "screenshot" &&
-        options.command != "gui") {
+        options.command != "gui" && options.command != "check") {
         err << "pendant: unknown command " << options.command << "\n" << kUsage;
         return 2;
     }
@@ -406,7 +539,13 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         // Read the installation before touching the bundle, so that a bad document is
         // reported as such even when the bundle would load.
         if (!options.installation.empty()) {
-            InstallationDocument::load(options.installation);
+            try {
+                InstallationDocument::load(options.installation);
+            } catch (const std::exception& e) {
+                // For the check, a bad installation is bad input like a bad option.
+                err << "pendant: " << e.what() << "\n";
+                return options.command == "check" ? 2 : 1;
+            }
         }
         controller::Program program;
         if (!programPath.empty()) {
@@ -432,6 +571,9 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         }
         if (options.command == "simulate") {
             return simulate(host, options, program, out, err);
+        }
+        if (options.command == "check") {
+            return check(host, options, out, err);
         }
         return script(host, options, out);
     } catch (const std::exception& e) {

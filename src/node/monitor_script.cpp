@@ -158,7 +158,11 @@ void writeZoneConstants(Writer& w, int k, const FutureCube& cube) {
     w.blank();
 }
 
-void writeMonitorState(Writer& w) {
+void writeMonitorState(Writer& w, const MonitorSettings& settings) {
+    const auto setting = [](const char* name, double value) {
+        return QString("    local %1 = %2")
+            .arg(QString::fromLatin1(name), QString::fromStdString(shortestDecimal(value)));
+    };
     w.lines({
         "    -- 当前的运行时状态",
         "    local runtime_state = RuntimeState.Stopped",
@@ -174,13 +178,15 @@ void writeMonitorState(Writer& w) {
         "    -- 当前已经下发的 TCP 最大线速度",
         "    local applied_tcp_linear = -1.0",
         "    -- 估算动态减速触发距离时使用的最大减速度 m/s^2",
-        "    local braking_acc = 2",
-        "    -- 控制周期/下发延迟补偿时间 s",
-        "    local delay_compensation = 0.01",
-        "    -- 额外的距离安全裕量 m",
-        "    local distance_margin = 0.01",
-        "",
     });
+    w.line(setting(MonitorSettings::key(MonitorSettings::BrakingAcc), settings.braking_acc));
+    w.lines({"    -- 控制周期/下发延迟补偿时间 s"});
+    w.line(setting(MonitorSettings::key(MonitorSettings::DelayCompensation),
+                   settings.delay_compensation));
+    w.lines({"    -- 额外的距离安全裕量 m"});
+    w.line(setting(MonitorSettings::key(MonitorSettings::DistanceMargin),
+                   settings.distance_margin));
+    w.blank();
 }
 
 void writeLoopHead(Writer& w) {
@@ -333,7 +339,7 @@ void ReduceInstallationNode::generateScript(
     for (int k = 1; k <= n; ++k) {
         writeZoneConstants(w, k, zones[k - 1]);
     }
-    writeMonitorState(w);
+    writeMonitorState(w, monitor_);
     writeLoopHead(w);
     writeMeasurements(w, n);
     for (int k = 1; k <= n; ++k) {

@@ -80,7 +80,8 @@ ReduceInstallationNode::ReduceInstallationNode(
       view_(view),
       dataModel_(std::move(dataModel)),
       context_(std::move(context)),
-      stored_{"cubes", "", dataModel_} {
+      stored_{"cubes", "", dataModel_},
+      monitorStored_{"monitor", "", dataModel_} {
     if (installationApi_) {
         if (auto api = installationApi_->getInstallationApi()) {
             robotProxy_ = api->getRobotProxy();
@@ -94,7 +95,11 @@ ReduceInstallationNode::ReduceInstallationNode(
     if (creationType == 0 || !stored_.isSet()) {
         stored_.set("");
     }
+    if (creationType == 0) {
+        monitorStored_.set(MonitorSettings().toText());
+    }
     parseProjects();
+    parseMonitorSettings();
 }
 
 ReduceInstallationNode::~ReduceInstallationNode() = default;
@@ -241,6 +246,28 @@ void ReduceInstallationNode::saveProjects() {
     // Frame names come from the host; a name that is not valid UTF-8 is stored with
     // replacement characters rather than aborting the store.
     stored_.set(document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// ---- monitor settings ----
+
+void ReduceInstallationNode::setMonitorSetting(MonitorSettings::Member member, double value) {
+    if (!monitor_.set(member, value)) {
+        const MonitorSettings::Range range = MonitorSettings::range(member);
+        REDUCE_WARNING() << " refused " << MonitorSettings::key(member) << " " << value
+                         << ": outside " << range.lowest << " to " << range.highest;
+        return;
+    }
+    REDUCE_DEBUG() << " " << MonitorSettings::key(member) << " -> " << value;
+    monitorStored_.set(monitor_.toText());
+}
+
+void ReduceInstallationNode::parseMonitorSettings() {
+    std::vector<MonitorSettings::Member> damaged;
+    monitor_ = MonitorSettings::fromText(monitorStored_.get(), &damaged);
+    for (MonitorSettings::Member member : damaged) {
+        REDUCE_WARNING() << " damaged monitor setting " << MonitorSettings::key(member)
+                         << ": using the most cautious value " << monitor_.value(member);
+    }
 }
 
 // ---- frames and faces ----

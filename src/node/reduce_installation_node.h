@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "node/future_cube.h"
+#include "node/monitor_settings.h"
 
 class ReduceInstallationNodeView;
 
@@ -27,7 +28,8 @@ public:
     static constexpr int kMaxMonitoredZones = 23;
 
     // Hands the robot proxy to `view` (may be null), initialises "cubes" by the creation
-    // type (0: a new node, stored text replaced by "") and loads the zones.
+    // type (0: a new node, stored text replaced by "", and the default monitor settings
+    // stored under "monitor") and loads the zones and the monitor settings.
     ReduceInstallationNode(
         std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi,
         ReduceInstallationNodeView* view, std::shared_ptr<lumo::tarv_scope::DataModel> dataModel,
@@ -63,6 +65,15 @@ public:
     void parseProjects();
     // Stores the whole list under "cubes" as compact JSON.
     void saveProjects();
+
+    // ---- monitor settings (key "monitor") ----
+    const MonitorSettings& getMonitorSettings() const { return monitor_; }
+    // Sets one setting and stores all three at once. A value that is not finite or lies
+    // outside the member's range is refused with a warning.
+    void setMonitorSetting(MonitorSettings::Member member, double value);
+    // Reads "monitor": a missing key or member means its default; a damaged member takes its
+    // most cautious value with one warning naming it. Never writes to the data model.
+    void parseMonitorSettings();
 
     // ---- frames and faces ----
     // "Base" / "Tool" (or their translations) name the base and tool frames; any other
@@ -109,4 +120,6 @@ private:
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy_;
     QList<FutureCube> cubes_;
     StoredText stored_;
+    MonitorSettings monitor_;
+    StoredText monitorStored_;
 };

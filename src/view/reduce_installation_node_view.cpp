@@ -15,6 +15,7 @@
 #include "common/reduce_variable_name_validator.h"
 #include "node/reduce_installation_node.h"
 #include "ui_reduce_installation_node_view.h"
+#include "view/monitor_settings_panel.h"
 
 ReduceInstallationNodeView::ReduceInstallationNodeView(
     std::shared_ptr<lumo::tarv_scope::ViewApiProvider> viewApi, QWidget* parent)
@@ -33,6 +34,16 @@ void ReduceInstallationNodeView::setupUi(
     node_ = std::dynamic_pointer_cast<ReduceInstallationNode>(contribution);
     qssInit();
     UiInit();
+    monitorPanel_ = new MonitorSettingsPanel(
+        node_, keyboards(), [this]() { return unitType(); },
+        [this]() {
+            auto motion = robotProxy_ ? robotProxy_->getMotionControl() : nullptr;
+            return motion ? motion->getTcpMaxLinearVelocity() : 0.0;
+        },
+        ui->wd_robot_frm);
+    // Below the 3D view: the settings hold for every zone, not for the one selected.
+    ui->gridLayout_5->addWidget(monitorPanel_, ui->gridLayout_5->rowCount(), 0, 1,
+                                ui->gridLayout_5->columnCount());
     installEventFilter(this);
     ui->frm_render->installEventFilter(this);
     ui->pbn_fresh->hide();

@@ -14,6 +14,7 @@ class QComboBox;
 class QEvent;
 class QPushButton;
 class MarkerOpearationForm;
+class MonitorSettingsPanel;
 class ReduceInstallationNode;
 namespace Ui {
 class ReduceInstallationNodeView;
@@ -70,6 +71,8 @@ public:
     void updateRenderCoordinate(const std::shared_ptr<lumo::tarv_scope::Feature>& feature);
 
     std::shared_ptr<ReduceInstallationNode> node() const { return node_; }
+    // The robot's braking settings below the zone list; null before setupUi.
+    MonitorSettingsPanel* monitorSettingsPanel() const { return monitorPanel_; }
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy() const { return robotProxy_; }
 
 protected:
@@ -113,4 +116,5 @@ private:
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy_;
     QPushButton* addButton_ = nullptr;
     MarkerOpearationForm* currentRow_ = nullptr;
+    MonitorSettingsPanel* monitorPanel_ = nullptr;
 };

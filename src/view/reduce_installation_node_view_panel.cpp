@@ -15,6 +15,7 @@
 #include "robot_math/robot_math.h"
 #include "ui_reduce_installation_node_view.h"
 #include "view/marker_opearation_form.h"
+#include "view/monitor_settings_panel.h"
 #include "view/reduce_installation_node_view.h"
 
 namespace {
@@ -189,6 +190,9 @@ void ReduceInstallationNodeView::updateUnit() {
         label->setText(length);
     }
     ui->lbl_20->setText(speed);
+    if (monitorPanel_ != nullptr) {
+        monitorPanel_->refresh();
+    }
 }
 
 void ReduceInstallationNodeView::updateCubeBoundary(

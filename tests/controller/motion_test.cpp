@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "quarvel/controller/simulator.h"
@@ -170,6 +171,45 @@ TEST(MotionModel, NewMaximumTakesEffectInTheNextCycle) {
         }
     }
     EXPECT_TRUE(reached);
+}
+
+TEST(MotionModel, ALoweredMaximumWaitsForTheLatencyThenBrakesAtTheDeceleration) {
+    struct Case {
+        std::optional<double> latency;
+        std::optional<double> deceleration;
+        long long latencyCycles;
+        double brake;  // m/s² once the new maximum is in force
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 1, 2.5},
+        {0.02, std::nullopt, 10, 2.5},
+        {std::nullopt, 0.5, 1, 0.5},
+        {0.05, 0.8, 25, 0.8},
+    };
+    for (const Case& c : cases) {
+        Program program = lineProgram(-0.6, 0.2, 0.5);
+        program.latency = c.latency;
+        program.deceleration = c.deceleration;
+        Simulator simulator(program, kLimiterScript, testOptions());
+        const RunResult result = simulator.run();
+        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_EQ(result.setPoints.size(), 1u);
+        const double dt = program.cycle;
+        std::size_t setRow = 0;
+        while (result.trace[setRow].time < result.setPoints[0].time - 1e-12) {
+            ++setRow;
+        }
+        const std::size_t firstRow = setRow + static_cast<std::size_t>(c.latencyCycles);
+        ASSERT_LT(firstRow + 5, result.trace.size());
+        // The old maximum up to the latency, the new one from then on.
+        EXPECT_DOUBLE_EQ(result.trace[firstRow - 1].maxLinearVelocity, 1.5);
+        EXPECT_DOUBLE_EQ(result.trace[firstRow].maxLinearVelocity, 0.1);
+        EXPECT_GT(result.trace[firstRow - 1].speed, result.trace[firstRow - 2].speed);
+        for (std::size_t i = firstRow; i < firstRow + 5; ++i) {
+            EXPECT_NEAR(result.trace[i - 1].speed - result.trace[i].speed, c.brake * dt, 1e-12)
+                << "row " << i;
+        }
+    }
 }
 
 TEST(Simulator, GoesFromStoppedToRunningToStoppedAndTellsTheListener) {

@@ -27,6 +27,31 @@ TEST(ParseProgram, MissingSettingsTakeDefaults) {
     EXPECT_DOUBLE_EQ(program.moves[0].speed, 0.5);
 }
 
+TEST(ParseProgram, BrakingOfTheRobotDefaultsToTheAccelerationAndOneCycle) {
+    struct Case {
+        std::string settings;
+        double deceleration;
+        long long latencyCycles;
+    };
+    const Case cases[] = {
+        {"", 2.5, 1},
+        {R"("deceleration": 0.5,)", 0.5, 1},
+        {R"("latency": 0,)", 2.5, 1},
+        {R"("latency": 0.002,)", 2.5, 1},
+        {R"("latency": 0.006,)", 2.5, 3},  // 0.006 / 0.002 is a hair above 3 in doubles
+        {R"("latency": 0.007, "deceleration": 4,)", 4, 4},
+        {R"("cycle": 0.004, "latency": 0.01,)", 2.5, 3},
+    };
+    for (const Case& c : cases) {
+        const Program program = parseProgram(
+            "{" + c.settings +
+                R"("start": [0, 0, 0, 0, 0, 0], "moves": [{"to": [1, 0, 0, 0, 0, 0], "speed": 0.5}]})",
+            "prog.json");
+        EXPECT_DOUBLE_EQ(program.effectiveDeceleration(), c.deceleration) << c.settings;
+        EXPECT_EQ(program.latencyCycles(), c.latencyCycles) << c.settings;
+    }
+}
+
 TEST(ParseProgram, ReadsEverySetting) {
     const Program program = parseProgram(R"({
         "cycle": 0.004, "max_linear_velocity": 0.8, "acceleration": 1.2,
@@ -121,7 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "prog.json: max_linear_velocity: expected a positive number (m/s)"},
         BadProgram{"AccelerationNegative",
                    "{\"acceleration\": -2, " + kStart + ", \"moves\": [" + kMove + "]}",
-                   "prog.json: acceleration: expected a positive number (m/s^2)"}),
+                   "prog.json: acceleration: expected a positive number (m/s^2)"},
+        BadProgram{"DecelerationZero",
+                   "{\"deceleration\": 0, " + kStart + ", \"moves\": [" + kMove + "]}",
+                   "prog.json: deceleration: expected a positive number (m/s^2), got 0"},
+        BadProgram{"LatencyNegative",
+                   "{\"latency\": -0.01, " + kStart + ", \"moves\": [" + kMove + "]}",
+                   "prog.json: latency: expected a number >= 0 (s), got -0.01"},
+        BadProgram{"LatencyAsText",
+                   "{\"latency\": \"1\", " + kStart + ", \"moves\": [" + kMove + "]}",
+                   "prog.json: latency: expected a number >= 0 (s), got \"1\""}),
     [](const ::testing::TestParamInfo<BadProgram>& info) { return std::string(info.param.name); });
 
 // Values nested deeper than any stack would hold, and texts far longer than a message line:

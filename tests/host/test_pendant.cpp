@@ -529,3 +529,62 @@ TEST_F(PendantSimulate, ErrorMessagesQuoteInputInBoundedLength) {
         EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 300);
     }
 }
+
+TEST_F(Pendant, CheckFailsOnASofterRobotUntilTheInstallationKnowsItsBraking) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string example = source + "/examples/approach_installation.json";
+    const Result planned = pendant({"check", "--installation", example});
+    ASSERT_EQ(planned.code, 0) << planned.err << planned.out;
+    EXPECT_NE(planned.out.find("Every zone holds"), std::string::npos) << planned.out;
+    EXPECT_NE(planned.out.find("Future_1       1      0.240         200"), std::string::npos)
+        << planned.out;
+
+    const Result softer = pendant(
+        {"check", "--installation", example, "--deceleration", "0.5", "--approaches", "80"});
+    ASSERT_EQ(softer.code, 1) << softer.err << softer.out;
+    EXPECT_NE(softer.out.find("FAILS"), std::string::npos);
+    EXPECT_NE(softer.out.find("Enter the robot's figures on the node's page: braking "
+                              "deceleration 0.5 m/s^2 and reaction time 0.01 s"),
+              std::string::npos)
+        << softer.out;
+
+    // The same installation, braking figures entered: the same check holds.
+    InstallationDocument document = InstallationDocument::load(example);
+    document.nodes["Reduce"]["monitor"] =
+        R"({"braking_acc":0.5,"delay_compensation":0.01,"distance_margin":0.01})";
+    const std::string entered = path("entered.json");
+    document.save(entered);
+    const Result matched = pendant(
+        {"check", "--installation", entered, "--deceleration", "0.5", "--approaches", "80"});
+    EXPECT_EQ(matched.code, 0) << matched.out;
+    EXPECT_NE(matched.out.find("Monitor plans with: braking 0.5 m/s^2"), std::string::npos);
+}
+
+TEST_F(Pendant, CheckRefusesBadInputWithTwo) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string example = source + "/examples/approach_installation.json";
+    const std::string broken = path("broken.json");
+    testfiles::writeAll(broken, "{\"unit\": 0,");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"check"}, "check needs --installation FILE"},
+        {{"check", "--installation", path("missing.json")}, "missing.json"},
+        {{"check", "--installation", broken}, "broken.json: not valid JSON at line 1"},
+        {{"check", "--installation", example, "--deceleration", "0"},
+         "--deceleration takes a number from 0.01 to 100, not \"0\""},
+        {{"check", "--installation", example, "--latency", "fast"}, "--latency takes a number"},
+        {{"check", "--installation", example, "--approaches", "2.5"},
+         "--approaches takes a whole number, not \"2.5\""},
+        {{"check", "--installation", example, "--max-speed", "nan"}, "--max-speed takes"},
+        {{"script", "--installation", example, "--seed", "3"}, "belong to check"},
+    };
+    for (const Case& c : cases) {
+        const Result r = pendant(c.args);
+        EXPECT_EQ(r.code, 2) << c.message << "\n" << r.out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}

@@ -327,3 +327,60 @@ TEST_F(MonitorScript, HoldsTwentyThreeZonesAndWarnsOnceAboveThat) {
         "variables in one function): the controller will not load the monitor"))
         << log.warnings[0].toStdString();
 }
+
+TEST_F(MonitorScript, WritesTheBrakingSettingsInTheirShortestForm) {
+    struct Case {
+        const char* stored;  // nullptr: no "monitor" entry
+        const char* acc;
+        const char* delay;
+        const char* margin;
+    };
+    const Case cases[] = {
+        {nullptr, "2", "0.01", "0.01"},
+        {R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})", "2", "0.01",
+         "0.01"},
+        {R"({"braking_acc":0.5})", "0.5", "0.01", "0.01"},
+        {R"({"braking_acc":12.75,"delay_compensation":0,"distance_margin":0.125})", "12.75", "0",
+         "0.125"},
+        {R"({"delay_compensation":0.00001})", "2", "1e-05", "0.01"},
+        {R"({"braking_acc":-1})", "0.1", "0.01", "0.01"},  // damaged: most cautious
+    };
+    for (const Case& c : cases) {
+        document->nodes = json::object();
+        if (c.stored != nullptr) {
+            document->nodes["Reduce"]["monitor"] = c.stored;
+        }
+        const HostScriptWriter writer =
+            generate(json::array({zone("A", {0.5, 0, 0.3, 0, 0, 0}, 0.1, 0.2)}));
+        const int acc = indexOf(writer, std::string("    local braking_acc = ") + c.acc);
+        EXPECT_GT(acc, 0) << c.acc;
+        EXPECT_EQ(indexOf(writer, std::string("    local delay_compensation = ") + c.delay),
+                  acc + 2)
+            << c.delay;
+        EXPECT_EQ(indexOf(writer, std::string("    local distance_margin = ") + c.margin), acc + 4)
+            << c.margin;
+        EXPECT_EQ(count(writer, false), 144);
+    }
+}
+
+// A robot that brakes at 0.5 m/s² runs into the zone above its limit while the monitor plans
+// with 2 m/s², and enters at the limit once the installation holds its figure.
+TEST_F(MonitorScript, BrakingSettingsMatchedToTheRobotKeepItsEntryAtTheLimit) {
+    Program program = straightLine({0.5, -2.6, 0.3}, {0.5, 0.0, 0.3}, 1.5, 5, 0.002);
+    program.deceleration = 0.5;
+    const json zones = json::array({zone("A", {0.5, 0, 0.3, 0, 0, 0}, 0.1, 0.25)});
+
+    const RunResult planned2 = simulate(generate(zones).text(), program);
+    ASSERT_TRUE(planned2.ok()) << planned2.error;
+    ASSERT_EQ(planned2.zoneEntries.size(), 1u);
+    EXPECT_GT(planned2.zoneEntries[0].speed, 2 * planned2.zoneEntries[0].limit);
+
+    document->nodes["Reduce"]["monitor"] = R"({"braking_acc":0.5})";
+    const RunResult planned05 = simulate(generate(zones).text(), program);
+    ASSERT_TRUE(planned05.ok()) << planned05.error;
+    ASSERT_EQ(planned05.zoneEntries.size(), 1u);
+    EXPECT_LE(planned05.zoneEntries[0].speed, planned05.zoneEntries[0].limit + 1e-9);
+    // The slow-down starts earlier: about 2.2 m before the zone instead of 0.6 m.
+    ASSERT_FALSE(planned05.setPoints.empty());
+    EXPECT_LT(planned05.setPoints.front().time + 0.8, planned2.setPoints.front().time);
+}

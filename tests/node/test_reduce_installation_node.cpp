@@ -471,3 +471,62 @@ TEST_F(NodeFaces, EditsThatWouldOverflowThePoseAreRefused) {
     EXPECT_EQ(zone(), before);
     EXPECT_FALSE(zone().feature);
 }
+
+// ---- monitor settings ----
+
+TEST_F(NodeTest, MonitorSettingsOfANewNodeAreStoredAndOldInstallationsKeepTheDefaults) {
+    {
+        auto node = makeNode(nullptr, 0);
+        EXPECT_EQ(dataModel->get("monitor", "<unset>"),
+                  R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})");
+        EXPECT_EQ(node->getMonitorSettings(), MonitorSettings());
+    }
+    {
+        document->nodes = json::object();
+        LogCapture log;
+        auto node = makeNode(&kZoneOnTable, 1);
+        EXPECT_EQ(node->getMonitorSettings(), MonitorSettings());
+        EXPECT_FALSE(dataModel->isSet("monitor"));
+        EXPECT_EQ(dataModel->writes(), 0);
+        EXPECT_TRUE(log.warnings.isEmpty());
+    }
+}
+
+TEST_F(NodeTest, MonitorSettingsAreStoredAtOnceAndOutOfRangeValuesRefused) {
+    auto node = makeNode(&kZoneOnTable, 1);
+    node->setMonitorSetting(MonitorSettings::BrakingAcc, 0.5);
+    node->setMonitorSetting(MonitorSettings::DelayCompensation, 0.032);
+    EXPECT_EQ(dataModel->get("monitor", ""),
+              R"({"braking_acc":0.5,"delay_compensation":0.032,"distance_margin":0.01})");
+    EXPECT_EQ(stored(), kZoneOnTable);  // the zones stay as they were
+
+    const int writes = dataModel->writes();
+    LogCapture log;
+    node->setMonitorSetting(MonitorSettings::BrakingAcc, 25);
+    node->setMonitorSetting(MonitorSettings::DistanceMargin, std::nan(""));
+    EXPECT_EQ(dataModel->writes(), writes);
+    EXPECT_EQ(node->getMonitorSettings().braking_acc, 0.5);
+    ASSERT_EQ(log.warnings.size(), 2);
+    EXPECT_TRUE(log.warnings[0].contains("refused braking_acc 25")) << log.warnings[0].toStdString();
+
+    // A node over the same data model reads them back.
+    auto again = makeNode(&kZoneOnTable, 1);
+    EXPECT_EQ(again->getMonitorSettings().braking_acc, 0.5);
+    EXPECT_EQ(again->getMonitorSettings().delay_compensation, 0.032);
+}
+
+TEST_F(NodeTest, DamagedMonitorSettingsLoadCautiousWithOneWarningEach) {
+    document->nodes["Reduce"]["monitor"] =
+        R"({"braking_acc":"fast","delay_compensation":0.02,"distance_margin":9})";
+    LogCapture log;
+    auto node = makeNode(&kZoneOnTable, 1);
+    EXPECT_EQ(node->getMonitorSettings().braking_acc, 0.1);
+    EXPECT_EQ(node->getMonitorSettings().delay_compensation, 0.02);
+    EXPECT_EQ(node->getMonitorSettings().distance_margin, 0.5);
+    ASSERT_EQ(log.warnings.size(), 2);
+    EXPECT_TRUE(log.warnings[0].endsWith(
+        "damaged monitor setting braking_acc: using the most cautious value 0.1"))
+        << log.warnings[0].toStdString();
+    EXPECT_TRUE(log.warnings[1].contains("distance_margin"));
+    EXPECT_EQ(dataModel->writes(), 0);
+}

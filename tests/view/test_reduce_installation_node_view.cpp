@@ -62,6 +62,8 @@ private slots:
     void zoneWithUnreadableNameIsNeverWritten();
     void unknownUnitTypeDisablesNumbers();
     void viewWithoutNodeSurvivesClicks();
+    void monitorSettingsOnTheKeypad_data();
+    void monitorSettingsOnTheKeypad();
 };
 
 void TestReduceInstallationNodeView::emptyPage() {
@@ -91,8 +93,9 @@ void TestReduceInstallationNodeView::emptyPage() {
     // Keyboards in registration order, with their kinds.
     std::vector<std::string> kinds;
     for (const auto& r : page.keyboards().registrations) kinds.push_back(r.kind);
-    QCOMPARE(kinds, (std::vector<std::string>{"double", "double", "double", "double", "double",
-                                              "double", "positive-double", "string"}));
+    QCOMPARE(kinds,
+             (std::vector<std::string>{"double", "double", "double", "double", "double", "double",
+                                       "positive-double", "string", "double", "double", "double"}));
     QCOMPARE(page.w<QLabel>("lbl_7")->text(), QString("mm"));
     QCOMPARE(page.w<QLabel>("lbl_20")->text(), QString("mm/s"));
 }
@@ -535,3 +538,68 @@ void TestReduceInstallationNodeView::viewWithoutNodeSurvivesClicks() {
 
 QTEST_MAIN(TestReduceInstallationNodeView)
 #include "test_reduce_installation_node_view.moc"
+
+void TestReduceInstallationNodeView::monitorSettingsOnTheKeypad_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QStringList>("shown");  // deceleration, reaction time, margin
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("refused");  // just outside each range
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("distance");
+    QTest::addColumn<QStringList>("reshown");
+    QTest::newRow("millimetres")
+        << 0 << QStringList{"2000", "10", "10"} << QStringList{"mm/s²", "ms", "mm"}
+        << QStringList{"500", "32", "25"} << QStringList{"99", "501", "500.5"}
+        << R"({"braking_acc":0.5,"delay_compensation":0.032,"distance_margin":0.025})"
+        << "From 1500 mm/s the robot starts to slow down 2323 mm before a zone."
+        << QStringList{"500", "32", "25"};
+    QTest::newRow("inches")
+        << 1 << QStringList{"78.7402", "10", "0.393701"} << QStringList{"in/s²", "ms", "in"}
+        << QStringList{"3.937007874015748", "0", "1"} << QStringList{"3.9", "600", "19.7"}
+        << R"({"braking_acc":0.1,"delay_compensation":0.0,"distance_margin":0.0254})"
+        << "From 59.1 in/s the robot starts to slow down 443.9 in before a zone."
+        << QStringList{"3.93701", "0", "1"};
+}
+
+void TestReduceInstallationNodeView::monitorSettingsOnTheKeypad() {
+    QFETCH(int, unit);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, units);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, stored);
+    QFETCH(QString, distance);
+    QFETCH(QStringList, reshown);
+    Page page(document(json::array({zone("Z")})));
+    page.doc().unit = unit;
+    page.reopen();
+    const char* edits[] = {"le_braking_acc", "le_reaction_time", "le_distance_margin"};
+    const char* unitLabels[] = {"lbl_braking_acc_unit", "lbl_reaction_time_unit",
+                                "lbl_distance_margin_unit"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(page.w<QLineEdit>(edits[i])->text(), shown[i]);
+        QCOMPARE(page.w<QLabel>(unitLabels[i])->text(), units[i]);
+        QVERIFY(page.w(edits[i])->isEnabled());
+    }
+    // Outside the range the keypad refuses, with its message, and nothing is stored.
+    const int before = page.writes();
+    for (int i = 0; i < 3; ++i) {
+        const auto entry = page.type(page.w(edits[i]), refused[i].toStdString());
+        QVERIFY2(!entry.accepted, qPrintable(refused[i]));
+        QVERIFY(!entry.message.empty());
+    }
+    QCOMPARE(page.writes(), before);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(page.type(page.w(edits[i]), typed[i].toStdString()).accepted,
+                 qPrintable(typed[i]));
+    }
+    QCOMPARE(QString::fromStdString(page.installation->dataModel->get("monitor", "")), stored);
+    QCOMPARE(page.w<QLabel>("lbl_braking_distance")->text(), distance);
+    // The zones are not touched, and a new opening shows what was stored.
+    QCOMPARE(page.storedZone("Z")["speed"], json(0.2));
+    page.reopen();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(page.w<QLineEdit>(edits[i])->text(), reshown[i]);
+    }
+}

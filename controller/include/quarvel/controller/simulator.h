@@ -10,8 +10,8 @@
 //   1. The runtime state advances (Stopped before the program, Running while it moves, Stopped
 //      after it); on a change the state listener is called before anything else happens.
 //   2. The motion model advances one cycle with the TCP maximum linear velocity in force at the
-//      start of the cycle. A velocity the script sets in cycle k is therefore used from cycle
-//      k + 1 on.
+//      start of the cycle. A velocity the script sets in cycle k is used from cycle
+//      k + Program::latencyCycles() on (k + 1 by default).
 //   3. The zone occupancy is evaluated and one trace row is recorded.
 //   4. Every started script thread is resumed, in the order in which run() was called on them,
 //      until it calls sync() (or returns).
@@ -52,12 +52,23 @@ struct Program {
     double acceleration = 2.5;       // bound on the change of TCP speed, m/s² (> 0)
     Pose start{};                    // TCP pose before the program starts
     std::vector<Move> moves;         // at least one
+    // How the robot follows a lowered maximum linear velocity: it slows at no more than
+    // `deceleration` (m/s², > 0; empty: `acceleration`), and a new maximum takes effect
+    // `latency` after the script sets it (s, >= 0, counted in whole cycles, at least one;
+    // empty: one cycle).
+    std::optional<double> deceleration;
+    std::optional<double> latency;
+
+    double effectiveDeceleration() const { return deceleration.value_or(acceleration); }
+    // Cycles from the one in which a maximum is set to the first one that moves with it.
+    long long latencyCycles() const;
 };
 
 // Reads a program from JSON text:
 //   {"cycle": 0.002, "max_linear_velocity": 1.5, "acceleration": 2.5,
 //    "start": [x, y, z, rx, ry, rz], "moves": [{"to": [x, y, z, rx, ry, rz], "speed": 0.5}, ...]}
-// `cycle`, `max_linear_velocity` and `acceleration` are optional (defaults as in Program);
+// `cycle`, `max_linear_velocity`, `acceleration`, `deceleration` (m/s²) and `latency` (s, may be
+// 0) are optional (defaults as in Program);
 // `start` and a non-empty `moves` are required. Unknown keys are rejected so that a misspelt
 // setting is not silently ignored.
 // Throws std::runtime_error whose message starts with `sourceName`: "name:line:column: ..." for
@@ -90,6 +101,18 @@ struct Zone {
 // A zone is recognised only when all three lines are present with the right number of values;
 // anything else is ignored. Sorted by number. Never throws on malformed text.
 std::vector<Zone> parseZones(const std::string& scriptText);
+
+// The braking figures a monitor script plans with, from its lines
+//   local braking_acc = <m/s²>
+//   local delay_compensation = <s>
+//   local distance_margin = <m>
+// A figure whose line is missing or holds no finite number stays empty. Never throws.
+struct MonitorBraking {
+    std::optional<double> deceleration;
+    std::optional<double> reaction;
+    std::optional<double> margin;
+};
+MonitorBraking parseMonitorBraking(const std::string& scriptText);
 
 // Whether the TCP position lies strictly inside the box: in the box frame
 // (pose_trans(pose_inverse(center), tcp)) every coordinate satisfies |c| < size/2.
@@ -265,7 +288,6 @@ private:
 // The path overload throws std::runtime_error when the file cannot be written.
 void writeTraceCsv(const RunResult& result, std::ostream& out);
 void writeTraceCsv(const RunResult& result, const std::string& path);
-
 
 }  // namespace controller
 }  // namespace quarvel

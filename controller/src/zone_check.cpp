@@ -1,0 +1,314 @@
+#include "quarvel/controller/zone_check.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "pose_math.h"
+
+namespace quarvel {
+namespace controller {
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+constexpr double kPi = 3.14159265358979323846;
+// Cruise speeds are drawn from this up to the maximum, m/s.
+constexpr double kSlowestApproach = 0.05;
+// Part of each half size that target points keep away from the faces.
+constexpr double kTargetShare = 0.9;
+// Run-ups reach up to twice the ideal stopping distance and this much more, m, so that about
+// half of the fast approaches are stoppable.
+constexpr double kRunExtra = 0.05;
+// Past the entry the line goes on for the program's own stop and this much more, m.
+constexpr double kPastEntry = 0.01;
+// Entry speeds within this of the limit count as at the limit, m/s.
+constexpr double kSpeedTolerance = 1e-9;
+
+// SplitMix64: spreads (seed, zone, index) over the generator's seed space.
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// Draws uniform numbers the same way on every platform.
+class Draw {
+public:
+    explicit Draw(std::uint64_t seed) : state_(seed) {}
+    double uniform(double low, double high) {
+        state_ = mix(state_);
+        return low + (high - low) * static_cast<double>(state_ >> 11) * 0x1.0p-53;
+    }
+    Vec3 direction() {
+        // Uniform on the sphere: z uniform, azimuth uniform.
+        const double z = uniform(-1.0, 1.0);
+        const double azimuth = uniform(0.0, 2 * kPi);
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        return {r * std::cos(azimuth), r * std::sin(azimuth), z};
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+Pose point(const Vec3& p) { return {p[0], p[1], p[2], 0.0, 0.0, 0.0}; }
+Vec3 position(const Pose& p) { return {p[0], p[1], p[2]}; }
+Vec3 add(const Vec3& a, const Vec3& b, double scale = 1.0) {
+    return {a[0] + scale * b[0], a[1] + scale * b[1], a[2] + scale * b[2]};
+}
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The box's axes in the base frame.
+std::array<Vec3, 3> axes(const Zone& zone) {
+    const Vec3 origin = position(zone.center);
+    std::array<Vec3, 3> result{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        Vec3 unit{};
+        unit[i] = 1.0;
+        result[i] = add(position(poseTrans(zone.center, point(unit))), origin, -1.0);
+    }
+    return result;
+}
+
+}  // namespace
+
+bool idealStoppable(double speed, double limit, double run, double deceleration, double latency) {
+    if (speed <= limit) {
+        return true;
+    }
+    return speed * latency + (speed * speed - limit * limit) / (2.0 * deceleration) <= run;
+}
+
+Approach sampleApproach(const Zone& zone, const CheckOptions& options, int index) {
+    Draw draw(mix(options.seed) ^ mix((static_cast<std::uint64_t>(zone.number) << 32) ^
+                                      static_cast<std::uint64_t>(index)));
+    // A point inside the box, in its own frame and in the base frame.
+    Vec3 local{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double half = zone.size[i] / 2.0 * kTargetShare;
+        local[i] = draw.uniform(-half, half);
+    }
+    const Vec3 target = position(poseTrans(zone.center, point(local)));
+    const Vec3 towards = draw.direction();
+
+    // Back along the line from the target to the box's surface.
+    const std::array<Vec3, 3> axis = axes(zone);
+    double back = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double along = -dot(towards, axis[i]);
+        if (std::abs(along) > 1e-12) {
+            const double face = along > 0 ? zone.size[i] / 2.0 : -zone.size[i] / 2.0;
+            back = std::min(back, (face - local[i]) / along);
+        }
+    }
+    const Vec3 entry = add(target, towards, -back);
+
+    Approach approach;
+    const double slowest = std::min(kSlowestApproach, options.maxSpeed);
+    approach.speed = draw.uniform(slowest, options.maxSpeed);
+    const double v = approach.speed;
+    const double ideal = v <= zone.limit ? 0.0
+                                         : v * options.latency + (v * v - zone.limit * zone.limit) /
+                                                                     (2 * options.deceleration);
+    approach.run = draw.uniform(0.0, 1.0) * (2.0 * ideal + kRunExtra);
+    const double ramp = v * v / (2.0 * kCheckAcceleration);
+
+    Program& program = approach.program;
+    program.cycle = options.cycle;
+    program.maxLinearVelocity = options.maxSpeed;
+    program.acceleration = kCheckAcceleration;
+    program.deceleration = options.deceleration;
+    program.latency = options.latency;
+    const Vec3 start = add(entry, towards, -(ramp + approach.run));
+    const Vec3 end = add(entry, towards, ramp + kPastEntry);
+    program.start = {start[0], start[1], start[2], kPi, 0.0, 0.0};
+    program.moves.push_back({{end[0], end[1], end[2], kPi, 0.0, 0.0}, v});
+    // The simulated robot reacts after whole cycles: judge the ideal by what it really does.
+    const double reaction = static_cast<double>(program.latencyCycles()) * program.cycle;
+    approach.stoppable =
+        idealStoppable(v, zone.limit, approach.run, options.deceleration, reaction);
+    return approach;
+}
+
+bool boxesOverlap(const Zone& a, const Zone& b) {
+    // Separating axes: the six face normals and the nine cross products of edge directions.
+    const std::array<Vec3, 3> axesA = axes(a);
+    const std::array<Vec3, 3> axesB = axes(b);
+    const Vec3 between = add(position(b.center), position(a.center), -1.0);
+    std::vector<Vec3> candidates(axesA.begin(), axesA.end());
+    candidates.insert(candidates.end(), axesB.begin(), axesB.end());
+    for (const Vec3& u : axesA) {
+        for (const Vec3& w : axesB) {
+            const Vec3 cross = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                u[0] * w[1] - u[1] * w[0]};
+            if (dot(cross, cross) > 1e-18) {
+                candidates.push_back(cross);
+            }
+        }
+    }
+    for (const Vec3& axis : candidates) {
+        double reach = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            reach += a.size[i] / 2.0 * std::abs(dot(axesA[i], axis)) +
+                     b.size[i] / 2.0 * std::abs(dot(axesB[i], axis));
+        }
+        if (std::abs(dot(between, axis)) >= reach) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckReport::holds() const {
+    if (cancelled || !error.empty()) {
+        return false;
+    }
+    return std::all_of(rows.begin(), rows.end(),
+                       [](const ZoneCheckRow& row) { return row.failed == 0; });
+}
+
+namespace {
+
+struct Outcome {
+    bool ran = false;
+    bool entered = false;
+    double entrySpeed = 0.0;
+    bool stoppable = false;
+    bool shadowed = false;
+    std::string error;
+};
+
+Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, std::size_t z,
+                    const CheckOptions& options, int index) {
+    const Zone& zone = zones[z];
+    const Approach approach = sampleApproach(zone, options, index);
+    SimulatorOptions simulation;
+    simulation.scriptName = "monitor";
+    simulation.idleCyclesAfter = 1;
+    Simulator simulator(approach.program, script, simulation);
+    const RunResult result = simulator.run();
+    Outcome outcome;
+    outcome.stoppable = approach.stoppable;
+    if (!result.ok()) {
+        outcome.error = result.error;
+        return outcome;
+    }
+    outcome.ran = true;
+    const auto entry = std::find_if(result.zoneEntries.begin(), result.zoneEntries.end(),
+                                    [&](const ZoneEntry& e) { return e.zone == zone.number; });
+    if (entry == result.zoneEntries.end()) {
+        return outcome;  // stopped short of the zone: not above the limit
+    }
+    outcome.entered = true;
+    outcome.entrySpeed = entry->speed;
+    if (entry->speed <= zone.limit + kSpeedTolerance) {
+        return outcome;
+    }
+    // Only this zone's own slow-down may have acted before the entry. Any other set-point
+    // came from another zone: a lower-numbered one taking precedence, or the release after a
+    // slower zone, from which the robot speeds up again towards this one.
+    outcome.shadowed = std::any_of(
+        result.setPoints.begin(), result.setPoints.end(), [&](const SetPoint& setPoint) {
+            return setPoint.time <= entry->time &&
+                   std::abs(setPoint.value - zone.limit) > kSpeedTolerance;
+        });
+    return outcome;
+}
+
+}  // namespace
+
+CheckReport checkZones(const std::string& script, const CheckOptions& options,
+                       const CheckProgress& progress, const std::atomic<bool>* cancel) {
+    CheckReport report;
+    const std::vector<Zone> zones = parseZones(script);
+    for (std::size_t j = 0; j < zones.size(); ++j) {
+        for (std::size_t k = j + 1; k < zones.size(); ++k) {
+            if (zones[j].limit > zones[k].limit + kSpeedTolerance &&
+                boxesOverlap(zones[j], zones[k])) {
+                report.overlaps.push_back({zones[j].number, zones[k].number});
+            }
+        }
+    }
+    const int perZone = std::max(options.approaches, 1);
+    const int total = static_cast<int>(zones.size()) * perZone;
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(total));
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    const auto work = [&]() {
+        for (int i = next++; i < total; i = next++) {
+            if (cancel != nullptr && cancel->load()) {
+                return;
+            }
+            outcomes[static_cast<std::size_t>(i)] = runApproach(
+                script, zones, static_cast<std::size_t>(i / perZone), options, i % perZone);
+            ++done;
+        }
+    };
+    int threads = options.threads > 0 ? options.threads
+                                      : static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::clamp(threads, 1, std::max(total, 1));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back(work);
+    }
+    // This thread only reports progress, so that the callback never runs concurrently.
+    while (done.load() < total && !(cancel != nullptr && cancel->load())) {
+        if (progress) {
+            progress(done.load(), total);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    report.cancelled = done.load() < total;
+    if (progress) {
+        progress(done.load(), total);
+    }
+
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        ZoneCheckRow row;
+        row.zone = zones[z].number;
+        row.limit = zones[z].limit;
+        for (int i = 0; i < perZone; ++i) {
+            const Outcome& o =
+                outcomes[z * static_cast<std::size_t>(perZone) + static_cast<std::size_t>(i)];
+            if (!o.error.empty() && report.error.empty()) {
+                report.error = o.error;
+            }
+            if (!o.ran) {
+                continue;
+            }
+            ++row.approaches;
+            row.stoppable += o.stoppable ? 1 : 0;
+            if (!o.entered) {
+                continue;
+            }
+            row.worstRatio = std::max(row.worstRatio, o.entrySpeed / row.limit);
+            if (o.entrySpeed <= row.limit + kSpeedTolerance) {
+                continue;
+            }
+            ++row.aboveLimit;
+            if (o.shadowed) {
+                ++row.shadowed;
+            } else if (o.stoppable) {
+                ++row.failed;
+                row.worstFailedExcess = std::max(
+                    row.worstFailedExcess, (o.entrySpeed * o.entrySpeed - row.limit * row.limit) /
+                                               (2.0 * options.deceleration));
+            }
+        }
+        report.rows.push_back(row);
+    }
+    return report;
+}
+
+}  // namespace controller
+}  // namespace quarvel
