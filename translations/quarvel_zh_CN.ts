@@ -68,6 +68,21 @@
         <comment>unit_suffix</comment>
         <translation>mm/s</translation>
     </message>
+    <message>
+        <source>mm/s²</source>
+        <comment>unit_suffix</comment>
+        <translation>mm/s²</translation>
+    </message>
+    <message>
+        <source>in/s²</source>
+        <comment>unit_suffix</comment>
+        <translation>英寸/秒²</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <comment>unit_suffix</comment>
+        <translation>毫秒</translation>
+    </message>
 </context>
 <context>
     <name>ReduceInstallationNodeView</name>
@@ -154,6 +169,26 @@
     <message>
         <source>(%1 of %2)</source>
         <translation>（%1/%2）</translation>
+    </message>
+    <message>
+        <source>Robot braking (all zones):</source>
+        <translation>机器人制动（所有区域）：</translation>
+    </message>
+    <message>
+        <source>Deceleration:</source>
+        <translation>减速度：</translation>
+    </message>
+    <message>
+        <source>Reaction time:</source>
+        <translation>反应时间：</translation>
+    </message>
+    <message>
+        <source>Distance margin:</source>
+        <translation>距离裕量：</translation>
+    </message>
+    <message>
+        <source>From %1 %2 the robot starts to slow down %3 %4 before a zone.</source>
+        <translation>速度为 %1 %2 时，机器人在区域前 %3 %4 处开始减速。</translation>
     </message>
 </context>
 </TS>
