@@ -65,8 +65,8 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
     if (const auto unit = root.find("unit"); unit != root.end()) {
         // Compared as the stored number, not after a conversion that could wrap it.
         if (!unit->is_number_integer() || (*unit != 0 && *unit != 1)) {
-            fail(source, "\"unit\" must be 0 (millimetres) or 1 (inches), got " +
-                             describeJson(*unit));
+            fail(source,
+                 "\"unit\" must be 0 (millimetres) or 1 (inches), got " + describeJson(*unit));
         }
         doc.unit = *unit == 1 ? 1 : 0;
     }
@@ -113,8 +113,8 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
             }
             for (auto entry = node->begin(); entry != node->end(); ++entry) {
                 if (!entry->is_string()) {
-                    fail(source, "nodes." + memberName(node.key()) + "." +
-                                     memberName(entry.key()) + " must be a string");
+                    fail(source, "nodes." + memberName(node.key()) + "." + memberName(entry.key()) +
+                                     " must be a string");
                 }
             }
         }

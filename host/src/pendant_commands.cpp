@@ -25,6 +25,8 @@
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
 #include "gui/speed_chart.h"
+#include "host_translation.h"
+#include "install_layout.h"
 #include "installation_document.h"
 #include "plugin_host.h"
 #include "zone_check_text.h"
@@ -48,6 +50,7 @@ struct Options {
     std::string select;
     std::string unit;
     std::string program;
+    std::string lang;
     // check
     std::string deceleration;
     std::string latency;
@@ -58,7 +61,8 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: pendant <command> [--bundle PATH] [--installation FILE] [arguments]\n"
+    "usage: pendant <command> [--bundle PATH] [--installation FILE] [--lang LOCALE]\n"
+    "               [arguments]\n"
     "commands:\n"
     "  info [BUNDLE]   the bundle's name, service, properties, node title and icon\n"
     "  open            load the bundle into the host with the installation\n"
@@ -107,6 +111,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             if (!value(options.unit)) return false;
         } else if (arg == "--program") {
             if (!value(options.program)) return false;
+        } else if (arg == "--lang") {
+            if (!value(options.lang)) return false;
         } else if (arg == "--deceleration") {
             if (!value(options.deceleration)) return false;
         } else if (arg == "--latency") {
@@ -525,8 +531,10 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         return 2;
     }
     if (options.bundle.empty()) {
-        options.bundle = programDir + "/Quarvel.so";
+        options.bundle = defaultBundlePath(programDir);
     }
+    // Before the bundle starts: the plug-in picks its catalogue by the locale set here.
+    const HostTranslation translation(options.lang);
     try {
         // Read the installation before touching the bundle, so that a bad document is
         // reported as such even when the bundle would load.

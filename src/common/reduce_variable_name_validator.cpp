@@ -9,6 +9,16 @@ namespace {
 
 QString translated(const char* text) { return QCoreApplication::translate("QObject", text); }
 
+// The messages, translated when they are given (marked for lupdate here).
+const char* const kScriptVariableMessage = QT_TRANSLATE_NOOP(
+    "QObject", "This name is already in use as a script variable and cannot be reused.");
+const char* const kNameUsedMessage =
+    QT_TRANSLATE_NOOP("QObject", "Error: Variable name already exists.");
+const char* const kLengthMessage =
+    QT_TRANSLATE_NOOP("QObject", "Error: The value is between %1 and %2 in length.");
+const char* const kFirstCharacterMessage = QT_TRANSLATE_NOOP(
+    "QObject", "Error: The value starts with an underline, natural language, or letter.");
+
 std::string toUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Compared on the raw first byte, deliberately not through std::isalpha: the host runs
@@ -85,23 +95,21 @@ std::string ReduceVariableNameValidator::getMessage(std::string text) {
     updateValue();
     const QString name = QString::fromStdString(text);
     if (helper::isLuaVariableNameUsed(toUtf8(name))) {
-        return toUtf8(
-            translated("This name is already in use as a script variable and cannot be reused."));
+        return toUtf8(translated(kScriptVariableMessage));
     }
     if (usedNames.contains(name)) {
-        return toUtf8(translated("Error: Variable name already exists."));
+        return toUtf8(translated(kNameUsedMessage));
     }
     const auto length = static_cast<std::uint64_t>(name.size());
     if (length < minLength || length > maxLength) {
         // Both numbers in one arg() call, so that a "%2" inside the first cannot be
         // substituted again.
-        return toUtf8(translated("Error: The value is between %1 and %2 in length.")
-                          .arg(QString::number(minLength), QString::number(maxLength)));
+        return toUtf8(
+            translated(kLengthMessage).arg(QString::number(minLength), QString::number(maxLength)));
     }
     if (isAsciiLetterOrUnderscore(text) || isLanguageFirstChr(name)) {
         // The special-character rules have no message of their own.
         return std::string();
     }
-    return toUtf8(
-        translated("Error: The value starts with an underline, natural language, or letter."));
+    return toUtf8(translated(kFirstCharacterMessage));
 }

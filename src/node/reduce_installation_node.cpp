@@ -19,6 +19,13 @@ QString translated(const char* text, const char* disambiguation = nullptr) {
     return QCoreApplication::translate("QObject", text, disambiguation);
 }
 
+// Frame names are shown translated with the disambiguation "coordinate"; the host's own two
+// frames are listed here so that the catalogues carry them (the operator's frames keep their
+// names unless a catalogue has them).
+[[maybe_unused]] const char* const kHostFrameNames[][2] = {
+    QT_TRANSLATE_NOOP3("QObject", "Base", "coordinate"),
+    QT_TRANSLATE_NOOP3("QObject", "Tool", "coordinate")};
+
 // Centre of the box relative to its reference origin, along the origin's axes.
 std::vector<double> centreOffset(const FutureCube& cube) {
     return {(cube.x_plus + cube.x_minus) / 2.0,
@@ -140,7 +147,7 @@ FutureCube ReduceInstallationNode::getCube(const QString& name) const {
 FutureCube ReduceInstallationNode::addCube() {
     const QStringList names = getCubeNames();
     FutureCube cube;
-    cube.name = helper::createName(names, translated("Future") + "_");
+    cube.name = helper::createName(names, translated(QT_TRANSLATE_NOOP("QObject", "Future")) + "_");
     cubes_.append(cube);
     REDUCE_DEBUG() << " " << cube.name;
     saveProjects();
@@ -279,9 +286,9 @@ std::shared_ptr<lumo::tarv_scope::Feature> ReduceInstallationNode::getFeature(
         return nullptr;
     }
     QString key = name;
-    if (name == translated("Base")) {
+    if (name == translated(QT_TRANSLATE_NOOP("QObject", "Base"))) {
         key = "Base";
-    } else if (name == translated("Tool")) {
+    } else if (name == translated(QT_TRANSLATE_NOOP("QObject", "Tool"))) {
         key = "Tool";
     }
     auto model = featureModel();

@@ -2,6 +2,9 @@
 
 #include <cppmicroservices/BundleInitialization.h>
 
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -9,7 +12,25 @@
 #include "node/reduce_installation_node.h"
 #include "plugin/reduce_installation_node_service.h"
 
+namespace {
+
+// Compiled catalogues in the bundle's resources: quarvel_<locale>.qm.
+const char* const kCatalogueDirectory = ":/cube_speed_zone/translations";
+
+}  // namespace
+
+Activator::Activator() = default;
+
+Activator::~Activator() = default;
+
 void Activator::Start(cppmicroservices::BundleContext context) {
+    // Before any view exists, so that every form is built with the catalogue in place.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(), "quarvel", "_", kCatalogueDirectory) &&
+        QCoreApplication::installTranslator(translator.get())) {
+        translator_ = std::move(translator);
+    }
+
     cppmicroservices::ServiceProperties properties;
     properties["VendorName"] = std::string("tarv-robotics");
     properties["Version"] = 0;
@@ -22,7 +43,12 @@ void Activator::Start(cppmicroservices::BundleContext context) {
     context.RegisterService(interfaces, properties);
 }
 
-void Activator::Stop(cppmicroservices::BundleContext /*context*/) {}
+void Activator::Stop(cppmicroservices::BundleContext /*context*/) {
+    if (translator_) {
+        QCoreApplication::removeTranslator(translator_.get());
+        translator_.reset();
+    }
+}
 
 CPPMICROSERVICES_EXPORT_BUNDLE_ACTIVATOR(Activator)
 CPPMICROSERVICES_INITIALIZE_BUNDLE

@@ -18,6 +18,12 @@ QString viewText(const char* text, const char* disambiguation = nullptr) {
     return QCoreApplication::translate("ReduceInstallationNodeView", text, disambiguation);
 }
 
+// The unit suffixes this panel adds to the property panel's, listed for lupdate.
+[[maybe_unused]] const char* const kUnitSuffixes[][2] = {
+    QT_TRANSLATE_NOOP3("QObject", "mm/s²", "unit_suffix"),
+    QT_TRANSLATE_NOOP3("QObject", "in/s²", "unit_suffix"),
+    QT_TRANSLATE_NOOP3("QObject", "ms", "unit_suffix")};
+
 QString unitText(const char* text) {
     return QCoreApplication::translate("QObject", text, "unit_suffix");
 }
@@ -38,13 +44,17 @@ MonitorSettingsPanel::MonitorSettingsPanel(
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
 
-    auto* title = new QLabel(viewText("Robot braking (all zones):"), this);
+    auto* title = new QLabel(
+        viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "Robot braking (all zones):")),
+        this);
     title->setObjectName("lbl_monitor");
     grid->addWidget(title, 0, 0, 1, 3);
 
     const char* names[3] = {"le_braking_acc", "le_reaction_time", "le_distance_margin"};
-    const QString labels[3] = {viewText("Deceleration:"), viewText("Reaction time:"),
-                               viewText("Distance margin:")};
+    const QString labels[3] = {
+        viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "Deceleration:")),
+        viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "Reaction time:")),
+        viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "Distance margin:"))};
     for (int i = 0; i < 3; ++i) {
         const auto member = static_cast<MonitorSettings::Member>(i);
         auto* label = new QLabel(labels[i], this);
@@ -134,7 +144,8 @@ void MonitorSettingsPanel::showBrakingDistance() {
     const double scale = inches ? 1.0 / kMetresPerInch : 1000.0;
     const int decimals = inches ? 1 : 0;
     distance_->setText(
-        viewText("From %1 %2 the robot starts to slow down %3 %4 before a zone.")
+        viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView",
+                                   "From %1 %2 the robot starts to slow down %3 %4 before a zone."))
             .arg(QString::number(speed * scale, 'f', decimals), unitText(inches ? "in/s" : "mm/s"),
                  QString::number(settings.brakingDistance(speed) * scale, 'f', decimals),
                  unitText(inches ? "in" : "mm")));

@@ -265,6 +265,26 @@ TEST_F(Pendant, ScriptWritesTheFragmentOrNothing) {
     EXPECT_EQ(one.out.substr(one.out.size() - tail.size()), tail);
 }
 
+// The language changes what the operator reads, never what the controller runs: the script and
+// the node's title are the same under every --lang, and --lang is taken by every command.
+TEST_F(Pendant, ScriptAndTitleAreTheSameInEveryLanguage) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::vector<std::string> script{"script", "--installation",
+                                          source + "/examples/installation.json"};
+    const Result english = pendant(script);
+    ASSERT_EQ(english.code, 0) << english.err;
+    for (const char* lang : {"zh_CN", "en_US", "de_DE"}) {
+        std::vector<std::string> args = script;
+        args.insert(args.end(), {"--lang", lang});
+        const Result translated = pendant(args);
+        EXPECT_EQ(translated.code, 0) << translated.err;
+        EXPECT_EQ(translated.out, english.out) << lang;
+        const Result info = pendant({"info", "--lang", lang});
+        EXPECT_NE(info.out.find("Title:     Reduce\n"), std::string::npos) << lang << info.out;
+    }
+    EXPECT_EQ(pendant({"script", "--lang"}).code, 2);
+}
+
 TEST_F(Pendant, SimulateRunsTheProgramAgainstTheGeneratedMonitor) {
     const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
     const std::string trace = path("trace.csv");

@@ -7,8 +7,12 @@ class BundleActivator;
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -232,4 +236,65 @@ TEST_F(NodeService, TitleIsNotTranslated) {
         translator.add(context, "Reduce", "Reduzieren");
     }
     EXPECT_EQ(service->getTitle(), "Reduce");
+}
+
+// ---- the plug-in's catalogue, for the locale the host sets before loading it ----
+
+class NodeServiceInChinese : public NodeService {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        NodeService::SetUp();
+    }
+    void TearDown() override { QLocale::setDefault(previous); }
+
+    static QString tr(const char* source, const char* disambiguation = nullptr) {
+        return QCoreApplication::translate("QObject", source, disambiguation);
+    }
+
+    const QLocale previous;
+};
+
+TEST_F(NodeServiceInChinese, CatalogueIsInstalledWhileTheBundleRunsAndRemovedAtStop) {
+    EXPECT_EQ(tr("Future"), QString::fromUtf8("区域"));
+    EXPECT_EQ(QCoreApplication::translate("ReduceInstallationNodeView", "Add Feature"),
+              QString::fromUtf8("添加区域"));
+    // Both forms of the host's frame names, plain and as shown, name the same frame.
+    for (const char* frame : {"Base", "Tool"}) {
+        EXPECT_NE(tr(frame), QString::fromUtf8(frame));
+        EXPECT_EQ(tr(frame, "coordinate"), tr(frame)) << frame;
+    }
+    EXPECT_EQ(service->getTitle(), "Reduce");
+
+    cppmicroservices::Bundle bundle = host.bundle();
+    bundle.Stop();
+    EXPECT_EQ(tr("Future"), "Future");
+    EXPECT_EQ(tr("Base", "coordinate"), "Base");
+}
+
+TEST_F(NodeServiceInChinese, AddedZoneIsNamedWithTheTranslatedPrefixOnATranslatedFrame) {
+    auto holder = service->createView(viewApi);
+    auto node = createNode(holder);
+    ASSERT_NE(node, nullptr);
+    auto container = build(*holder, node);
+    node->openView();
+    auto* add = container->findChild<QPushButton*>("pbn_add_marker");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QString::fromUtf8("添加区域"));
+    add->click();
+    add->click();
+    const std::string stored = dataModel->get("cubes", "");
+    EXPECT_NE(stored.find("\"name\":\"区域_1\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"name\":\"区域_2\""), std::string::npos) << stored;
+
+    // The frame selector offers the base frame by its translated name; choosing it places the
+    // zone on the base frame, which is stored under its own name.
+    auto* frames = container->findChild<QComboBox*>("cmb_feature");
+    ASSERT_NE(frames, nullptr);
+    const int base = frames->findText(QString::fromUtf8("基座"));
+    ASSERT_GE(base, 0);
+    EXPECT_EQ(frames->findText("Base"), -1);
+    frames->setCurrentIndex(base);
+    EXPECT_NE(dataModel->get("cubes", "").find("\"feature_name\":\"Base\""), std::string::npos)
+        << dataModel->get("cubes", "");
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace quarvel {
+namespace host {
+
+// The bundle `pendant` loads when no --bundle is given: Quarvel.so beside the program (the
+// build tree), else Quarvel.so in the installed bundle directory, found relative to the
+// program's directory `programDir` (so a moved or unpacked installation works too). When
+// neither exists, the path beside the program, so that the error names the usual place.
+std::string defaultBundlePath(const std::string& programDir);
+
+}  // namespace host
+}  // namespace quarvel

@@ -1,0 +1,88 @@
+# Checks of the installed tree, run by CTest as `cmake -DSTEP=... -P check_install.cmake`.
+#
+#   STEP=install    a fresh `cmake --install BUILD --prefix PREFIX`, and a stripped one into
+#                   PREFIX-stripped
+#   STEP=cmake      the consumer project configured against PREFIX with find_package, built, run
+#   STEP=pkgconfig  the consumer program compiled with `pkg-config quarvel-robot-math`, run
+#   STEP=pendant    the installed pendant, with the build tree out of sight: info and script of
+#                   the installed example; no installed file names the source or build tree
+#
+# Variables: BUILD (build tree), PREFIX (install prefix), SOURCE (source tree), WORK (scratch
+# directory), CXX (C++ compiler).
+cmake_minimum_required(VERSION 3.16)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+        string(REPLACE ";" " " line "${ARGN}")
+        message(FATAL_ERROR "failed (${code}): ${line}\n${out}\n${err}")
+    endif()
+    set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(expected_pose "pose_trans: 0.000000 1.000000 0.000000 0.000000 0.000000 1.570796")
+
+if(STEP STREQUAL "install")
+    file(REMOVE_RECURSE "${PREFIX}" "${PREFIX}-stripped")
+    run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX}")
+    # Stripped, as the Debian package is.
+    run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX}-stripped" --strip)
+elseif(STEP STREQUAL "cmake")
+    file(REMOVE_RECURSE "${WORK}")
+    run(${CMAKE_COMMAND} -S "${SOURCE}/tests/consumer" -B "${WORK}"
+        -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
+    run(${CMAKE_COMMAND} --build "${WORK}")
+    run("${WORK}/compose")
+    if(NOT run_output MATCHES "${expected_pose}")
+        message(FATAL_ERROR "unexpected output: ${run_output}")
+    endif()
+    message(STATUS "${run_output}")
+elseif(STEP STREQUAL "pkgconfig")
+    file(REMOVE_RECURSE "${WORK}")
+    file(MAKE_DIRECTORY "${WORK}")
+    file(GLOB_RECURSE pc_files "${PREFIX}/*/quarvel-robot-math.pc")
+    list(LENGTH pc_files count)
+    if(NOT count EQUAL 1)
+        message(FATAL_ERROR "expected one quarvel-robot-math.pc under ${PREFIX}: ${pc_files}")
+    endif()
+    get_filename_component(pc_dir "${pc_files}" DIRECTORY)
+    set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+    run(pkg-config --cflags --libs quarvel-robot-math)
+    string(STRIP "${run_output}" flags)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    run(pkg-config --variable=libdir quarvel-robot-math)
+    string(STRIP "${run_output}" libdir)
+    run(${CXX} -std=c++17 "${SOURCE}/tests/consumer/compose.cpp" -o "${WORK}/compose" ${flags}
+        -Wl,-rpath,${libdir})
+    run("${WORK}/compose")
+    if(NOT run_output MATCHES "${expected_pose}")
+        message(FATAL_ERROR "unexpected output: ${run_output}")
+    endif()
+    message(STATUS "${run_output}")
+elseif(STEP STREQUAL "pendant")
+    # Nothing from the build tree: no library path, the bundle found from the program.
+    unset(ENV{LD_LIBRARY_PATH})
+    set(ENV{QT_QPA_PLATFORM} offscreen)
+    foreach(prefix "${PREFIX}" "${PREFIX}-stripped")
+        run("${prefix}/bin/pendant" info)
+        if(NOT run_output MATCHES "Location: +${prefix}/")
+            message(FATAL_ERROR "the bundle was not loaded from ${prefix}:\n${run_output}")
+        endif()
+    endforeach()
+    run("${PREFIX}/bin/pendant" script
+        --installation "${PREFIX}/share/quarvel/examples/installation.json")
+    if(NOT run_output MATCHES "check_robot_pose")
+        message(FATAL_ERROR "no monitor in the script:\n${run_output}")
+    endif()
+    file(GLOB_RECURSE installed LIST_DIRECTORIES false "${PREFIX}/*")
+    foreach(file ${installed})
+        foreach(tree "${BUILD}" "${SOURCE}")
+            file(STRINGS "${file}" hits REGEX "${tree}")
+            if(hits)
+                message(FATAL_ERROR "${file} names ${tree}")
+            endif()
+        endforeach()
+    endforeach()
+else()
+    message(FATAL_ERROR "unknown STEP ${STEP}")
+endif()

@@ -1,0 +1,220 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>TCP speed and maximum linear velocity</source>
+        <translation>TCP 速度与最大线速度</translation>
+    </message>
+    <message>
+        <source>TCP speed</source>
+        <translation>TCP 速度</translation>
+    </message>
+    <message>
+        <source>Max. linear velocity</source>
+        <translation>最大线速度</translation>
+    </message>
+    <message>
+        <source>Set-point sent</source>
+        <translation>已发送的设定值</translation>
+    </message>
+    <message>
+        <source>time (s)</source>
+        <translation>时间 (s)</translation>
+    </message>
+    <message>
+        <source>m/s</source>
+        <translation>m/s</translation>
+    </message>
+    <message>
+        <source>Zone %1 entry</source>
+        <translation>进入区域 %1</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::host::KeypadDialog</name>
+    <message>
+        <source>Number</source>
+        <translation>数字键盘</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文本键盘</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Enter a number.</source>
+        <translation>请输入数字。</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::host::PendantWindow</name>
+    <message>
+        <source>Installation</source>
+        <translation>安装设置</translation>
+    </message>
+    <message>
+        <source>Select a node of the installation.</source>
+        <translation>请在安装设置中选择一个节点。</translation>
+    </message>
+    <message>
+        <source>Program run</source>
+        <translation>程序运行</translation>
+    </message>
+    <message>
+        <source>Run program</source>
+        <translation>运行程序</translation>
+    </message>
+    <message>
+        <source>&amp;Installation</source>
+        <translation>安装设置(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>打开(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>Open installation</source>
+        <translation>打开安装设置</translation>
+    </message>
+    <message>
+        <source>Installations (*.json)</source>
+        <translation>安装设置 (*.json)</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Save &amp;as...</source>
+        <translation>另存为(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>Save installation</source>
+        <translation>保存安装设置</translation>
+    </message>
+    <message>
+        <source>&amp;Frames...</source>
+        <translation>坐标系(&amp;F)...</translation>
+    </message>
+    <message>
+        <source>&amp;Units</source>
+        <translation>单位(&amp;U)</translation>
+    </message>
+    <message>
+        <source>Millimetres</source>
+        <translation>毫米</translation>
+    </message>
+    <message>
+        <source>Inches</source>
+        <translation>英寸</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;Program</source>
+        <translation>程序(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Run program...</source>
+        <translation>运行程序(&amp;R)...</translation>
+    </message>
+    <message>
+        <source>Programs (*.json)</source>
+        <translation>程序 (*.json)</translation>
+    </message>
+    <message>
+        <source>(new installation)</source>
+        <translation>（新安装设置）</translation>
+    </message>
+    <message>
+        <source>Quarvel pendant - %1[*]</source>
+        <translation>Quarvel 示教器 - %1[*]</translation>
+    </message>
+    <message>
+        <source>Unit: %1    Installation: %2</source>
+        <translation>单位：%1    安装设置：%2</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>英寸</translation>
+    </message>
+    <message>
+        <source>millimetres</source>
+        <translation>毫米</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>坐标系</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>坐标系</translation>
+    </message>
+    <message>
+        <source>Frame %1: every value must be a finite number.</source>
+        <translation>坐标系 %1：每个值都必须是有限数值。</translation>
+    </message>
+    <message>
+        <source>Unsaved changes</source>
+        <translation>未保存的更改</translation>
+    </message>
+    <message>
+        <source>The installation has unsaved changes. Save them?</source>
+        <translation>安装设置有未保存的更改。是否保存？</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::host::ProgramRunPanel</name>
+    <message>
+        <source>Playback:</source>
+        <translation>回放：</translation>
+    </message>
+    <message>
+        <source>real time</source>
+        <translation>实时</translation>
+    </message>
+    <message>
+        <source>5x</source>
+        <translation>5 倍速</translation>
+    </message>
+    <message>
+        <source>20x</source>
+        <translation>20 倍速</translation>
+    </message>
+    <message>
+        <source>at once</source>
+        <translation>立即</translation>
+    </message>
+    <message>
+        <source>Program %1, %2 zone(s) in the monitor</source>
+        <translation>程序 %1，监控中有 %2 个区域</translation>
+    </message>
+    <message>
+        <source>No zone is written into the program: the monitor does not run.</source>
+        <translation>程序中未写入任何区域：监控不运行。</translation>
+    </message>
+    <message>
+        <source>TCP enters zone %1 at %2 m/s (limit %3 m/s)</source>
+        <translation>TCP 以 %2 m/s 进入区域 %1（限速 %3 m/s）</translation>
+    </message>
+    <message>
+        <source>Maximum linear velocity set to %1 m/s</source>
+        <translation>最大线速度设为 %1 m/s</translation>
+    </message>
+    <message>
+        <source>The controller stopped the script: %1</source>
+        <translation>控制器停止了脚本：%1</translation>
+    </message>
+</context>
+</TS>
