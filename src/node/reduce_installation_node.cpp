@@ -19,14 +19,9 @@ QString translated(const char* text, const char* disambiguation = nullptr) {
     return QCoreApplication::translate("QObject", text, disambiguation);
 }
 
-// Centre of the box relative to its reference origin, along the origin's axes.
-std::vector<double> centreOffset(const FutureCube& cube) {
-    return {(cube.x_plus + cube.x_minus) / 2.0,
-            (cube.y_plus + cube.y_minus) / 2.0,
-            (cube.z_plus + cube.z_minus) / 2.0,
-            0.0,
-            0.0,
-            0.0};
+// A value a face may take, m.
+bool faceValueAllowed(double value) {
+    return std::isfinite(value) && std::abs(value) <= ReduceInstallationNode::kFaceLimit;
 }
 
 double* faceField(FutureCube& cube, ReduceInstallationNode::CubeBoundary boundary) {
@@ -48,6 +43,15 @@ double* faceField(FutureCube& cube, ReduceInstallationNode::CubeBoundary boundar
 }
 
 }  // namespace
+
+std::vector<double> ReduceInstallationNode::centreOffset(const FutureCube& cube) {
+    return {(cube.x_plus + cube.x_minus) / 2.0,
+            (cube.y_plus + cube.y_minus) / 2.0,
+            (cube.z_plus + cube.z_minus) / 2.0,
+            0.0,
+            0.0,
+            0.0};
+}
 
 // ---- stored text ----
 
@@ -328,6 +332,13 @@ void ReduceInstallationNode::setCubeBoundary(const QString& name, double value,
         REDUCE_WARNING() << " refused non-finite face value for " << name;
         return;
     }
+    // A face far beyond any cell would take the box out of the view and, in the script,
+    // out of reach of the monitor's arithmetic.
+    if (!faceValueAllowed(value)) {
+        REDUCE_WARNING() << " refused face value " << value << " m for " << name
+                         << ": beyond +-" << kFaceLimit << " m";
+        return;
+    }
     const int axis = static_cast<int>(boundary) / 2;
     std::vector<double> offset = centreOffset(*cube);
     // The origin the faces are measured from: the centre moved back by the offset.
@@ -351,13 +362,11 @@ void ReduceInstallationNode::setCubeFace(const QString& name, double value, Cube
     if (cube.name != name) {
         return;
     }
-    if (!std::isfinite(value)) {
-        qWarning().noquote().nospace()
-            << "[Reduce]->" << signature << " refused non-finite face value for " << name;
-        return;
+    // setCubeBoundary judges the value and warns of a refusal; only a change is logged here.
+    if (faceValueAllowed(value)) {
+        qDebug().noquote().nospace() << "[Reduce]->" << signature << " " << name << " "
+                                     << *faceField(cube, boundary) << " -> " << value;
     }
-    qDebug().noquote().nospace() << "[Reduce]->" << signature << " " << name << " "
-                                 << *faceField(cube, boundary) << " -> " << value;
     setCubeBoundary(name, value, boundary);
 }
 

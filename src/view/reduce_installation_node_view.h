@@ -70,6 +70,11 @@ public:
     void updateRenderCoordinate(const std::shared_ptr<lumo::tarv_scope::Feature>& feature);
 
     std::shared_ptr<ReduceInstallationNode> node() const { return node_; }
+
+    // Millimetres per metre, and per unit the page shows lengths in for a unit type
+    // (0: mm, 1: in; any other: mm).
+    static constexpr double kMillimetresPerMetre = 1000.0;
+    static double millimetresPerUnit(int unitType) { return unitType == 1 ? 25.4 : 1.0; }
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy() const { return robotProxy_; }
 
 protected:

@@ -316,7 +316,9 @@ void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {
     settle();
     auto* speed = window.findChild<QComboBox*>("playback_speed");
     speed->setCurrentIndex(speed->findData(0.0));
+    QSignalSpy simulated(window.runPanel(), &ProgramRunPanel::simulated);
     QVERIFY(window.runProgram(source + "/examples/approach.json"));
+    QVERIFY(simulated.wait(60000));
     settle();
     const auto& result = window.runPanel()->result();
     QVERIFY(result.ok());

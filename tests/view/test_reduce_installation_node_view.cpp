@@ -508,9 +508,9 @@ void TestReduceInstallationNodeView::unknownUnitTypeDisablesNumbers() {
 
 void TestReduceInstallationNodeView::viewWithoutNodeSurvivesClicks() {
     auto doc = document(nullptr);
-    quarvel::host::HostViewApiProvider* apiRaw = nullptr;
-    auto api = std::make_shared<quarvel::host::HostViewApiProvider>(doc);
-    apiRaw = api.get();
+    auto recorded = std::make_shared<testfiles::RecordingKeyboardManager>();
+    auto api = std::make_shared<quarvel::host::HostViewApiProvider>(
+        doc, quarvel::host::HostServices{nullptr, recorded});
     auto holder = testfiles::loadedBundle().service()->createView(api);
     QWidget container;
     new QVBoxLayout(&container);
@@ -524,7 +524,7 @@ void TestReduceInstallationNodeView::viewWithoutNodeSurvivesClicks() {
     container.findChild<QLineEdit*>("le_x_plus")->setText("12");
     container.findChild<QComboBox*>("cmb_color")->setCurrentIndex(2);
     QTest::mouseClick(container.findChild<QPushButton*>("pbn_fresh"), Qt::LeftButton);
-    auto& keyboards = *apiRaw->ui->interaction->keyboards;
+    auto& keyboards = *recorded;
     // The panel is off without a zone; call what its keypads would call all the same.
     keyboards.find(container.findChild<QWidget*>("pbn_rename"))->onAccept("Other");
     container.findChild<QLineEdit*>("le_tcp_speed")->setText("100");
