@@ -67,38 +67,6 @@ Qt3DRender::QMaterial* flat(const QColor& colour, QEntity* owner) {
     return m;
 }
 
-QEntity* cuboid(QEntity* parent, Qt3DRender::QLayer* layer, const QMatrix4x4& placement,
-                const QVector3D& size, const QColor& colour) {
-    auto* e = new QEntity(parent);
-    auto* mesh = new Qt3DExtras::QCuboidMesh(e);
-    mesh->setXExtent(size.x());
-    mesh->setYExtent(size.y());
-    mesh->setZExtent(size.z());
-    auto* t = new Qt3DCore::QTransform(e);
-    t->setMatrix(placement);
-    e->addComponent(mesh);
-    e->addComponent(t);
-    e->addComponent(flat(colour, e));
-    e->addComponent(layer);
-    return e;
-}
-
-// Three axes from the pose's origin: x red, y green, z blue.
-void triad(QEntity* parent, Qt3DRender::QLayer* layer, const std::vector<double>& pose,
-           float length, float thickness) {
-    const QMatrix4x4 base = scene::matrixOf(pose);
-    const QColor colours[3] = {QColor(230, 40, 40), QColor(40, 180, 40), QColor(40, 90, 230)};
-    for (int axis = 0; axis < 3; ++axis) {
-        QMatrix4x4 m = base;
-        QVector3D centre;
-        QVector3D size(thickness, thickness, thickness);
-        centre[axis] = length / 2;
-        size[axis] = length;
-        m.translate(centre);
-        cuboid(parent, layer, m, size, colours[axis]);
-    }
-}
-
 // A frame's name, painted dark on a transparent card.
 class NameImage : public Qt3DRender::QPaintedTextureImage {
 public:
@@ -167,6 +135,8 @@ void RenderView3D::build() {
         markerEntities_.clear();
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
+        unitCube_ = nullptr;
+        materials_.clear();
     });
 
     root_ = new QEntity();
@@ -215,6 +185,46 @@ void RenderView3D::applyCamera() {
     cam->setPosition(camera_.eye);
     cam->setViewCenter(camera_.centre);
     cam->setUpVector(camera_.up);
+}
+
+Qt3DRender::QMaterial* RenderView3D::material(const QColor& colour) {
+    // One material per colour, shared by every part of that colour: a Qt3D material is a
+    // whole effect with its shader program, too much to make for each box.
+    auto& shared = materials_[colour.rgba()];
+    if (!shared) shared = flat(colour, root_);
+    return shared;
+}
+
+QEntity* RenderView3D::cuboid(QEntity* parent, Qt3DRender::QLayer* layer,
+                              const QMatrix4x4& placement, const QVector3D& size,
+                              const QColor& colour) {
+    if (!unitCube_) unitCube_ = new Qt3DExtras::QCuboidMesh(root_);
+    auto* e = new QEntity(parent);
+    auto* t = new Qt3DCore::QTransform(e);
+    QMatrix4x4 m = placement;
+    m.scale(size);
+    t->setMatrix(m);
+    e->addComponent(unitCube_);
+    e->addComponent(t);
+    e->addComponent(material(colour));
+    e->addComponent(layer);
+    return e;
+}
+
+// Three axes from the pose's origin: x red, y green, z blue.
+void RenderView3D::triad(QEntity* parent, Qt3DRender::QLayer* layer,
+                         const std::vector<double>& pose, float length, float thickness) {
+    const QMatrix4x4 base = scene::matrixOf(pose);
+    const QColor colours[3] = {QColor(230, 40, 40), QColor(40, 180, 40), QColor(40, 90, 230)};
+    for (int axis = 0; axis < 3; ++axis) {
+        QMatrix4x4 m = base;
+        QVector3D centre;
+        QVector3D size(thickness, thickness, thickness);
+        centre[axis] = length / 2;
+        size[axis] = length;
+        m.translate(centre);
+        cuboid(parent, layer, m, size, colours[axis]);
+    }
 }
 
 void RenderView3D::rebuildStatic() {
@@ -324,7 +334,7 @@ void RenderView3D::placeTcpDot() {
         sphere->setRadius(0.015f);
         tcpDot_->addComponent(sphere);
         tcpDot_->addComponent(new Qt3DCore::QTransform(tcpDot_));
-        tcpDot_->addComponent(flat(QColor(20, 20, 20), tcpDot_));
+        tcpDot_->addComponent(material(QColor(20, 20, 20)));
         tcpDot_->addComponent(opaque_);
     }
     tcpDot_->componentsOfType<Qt3DCore::QTransform>().first()->setTranslation(

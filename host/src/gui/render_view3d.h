@@ -4,8 +4,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMatrix4x4>
 #include <QObject>
 #include <QPointer>
+#include <QVector3D>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -19,10 +21,12 @@ namespace Qt3DCore {
 class QEntity;
 }
 namespace Qt3DExtras {
+class QCuboidMesh;
 class Qt3DWindow;
-}
+}  // namespace Qt3DExtras
 namespace Qt3DRender {
 class QLayer;
+class QMaterial;
 class QRenderCapture;
 }  // namespace Qt3DRender
 
@@ -106,6 +110,13 @@ protected:
 
 private:
     void build();
+    Qt3DRender::QMaterial* material(const QColor& colour);
+    // A box of `size` placed by `placement`, drawn in one colour.
+    Qt3DCore::QEntity* cuboid(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
+                              const QMatrix4x4& placement, const QVector3D& size,
+                              const QColor& colour);
+    void triad(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
+               const std::vector<double>& pose, float length, float thickness);
     void rebuildPlugin();
     void rebuildStatic();
     void rebuildTcp();
@@ -139,6 +150,10 @@ private:
     Qt3DRender::QLayer* opaque_ = nullptr;
     Qt3DRender::QLayer* translucent_ = nullptr;
     Qt3DRender::QRenderCapture* capture_ = nullptr;
+    // Shared by every box: a unit cube scaled by each box's transform, and one material
+    // per colour (QColor::rgba).
+    Qt3DExtras::QCuboidMesh* unitCube_ = nullptr;
+    std::map<unsigned int, Qt3DRender::QMaterial*> materials_;
     QPoint lastMouse_;
 };
 
