@@ -22,7 +22,7 @@ std::string fiveZoneMonitor() {
         std::make_shared<quarvel::host::HostMotionControl>());
     auto api = std::make_shared<quarvel::host::HostInstallationApiProvider>(
         std::make_shared<quarvel::host::HostApplicationApi>(
-            proxy, std::make_shared<quarvel::host::HostFeatureModel>(document->features)));
+            proxy, std::make_shared<quarvel::host::HostFeatureModel>(document)));
     ReduceInstallationNode node(api, nullptr, dataModel,
                                 std::make_shared<quarvel::host::HostCreationContext>(0));
     const double places[5][2] = {{0.5, 0.0}, {0.3, 0.4}, {-0.1, 0.5}, {0.3, -0.4}, {-0.1, -0.5}};

@@ -21,7 +21,7 @@ struct Fixture {
             std::make_shared<quarvel::host::HostMotionControl>());
         api = std::make_shared<quarvel::host::HostInstallationApiProvider>(
             std::make_shared<quarvel::host::HostApplicationApi>(
-                proxy, std::make_shared<quarvel::host::HostFeatureModel>(document->features)));
+                proxy, std::make_shared<quarvel::host::HostFeatureModel>(document)));
     }
 
     std::shared_ptr<ReduceInstallationNode> node(int type) {

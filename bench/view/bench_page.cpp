@@ -12,6 +12,7 @@
 #include "host_sdk.h"
 #include "installation_document.h"
 #include "plugin_host.h"
+#include "recording_services.h"
 
 namespace {
 
@@ -29,7 +30,14 @@ quarvel::host::PluginHost& host() {
     return *instance;
 }
 
-std::unique_ptr<quarvel::host::OpenInstallation> openWithZones(int count) {
+// An opened page with the keyboards it registered.
+struct OpenPage {
+    std::shared_ptr<testfiles::RecordingKeyboardManager> keyboards =
+        std::make_shared<testfiles::RecordingKeyboardManager>();
+    std::unique_ptr<quarvel::host::OpenInstallation> installation;
+};
+
+OpenPage openWithZones(int count) {
     auto doc = std::make_shared<InstallationDocument>();
     doc->features = {FeatureSpec{"Base", {0, 0, 0, 0, 0, 0}},
                      FeatureSpec{"Table", {0.5, 0.1, 0.0, 0, 0, 0.3}}};
@@ -50,18 +58,21 @@ std::unique_ptr<quarvel::host::OpenInstallation> openWithZones(int count) {
                          {"speed", 0.2}});
     }
     doc->nodes["Reduce"]["cubes"] = zones.dump();
-    auto installation = host().open(doc);
-    installation->container->resize(1109, 809);
-    installation->container->show();
+    OpenPage page;
+    page.installation = host().open(
+        doc, quarvel::host::HostServices{std::make_shared<testfiles::RecordingRenderInterface>(),
+                                         page.keyboards});
+    page.installation->container->resize(1109, 809);
+    page.installation->container->show();
     QCoreApplication::processEvents();
-    return installation;
+    return page;
 }
 
 void BM_OpenNode(benchmark::State& state) {
     qInstallMessageHandler(quiet);
-    auto installation = openWithZones(static_cast<int>(state.range(0)));
+    auto page = openWithZones(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        installation->node->openView();
+        page.installation->node->openView();
         QCoreApplication::processEvents();  // the posted re-selection fills the panel
     }
     state.SetComplexityN(state.range(0));
@@ -75,9 +86,9 @@ BENCHMARK(BM_OpenNode)
 
 void BM_FaceEntryOnKeypad(benchmark::State& state) {
     qInstallMessageHandler(quiet);
-    auto installation = openWithZones(5);
-    auto* face = installation->container->findChild<QLineEdit*>("le_x_plus");
-    auto& keypad = *installation->viewApi->ui->interaction->keyboards;
+    auto page = openWithZones(5);
+    auto* face = page.installation->container->findChild<QLineEdit*>("le_x_plus");
+    auto& keypad = *page.keyboards;
     int step = 0;
     for (auto _ : state) {
         step = (step + 1) % 400;

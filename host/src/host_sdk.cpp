@@ -1,25 +1,25 @@
 #include "host_sdk.h"
 
-#include <QLineEdit>
-#include <sstream>
-
 namespace quarvel {
 namespace host {
-namespace {
-
-std::string joined(const std::vector<double>& values) {
-    std::ostringstream out;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        out << (i ? "," : "") << values[i];
+const FeatureSpec& HostFeature::spec() const {
+    if (document_ && index_ < document_->features.size()) {
+        return document_->features[index_];
     }
-    return out.str();
+    return detached_;
 }
 
-}  // namespace
+FeatureSpec& HostFeature::spec() {
+    if (document_ && index_ < document_->features.size()) {
+        return document_->features[index_];
+    }
+    return detached_;
+}
 
-HostFeatureModel::HostFeatureModel(const std::vector<FeatureSpec>& entries) {
-    for (const auto& entry : entries) {
-        features_.push_back(std::make_shared<HostFeature>(entry));
+HostFeatureModel::HostFeatureModel(std::shared_ptr<InstallationDocument> document)
+    : document_(std::move(document)) {
+    for (std::size_t i = 0; i < document_->features.size(); ++i) {
+        features_.push_back(std::make_shared<HostFeature>(document_, i));
     }
 }
 
@@ -101,112 +101,22 @@ std::shared_ptr<HostFeature> HostFeatureModel::find(const std::string& name) con
 }
 
 bool HostFeatureModel::remove(const std::string& name) {
-    for (auto it = features_.begin(); it != features_.end(); ++it) {
-        if ((*it)->getDisplayName() == name) {
-            features_.erase(it);
-            return true;
+    for (std::size_t i = 0; i < features_.size(); ++i) {
+        if (features_[i]->getDisplayName() != name) {
+            continue;
         }
+        // The plug-in may still hold the feature: it keeps its last entry, detached.
+        auto removed = std::static_pointer_cast<HostFeature>(features_[i]);
+        removed->detached_ = removed->spec();
+        removed->document_.reset();
+        document_->features.erase(document_->features.begin() + static_cast<std::ptrdiff_t>(i));
+        features_.erase(features_.begin() + static_cast<std::ptrdiff_t>(i));
+        for (std::size_t j = i; j < features_.size(); ++j) {
+            --std::static_pointer_cast<HostFeature>(features_[j])->index_;
+        }
+        return true;
     }
     return false;
-}
-
-void RecordingRenderInterface::addCube(const std::string& name, const std::vector<double>& pose,
-                                       const std::vector<double>& size,
-                                       const std::vector<double>& rgba, int options) {
-    calls.push_back("addCube " + name + " [" + joined(pose) + "] [" + joined(size) + "] [" +
-                    joined(rgba) + "] " + std::to_string(options));
-    boxes[name] = Box{pose, size, rgba, options};
-}
-void RecordingRenderInterface::removeCube(const std::string& name) {
-    calls.push_back("removeCube " + name);
-    boxes.erase(name);
-}
-void RecordingRenderInterface::clearCubes() {
-    calls.push_back("clearCubes");
-    boxes.clear();
-}
-void RecordingRenderInterface::addCoordinate(const std::string& name,
-                                             const std::vector<double>& pose) {
-    calls.push_back("addCoordinate " + name + " [" + joined(pose) + "]");
-    markers[name] = pose;
-}
-void RecordingRenderInterface::removeCoordinate(const std::string& name) {
-    calls.push_back("removeCoordinate " + name);
-    markers.erase(name);
-}
-void RecordingRenderInterface::setRenderEmbeded(bool on, QGridLayout* layout) {
-    calls.push_back(std::string("setRenderEmbeded ") + (on ? "true" : "false"));
-    embedded = on;
-    embeddedIn = on ? layout : nullptr;
-}
-void RecordingRenderInterface::setShowOptions(int mask) {
-    calls.push_back("setShowOptions " + std::to_string(mask));
-    showOptions = mask;
-}
-
-void RecordingKeyboardManager::registerStringKeyboard(
-    QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
-    AcceptCallback onAccept) {
-    registrations.push_back(
-        {"string", widget, std::move(getter), std::move(validator), std::move(onAccept)});
-}
-void RecordingKeyboardManager::registerDoubleKeyboard(
-    QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
-    AcceptCallback onAccept) {
-    registrations.push_back(
-        {"double", widget, std::move(getter), std::move(validator), std::move(onAccept)});
-}
-void RecordingKeyboardManager::registerPositiveDoubleKeyboard(
-    QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
-    AcceptCallback onAccept) {
-    registrations.push_back(
-        {"positive-double", widget, std::move(getter), std::move(validator), std::move(onAccept)});
-}
-
-const RecordingKeyboardManager::Registration* RecordingKeyboardManager::find(
-    const QWidget* widget) const {
-    for (auto it = registrations.rbegin(); it != registrations.rend(); ++it) {
-        if (it->widget == widget) {
-            return &*it;
-        }
-    }
-    return nullptr;
-}
-
-std::string RecordingKeyboardManager::startingText(const QWidget* widget) const {
-    const Registration* keyboard = find(widget);
-    if (keyboard && keyboard->getter) {
-        return keyboard->getter();
-    }
-    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-        return edit->text().toStdString();
-    }
-    return {};
-}
-
-RecordingKeyboardManager::Entry RecordingKeyboardManager::type(QWidget* widget,
-                                                               const std::string& text) {
-    const Registration* keyboard = find(widget);
-    if (keyboard == nullptr) {
-        return {false, "no keyboard is registered for this widget"};
-    }
-    if (!widget->isEnabled()) {
-        // The pendant opens no keypad for a widget the operator cannot use.
-        return {false, "the widget is disabled"};
-    }
-    // Copies: the callback may register again or destroy the widget.
-    auto validator = keyboard->validator;
-    auto onAccept = keyboard->onAccept;
-    if (validator && !validator->isValid(text)) {
-        return {false, validator->getMessage(text)};
-    }
-    Entry entry{true, validator ? validator->getMessage(text) : std::string()};
-    if (onAccept) {
-        onAccept(text);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(QString::fromStdString(text));
-    }
-    return entry;
 }
 
 }  // namespace host

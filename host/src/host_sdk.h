@@ -4,7 +4,6 @@
 #include <lumo/tarv_sdk/robot_proxy.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,25 +14,39 @@
 namespace quarvel {
 namespace host {
 
+// A frame of the installation. It reads its entry of the document at every call, so that
+// the document stays the one record of the frames; a feature taken out of the installation
+// keeps what it last had.
 class HostFeature : public lumo::tarv_scope::Feature {
 public:
-    explicit HostFeature(FeatureSpec entry) : spec_(std::move(entry)) {}
-    std::string getDisplayName() const override { return spec_.name; }
-    std::vector<double> getPose() const override { return spec_.pose; }
-    bool isDefined() const override { return spec_.defined; }
-    bool isJoggable() const override { return spec_.joggable; }
-    bool isResolvable() const override { return spec_.resolvable; }
-    void rename(const std::string& name) { spec_.name = name; }
+    // A frame of no installation.
+    explicit HostFeature(FeatureSpec entry) : detached_(std::move(entry)) {}
+    // The entry `index` of the document's frames.
+    HostFeature(std::shared_ptr<InstallationDocument> document, std::size_t index)
+        : document_(std::move(document)), index_(index) {}
+    std::string getDisplayName() const override { return spec().name; }
+    std::vector<double> getPose() const override { return spec().pose; }
+    bool isDefined() const override { return spec().defined; }
+    bool isJoggable() const override { return spec().joggable; }
+    bool isResolvable() const override { return spec().resolvable; }
+    void rename(const std::string& name) { spec().name = name; }
     // Moves the frame, as the operator does when re-teaching it.
-    void setPose(const std::vector<double>& pose) { spec_.pose = pose; }
+    void setPose(const std::vector<double>& pose) { spec().pose = pose; }
 
 private:
-    FeatureSpec spec_;
+    friend class HostFeatureModel;
+    const FeatureSpec& spec() const;
+    FeatureSpec& spec();
+
+    std::shared_ptr<InstallationDocument> document_;
+    std::size_t index_ = 0;
+    FeatureSpec detached_;
 };
 
 class HostFeatureModel : public lumo::tarv_scope::FeatureModel {
 public:
-    explicit HostFeatureModel(const std::vector<FeatureSpec>& entries);
+    // The frames of `document`, read from it and changed in it.
+    explicit HostFeatureModel(std::shared_ptr<InstallationDocument> document);
     std::vector<lumo::tarv_scope::FeaturePtr> getAll() override { return features_; }
     // The first feature of that display name.
     lumo::tarv_scope::FeaturePtr getByName(const std::string& name) override;
@@ -47,6 +60,7 @@ public:
     bool remove(const std::string& name);
 
 private:
+    std::shared_ptr<InstallationDocument> document_;
     std::vector<lumo::tarv_scope::FeaturePtr> features_;
 };
 
@@ -152,73 +166,6 @@ private:
     std::shared_ptr<lumo::tarv_scope::ApplicationApi> api_;
 };
 
-// The 3D view without drawing: keeps the scene the plug-in builds (boxes and markers by
-// name, embedding, display options) beside a record of every call, one text per call.
-class RecordingRenderInterface : public lumo::tarv_scope::RenderInterface {
-public:
-    struct Box {
-        std::vector<double> pose;
-        std::vector<double> size;
-        std::vector<double> rgba;
-        int options = 0;
-    };
-    void addCube(const std::string& name, const std::vector<double>& pose,
-                 const std::vector<double>& size, const std::vector<double>& rgba,
-                 int options) override;
-    void removeCube(const std::string& name) override;
-    void clearCubes() override;
-    void addCoordinate(const std::string& name, const std::vector<double>& pose) override;
-    void removeCoordinate(const std::string& name) override;
-    void setRenderEmbeded(bool on, QGridLayout* layout) override;
-    void setShowOptions(int mask) override;
-
-    std::vector<std::string> calls;
-    std::map<std::string, Box> boxes;
-    std::map<std::string, std::vector<double>> markers;
-    bool embedded = false;
-    QGridLayout* embeddedIn = nullptr;
-    int showOptions = 0;
-};
-
-// Keeps the keyboard registrations and lets a caller type through them as the pendant's
-// keypad does.
-class RecordingKeyboardManager : public lumo::tarv_scope::KeyboardManager {
-public:
-    struct Registration {
-        std::string kind;
-        QWidget* widget = nullptr;
-        TextGetter getter;
-        std::shared_ptr<lumo::tarv_scope::InputValidator> validator;
-        AcceptCallback onAccept;
-    };
-    struct Entry {
-        bool accepted = false;
-        // The validator's message for the text; empty when it has none.
-        std::string message;
-    };
-    void registerStringKeyboard(QWidget* widget, TextGetter getter,
-                                std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
-                                AcceptCallback onAccept) override;
-    void registerDoubleKeyboard(QWidget* widget, TextGetter getter,
-                                std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
-                                AcceptCallback onAccept) override;
-    void registerPositiveDoubleKeyboard(QWidget* widget, TextGetter getter,
-                                        std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
-                                        AcceptCallback onAccept) override;
-
-    // The last registration for `widget`, or null.
-    const Registration* find(const QWidget* widget) const;
-    // The text the keypad opens with: the getter's, else the line edit's, else empty.
-    std::string startingText(const QWidget* widget) const;
-    // Types `text` on the widget's keyboard and presses OK. A text the validator rejects
-    // changes nothing; an accepted one goes to the accept callback, or else into the
-    // widget when it is a line edit. Not accepted either when no keyboard is registered
-    // or the widget is disabled.
-    Entry type(QWidget* widget, const std::string& text);
-
-    std::vector<Registration> registrations;
-};
-
 class HostSystemApi : public lumo::tarv_scope::SystemApi {
 public:
     explicit HostSystemApi(std::shared_ptr<InstallationDocument> document)
@@ -231,39 +178,52 @@ private:
     std::shared_ptr<InstallationDocument> document_;
 };
 
+// The pendant's user-interaction services for one installation, fixed when it is opened.
+// Either may be null: a command without a window has no 3D view and no keypads.
+struct HostServices {
+    std::shared_ptr<lumo::tarv_scope::RenderInterface> render;
+    std::shared_ptr<lumo::tarv_scope::KeyboardManager> keyboards;
+};
+
 class HostUserInteraction : public lumo::tarv_scope::UserInteraction {
 public:
+    explicit HostUserInteraction(HostServices services) : services_(std::move(services)) {}
     std::shared_ptr<lumo::tarv_scope::RenderInterface> getRenderInterface() override {
-        return render;
+        return services_.render;
     }
     std::shared_ptr<lumo::tarv_scope::KeyboardManager> getKeyboardManager() override {
-        return keyboards;
+        return services_.keyboards;
     }
-    std::shared_ptr<RecordingRenderInterface> render = std::make_shared<RecordingRenderInterface>();
-    std::shared_ptr<RecordingKeyboardManager> keyboards =
-        std::make_shared<RecordingKeyboardManager>();
+
+private:
+    HostServices services_;
 };
 
 class HostUserInterfaceApi : public lumo::tarv_scope::UserInterfaceApi {
 public:
+    explicit HostUserInterfaceApi(HostServices services)
+        : interaction_(std::make_shared<HostUserInteraction>(std::move(services))) {}
     std::shared_ptr<lumo::tarv_scope::UserInteraction> getUserInteraction() override {
-        return interaction;
+        return interaction_;
     }
-    std::shared_ptr<HostUserInteraction> interaction = std::make_shared<HostUserInteraction>();
+
+private:
+    std::shared_ptr<HostUserInteraction> interaction_;
 };
 
 class HostViewApiProvider : public lumo::tarv_scope::ViewApiProvider {
 public:
-    explicit HostViewApiProvider(std::shared_ptr<InstallationDocument> document)
-        : system_(std::make_shared<HostSystemApi>(std::move(document))) {}
+    HostViewApiProvider(std::shared_ptr<InstallationDocument> document, HostServices services)
+        : system_(std::make_shared<HostSystemApi>(std::move(document))),
+          ui_(std::make_shared<HostUserInterfaceApi>(std::move(services))) {}
     std::shared_ptr<lumo::tarv_scope::SystemApi> getSystemApi() override { return system_; }
     std::shared_ptr<lumo::tarv_scope::UserInterfaceApi> getUserInterfaceApi() override {
-        return ui;
+        return ui_;
     }
-    std::shared_ptr<HostUserInterfaceApi> ui = std::make_shared<HostUserInterfaceApi>();
 
 private:
     std::shared_ptr<HostSystemApi> system_;
+    std::shared_ptr<HostUserInterfaceApi> ui_;
 };
 
 }  // namespace host

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <sstream>
 
+#include "gui/keypad_dialog.h"
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
@@ -29,6 +33,7 @@
 #include "install_layout.h"
 #include "installation_document.h"
 #include "plugin_host.h"
+#include "program_simulation.h"
 #include "zone_check_text.h"
 
 namespace quarvel {
@@ -139,6 +144,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     return true;
 }
 
+// Runs the event loop until what is pending has been handled (layout, painting, the page's
+// posted calls). Only from a command's own top level, where no event handler is below on
+// the stack.
+void runPendingEvents() {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 std::shared_ptr<InstallationDocument> loadInstallation(const Options& options) {
     if (options.installation.empty()) {
         return std::make_shared<InstallationDocument>();
@@ -203,7 +217,7 @@ void selectZone(QWidget* page, const Options& options) {
         throw HostError(options.installation + ": no zone named " + quoted(options.select));
     }
     list->setCurrentRow(row);
-    QCoreApplication::processEvents();
+    runPendingEvents();
 }
 
 void savePicture(const QPixmap& picture, const Options& options, const char* what,
@@ -227,16 +241,24 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
     }
     if (QGuiApplication::platformName() != "offscreen") {
         PendantWindow window(host, document, QString::fromStdString(options.installation));
+        if (window.installation() == nullptr) {
+            auto* box = window.findChild<QMessageBox*>("error_box");
+            throw HostError(box ? box->text().toStdString() : options.installation);
+        }
         window.show();
-        QCoreApplication::processEvents();
+        runPendingEvents();
         if (!options.select.empty()) {
             selectZone(window.findChild<QWidget*>("ReduceInstallationNodeView"), options);
         }
         if (!options.program.empty()) {
             window.runPanel()->setPlaybackSpeed(0.0);
+            QEventLoop simulated;
+            QObject::connect(window.runPanel(), &ProgramRunPanel::simulated, &simulated,
+                             &QEventLoop::quit);
             if (!window.runProgram(QString::fromStdString(options.program))) {
                 throw HostError(window.runPanel()->lastError().toStdString());
             }
+            simulated.exec();
         }
         if (RenderView3D* view = window.renderView()) {
             const bool drawn = !view->captureSettled().isNull();
@@ -246,11 +268,13 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
             out << (drawn ? "First settled 3D frame: " + std::to_string(ms) + " ms after start\n"
                           : std::string("The 3D view drew no frame\n"));
         }
-        QCoreApplication::processEvents();
+        runPendingEvents();
         savePicture(window.screen()->grabWindow(window.winId()), options, "Window", out);
         return 0;
     }
-    auto installation = host.open(document);
+    // The page as it is on the pendant, keypads included; no 3D view without a display.
+    auto installation =
+        host.open(document, HostServices{nullptr, std::make_shared<PendantKeyboardManager>()});
     QWidget* container = installation->container.get();
     auto* page = container->findChild<QWidget*>("ReduceInstallationNodeView");
     if (page == nullptr) {
@@ -259,7 +283,7 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
     container->layout()->setContentsMargins(0, 0, 0, 0);
     container->resize(page->size());
     container->show();
-    QCoreApplication::processEvents();
+    runPendingEvents();
     if (!options.select.empty()) {
         selectZone(page, options);
     }
@@ -276,6 +300,8 @@ int gui(PluginHost& host, const Options& options, std::ostream& err) {
     const int unit = options.unit == "in" ? 1 : (options.unit == "mm" ? 0 : -1);
     PendantWindow window(host, loadInstallation(options),
                          QString::fromStdString(options.installation), unit);
+    // An installation that could not be opened is reported in the window, which starts
+    // empty.
     window.show();
     if (!options.program.empty()) {
         window.runProgram(QString::fromStdString(options.program));
@@ -322,12 +348,6 @@ void printSummary(const controller::RunResult& result, std::ostream& out) {
     }
 }
 
-controller::SimulatorOptions simulatorOptions() {
-    controller::SimulatorOptions options;
-    options.scriptName = "check_robot_pose";
-    return options;
-}
-
 int simulate(PluginHost& host, const Options& options, const controller::Program& program,
              std::ostream& out, std::ostream& err) {
     auto installation = host.open(loadInstallation(options));
@@ -335,17 +355,14 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
     if (script.empty()) {
         out << "No zone is written into the program: the monitor does not run.\n";
     }
-    auto simulator = std::make_shared<controller::Simulator>(program, script, simulatorOptions());
     // The simulator is the robot behind the host's motion control, and the host tells the
     // plug-in about the program's start and stop through its robot proxy.
-    installation->motion->attach(simulator);
-    auto proxy = installation->robotProxy;
-    simulator->setStateListener([proxy](controller::RuntimeState state) {
-        emit proxy->runtimeStateChanged(state);
-        QCoreApplication::processEvents();
-    });
-    const controller::RunResult result = simulator->run();
-    installation->motion->attach(nullptr);
+    ProgramSimulation simulation(program, script, installation->motion, installation->robotProxy);
+    QEventLoop loop;
+    QObject::connect(&simulation, &ProgramSimulation::finished, &loop, &QEventLoop::quit);
+    simulation.start();
+    loop.exec();
+    const controller::RunResult& result = simulation.result();
     printSummary(result, out);
     if (!options.trace.empty()) {
         controller::writeTraceCsv(result, options.trace);
@@ -550,7 +567,8 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         controller::Program program;
         if (!programPath.empty()) {
             program = controller::loadProgram(programPath);
-            const std::string tooLong = controller::checkProgramFits(program, simulatorOptions());
+            const std::string tooLong =
+                controller::checkProgramFits(program, ProgramSimulation::options());
             if (!tooLong.empty()) {
                 throw HostError(programPath + ": " + tooLong);
             }

@@ -2,6 +2,8 @@
 
 #include <cppmicroservices/BundleContext.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -19,7 +21,27 @@ std::string typeName(const cppmicroservices::Any& value) {
     return cppmicroservices::detail::demangle(value.Type().name());
 }
 
+// Deletes the parentless widgets that are not in `before`: what a failed opening made and
+// never placed in the host's tree (the view of a node that could not be created).
+void deleteNewWidgets(const QList<QWidget*>& before) {
+    QList<QPointer<QWidget>> made;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!before.contains(widget) && !widget->isVisible()) {
+            made.append(widget);
+        }
+    }
+    for (const auto& widget : made) {
+        delete widget.data();
+    }
+}
+
 }  // namespace
+
+OpenInstallation::~OpenInstallation() {
+    container.reset();
+    node.reset();
+    view.reset();
+}
 
 HostScriptWriter OpenInstallation::generateScript() {
     auto writer = std::make_shared<HostScriptWriter>();
@@ -87,28 +109,45 @@ std::vector<ServicePropertyInfo> PluginHost::serviceProperties() const {
     return result;
 }
 
-std::unique_ptr<OpenInstallation> PluginHost::open(
-    std::shared_ptr<InstallationDocument> document,
-    const std::function<void(OpenInstallation&)>& prepare) {
+std::unique_ptr<OpenInstallation> PluginHost::open(std::shared_ptr<InstallationDocument> document,
+                                                   const HostServices& services) {
     if (!service_) {
         throw HostError("no bundle loaded");
     }
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    // The plug-in's calls end here: nothing it throws goes further than this host.
+    try {
+        return openInstallation(std::move(document), services);
+    } catch (const HostError&) {
+        deleteNewWidgets(before);
+        throw;
+    } catch (const std::exception& e) {
+        deleteNewWidgets(before);
+        throw HostError(std::string("the node could not be opened: ") + e.what());
+    } catch (...) {
+        deleteNewWidgets(before);
+        throw HostError("the node could not be opened: unknown exception");
+    }
+}
+
+std::unique_ptr<OpenInstallation> PluginHost::openInstallation(
+    std::shared_ptr<InstallationDocument> document, const HostServices& services) {
     auto inst = std::make_unique<OpenInstallation>();
     inst->document = document;
     inst->title = service_->getTitle();
     const int creationType = document->nodes.contains(inst->title) ? 1 : 0;
     inst->dataModel = std::make_shared<HostDataModel>(document, inst->title);
-    inst->features = std::make_shared<HostFeatureModel>(document->features);
+    inst->features = std::make_shared<HostFeatureModel>(document);
     inst->motion = std::make_shared<HostMotionControl>();
     inst->robotProxy = std::make_shared<HostRobotProxy>(inst->motion);
-    inst->viewApi = std::make_shared<HostViewApiProvider>(document);
+    inst->viewApi = std::make_shared<HostViewApiProvider>(document, services);
     auto installationApi = std::make_shared<HostInstallationApiProvider>(
         std::make_shared<HostApplicationApi>(inst->robotProxy, inst->features));
 
-    if (prepare) {
-        prepare(*inst);
-    }
     inst->view = service_->createView(inst->viewApi);
+    if (!inst->view) {
+        throw HostError("the node service created no view");
+    }
     inst->node =
         service_->createInstallationNode(installationApi, inst->view, inst->dataModel,
                                          std::make_shared<HostCreationContext>(creationType));

@@ -5,7 +5,6 @@
 #include <lumo/tarv_scope/tarv_scope.h>
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +25,12 @@ struct ServicePropertyInfo {
 // calls it: createView, createInstallationNode, buildUi into a container, openView.
 class OpenInstallation {
 public:
+    OpenInstallation() = default;
+    OpenInstallation(const OpenInstallation&) = delete;
+    OpenInstallation& operator=(const OpenInstallation&) = delete;
+    // The page first (it holds the node), then the node, then the view holder.
+    ~OpenInstallation();
+
     std::shared_ptr<InstallationDocument> document;
     std::string title;
     std::shared_ptr<HostDataModel> dataModel;
@@ -58,13 +63,17 @@ public:
     std::vector<ServicePropertyInfo> serviceProperties() const;
     std::shared_ptr<lumo::tarv_scope::InstallationNodeService> service() const { return service_; }
 
-    // Opens `document` with the node; needs a QApplication. `prepare`, when given, may
-    // replace the host's SDK objects (keyboards, 3D view) before the node sees them.
-    std::unique_ptr<OpenInstallation> open(
-        std::shared_ptr<InstallationDocument> document,
-        const std::function<void(OpenInstallation&)>& prepare = {});
+    // Opens `document` with the node, the node's page built and opened; needs a
+    // QApplication. `services` are the 3D view and the keypads the page gets (either may
+    // be null). All or nothing: whatever the plug-in throws is caught here and thrown on as
+    // a HostError naming the problem, and what was made for the installation is freed.
+    std::unique_ptr<OpenInstallation> open(std::shared_ptr<InstallationDocument> document,
+                                           const HostServices& services = {});
 
 private:
+    std::unique_ptr<OpenInstallation> openInstallation(
+        std::shared_ptr<InstallationDocument> document, const HostServices& services);
+
     cppmicroservices::Framework framework_;
     cppmicroservices::Bundle bundle_;
     cppmicroservices::ServiceReferenceU reference_;

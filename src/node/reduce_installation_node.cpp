@@ -26,14 +26,9 @@ QString translated(const char* text, const char* disambiguation = nullptr) {
     QT_TRANSLATE_NOOP3("QObject", "Base", "coordinate"),
     QT_TRANSLATE_NOOP3("QObject", "Tool", "coordinate")};
 
-// Centre of the box relative to its reference origin, along the origin's axes.
-std::vector<double> centreOffset(const FutureCube& cube) {
-    return {(cube.x_plus + cube.x_minus) / 2.0,
-            (cube.y_plus + cube.y_minus) / 2.0,
-            (cube.z_plus + cube.z_minus) / 2.0,
-            0.0,
-            0.0,
-            0.0};
+// A value a face may take, m.
+bool faceValueAllowed(double value) {
+    return std::isfinite(value) && std::abs(value) <= ReduceInstallationNode::kFaceLimit;
 }
 
 double* faceField(FutureCube& cube, ReduceInstallationNode::CubeBoundary boundary) {
@@ -55,6 +50,15 @@ double* faceField(FutureCube& cube, ReduceInstallationNode::CubeBoundary boundar
 }
 
 }  // namespace
+
+std::vector<double> ReduceInstallationNode::centreOffset(const FutureCube& cube) {
+    return {(cube.x_plus + cube.x_minus) / 2.0,
+            (cube.y_plus + cube.y_minus) / 2.0,
+            (cube.z_plus + cube.z_minus) / 2.0,
+            0.0,
+            0.0,
+            0.0};
+}
 
 // ---- stored text ----
 
@@ -362,6 +366,13 @@ void ReduceInstallationNode::setCubeBoundary(const QString& name, double value,
         REDUCE_WARNING() << " refused non-finite face value for " << name;
         return;
     }
+    // A face far beyond any cell would take the box out of the view and, in the script,
+    // out of reach of the monitor's arithmetic.
+    if (!faceValueAllowed(value)) {
+        REDUCE_WARNING() << " refused face value " << value << " m for " << name
+                         << ": beyond +-" << kFaceLimit << " m";
+        return;
+    }
     const int axis = static_cast<int>(boundary) / 2;
     std::vector<double> offset = centreOffset(*cube);
     // The origin the faces are measured from: the centre moved back by the offset.
@@ -385,13 +396,11 @@ void ReduceInstallationNode::setCubeFace(const QString& name, double value, Cube
     if (cube.name != name) {
         return;
     }
-    if (!std::isfinite(value)) {
-        qWarning().noquote().nospace()
-            << "[Reduce]->" << signature << " refused non-finite face value for " << name;
-        return;
+    // setCubeBoundary judges the value and warns of a refusal; only a change is logged here.
+    if (faceValueAllowed(value)) {
+        qDebug().noquote().nospace() << "[Reduce]->" << signature << " " << name << " "
+                                     << *faceField(cube, boundary) << " -> " << value;
     }
-    qDebug().noquote().nospace() << "[Reduce]->" << signature << " " << name << " "
-                                 << *faceField(cube, boundary) << " -> " << value;
     setCubeBoundary(name, value, boundary);
 }
 

@@ -4,6 +4,7 @@
 #include <lumo/tarv_sdk/robot_proxy.h>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -26,10 +27,18 @@ public:
     // The most zones one program's monitor can hold: the controller's language allows 200
     // local variables in one function. More are still written, with a warning.
     static constexpr int kMaxMonitoredZones = 23;
+    // The farthest a face may lie from the zone's reference origin, m. Beyond it a box is
+    // no longer drawn or monitored with any precision.
+    static constexpr double kFaceLimit = 10.0;
+
+    // The centre of the zone's box relative to its reference origin, along the origin's axes:
+    // {(x_plus + x_minus) / 2, (y_plus + y_minus) / 2, (z_plus + z_minus) / 2, 0, 0, 0}, m.
+    static std::vector<double> centreOffset(const FutureCube& cube);
 
     // Hands the robot proxy to `view` (may be null), initialises "cubes" by the creation
     // type (0: a new node, stored text replaced by "", and the default monitor settings
-    // stored under "monitor") and loads the zones and the monitor settings.
+    // stored under "monitor") and loads the zones and the monitor settings. The node does not
+    // own the view: the host's widget tree does, and the node stops using it once it is gone.
     ReduceInstallationNode(
         std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi,
         ReduceInstallationNodeView* view, std::shared_ptr<lumo::tarv_scope::DataModel> dataModel,
@@ -85,8 +94,8 @@ public:
     // Attaches the zone to the frame (detaches it for an unknown name) and places its
     // centre at pose_trans(frame pose, centre offset).
     void setCube(const QString& name, const QString& featureName);
-    // Moves one face to `value` (m); the opposite face stays in place. Non-finite values
-    // and faces outside CubeBoundary are refused with a warning.
+    // Moves one face to `value` (m); the opposite face stays in place. Non-finite values,
+    // values beyond +-kFaceLimit and faces outside CubeBoundary are refused with a warning.
     void setCubeBoundary(const QString& name, double value, CubeBoundary boundary);
     void setCubeXPlus(const QString& name, double value);
     void setCubeXMinus(const QString& name, double value);
@@ -114,7 +123,7 @@ private:
                      const char* signature);
 
     std::shared_ptr<lumo::tarv_scope::InstallationApiProvider> installationApi_;
-    ReduceInstallationNodeView* view_;
+    QPointer<ReduceInstallationNodeView> view_;
     std::shared_ptr<lumo::tarv_scope::DataModel> dataModel_;
     std::shared_ptr<lumo::tarv_scope::InstallationCreationContext> context_;
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy_;

@@ -76,17 +76,22 @@ void ReduceInstallationNodeView::UiInit() {
     ui->lsw_markers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     if (auto manager = keyboards()) {
+        // Faces within the node's limit either way of the origin, in the unit shown; the
+        // unit is asked at each check, so a changed setting applies at once.
+        auto faceRange = [this]() -> std::pair<double, double> {
+            const double most = ReduceInstallationNode::kFaceLimit * kMillimetresPerMetre /
+                                millimetresPerUnit(unitType());
+            return {-most, most};
+        };
         for (QLineEdit* face : {ui->le_x_minus, ui->le_x_plus, ui->le_y_minus, ui->le_y_plus,
                                 ui->le_z_minus, ui->le_z_plus}) {
-            manager->registerDoubleKeyboard(face, {}, nullptr, {});
+            manager->registerDoubleKeyboard(
+                face, {}, std::make_shared<lumo::tarv_scope::DoubleRangeValidator>(faceRange), {});
         }
-        // The limits are 10 mm/s to 1 m/s whatever the unit; the unit is asked at each
-        // check, so a changed setting applies at once.
+        // The limits are 10 mm/s to 1 m/s whatever the unit.
         auto speedRange = [this]() -> std::pair<double, double> {
-            if (unitType() == 1) {
-                return {10.0 / 25.4, 1000.0 / 25.4};
-            }
-            return {10.0, 1000.0};
+            const double perUnit = millimetresPerUnit(unitType());
+            return {10.0 / perUnit, 1000.0 / perUnit};
         };
         manager->registerPositiveDoubleKeyboard(
             ui->le_tcp_speed, {},
@@ -166,8 +171,8 @@ void ReduceInstallationNodeView::setRobotProxy(std::shared_ptr<lumo::tarv_sdk::R
             if (!motion) {
                 return;
             }
-            const int value = static_cast<int>(state);
-            if (value == 6 || value == 7) {
+            using lumo::common_interface::RuntimeState;
+            if (state == RuntimeState::Stopped || state == RuntimeState::Aborted) {
                 const int result = motion->resetTcpMaxLinearVelocity();
                 qDebug().noquote().nospace()
                     << "[Reduce]->"
@@ -177,7 +182,7 @@ void ReduceInstallationNodeView::setRobotProxy(std::shared_ptr<lumo::tarv_sdk::R
                     << "[Reduce]->"
                     << "current tcp max linear velc : " << motion->getTcpMaxLinearVelocity();
                 motion->speedFractionCritical(false);
-            } else if (value == 0) {
+            } else if (state == RuntimeState::Running) {
                 qDebug().noquote().nospace() << "[Reduce]->"
                                              << "[Program-Start]: current tcp max linear velc : "
                                              << motion->getTcpMaxLinearVelocity();

@@ -71,8 +71,13 @@ public:
     void updateRenderCoordinate(const std::shared_ptr<lumo::tarv_scope::Feature>& feature);
 
     std::shared_ptr<ReduceInstallationNode> node() const { return node_; }
-    // The robot's braking settings below the zone list; null before setupUi.
+    // The robot's braking settings below the 3D view; null before setupUi.
     MonitorSettingsPanel* monitorSettingsPanel() const { return monitorPanel_; }
+
+    // Millimetres per metre, and per unit the page shows lengths in for a unit type
+    // (0: mm, 1: in; any other: mm).
+    static constexpr double kMillimetresPerMetre = 1000.0;
+    static double millimetresPerUnit(int unitType) { return unitType == 1 ? 25.4 : 1.0; }
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy() const { return robotProxy_; }
 
 protected:

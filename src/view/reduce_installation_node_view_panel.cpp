@@ -20,14 +20,14 @@
 
 namespace {
 
-constexpr double kMetresPerInch = 0.0254;
 // How far the stored centre may be from the one the frame gives now before the refresh
 // button offers to re-place the zone.
 constexpr double kMovedTolerance = 1e-5;
 
 // Metres (or m/s) to the shown unit.
 double shown(double stored, int unitType) {
-    return unitType == 1 ? stored * 1000.0 / 25.4 : stored * 1000.0;
+    return stored * ReduceInstallationNodeView::kMillimetresPerMetre /
+           ReduceInstallationNodeView::millimetresPerUnit(unitType);
 }
 
 QString shownText(double stored, int unitType) {
@@ -38,13 +38,11 @@ QString shownText(double stored, int unitType) {
 // 0. No value for a unit the page cannot convert.
 std::optional<double> entered(const QString& text, int unitType) {
     const double value = text.toDouble();
-    if (unitType == 0) {
-        return value / 1000.0;
+    if (unitType != 0 && unitType != 1) {
+        return std::nullopt;
     }
-    if (unitType == 1) {
-        return value * 25.4 / 1000.0;
-    }
-    return std::nullopt;
+    return value * ReduceInstallationNodeView::millimetresPerUnit(unitType) /
+           ReduceInstallationNodeView::kMillimetresPerMetre;
 }
 
 void warnUnknownUnit(int unitType) {
@@ -58,13 +56,8 @@ void warnUnknownUnit(int unitType) {
 
 std::vector<double> ReduceInstallationNodeView::poseOnFrame(
     const FutureCube& cube, const lumo::tarv_scope::Feature& feature) {
-    const std::vector<double> offset = {(cube.x_plus + cube.x_minus) / 2.0,
-                                        (cube.y_plus + cube.y_minus) / 2.0,
-                                        (cube.z_plus + cube.z_minus) / 2.0,
-                                        0.0,
-                                        0.0,
-                                        0.0};
-    return lumo::robot_math::pose_trans(feature.getPose(), offset);
+    return lumo::robot_math::pose_trans(feature.getPose(),
+                                        ReduceInstallationNode::centreOffset(cube));
 }
 
 void ReduceInstallationNodeView::updateCurrentProperties() {

@@ -16,8 +16,11 @@ namespace {
 const char* const kFrameMarker = "QuarvelCoordinate";
 // The host's own marker, which must not show while the page is open.
 const char* const kHostMarker = "Coordinate";
-// Display options the page asks of the host's 3D view (bits 0, 2, 3 and 6).
-constexpr int kShowOptions = 77;
+// Display options the page asks of the host's 3D view (77).
+constexpr int kShowOptions = lumo::tarv_scope::RenderInterface::ShowBaseFrame |
+                             lumo::tarv_scope::RenderInterface::ShowFloorGrid |
+                             lumo::tarv_scope::RenderInterface::ShowFrames |
+                             lumo::tarv_scope::RenderInterface::ShowPluginScene;
 constexpr double kZoneAlpha = 0.2;
 
 std::vector<double> zoneColour(const FutureCube& cube) {

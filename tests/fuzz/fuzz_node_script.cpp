@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto dataModel = std::make_shared<HostDataModel>(document, "Reduce");
     auto proxy = std::make_shared<HostRobotProxy>(std::make_shared<HostMotionControl>());
     auto api = std::make_shared<HostInstallationApiProvider>(std::make_shared<HostApplicationApi>(
-        proxy, std::make_shared<HostFeatureModel>(document->features)));
+        proxy, std::make_shared<HostFeatureModel>(document)));
     ReduceInstallationNode node(api, nullptr, dataModel, std::make_shared<HostCreationContext>(1));
     require(dataModel->writes() == 0, "loading writes nothing");
 

@@ -1,7 +1,13 @@
 // The pendant's window and keypads under the offscreen platform: the installation tree
-// and the node's page, the keypads opened by a tap, saving and reopening, units, frames,
-// damaged files and unsaved changes.
+// and the node's page, the keypads opened by a tap and as the only way into a field,
+// saving and reopening, units, frames, damaged files and plug-ins that throw, unsaved
+// changes, program runs and what the window refuses while one is simulated, and the
+// memory kept by repeated opens.
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -34,7 +40,38 @@
 
 using namespace quarvel::host;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEL_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
+
+// The bundle of tests/support/faulty_bundle, loaded once.
+PluginHost& faultyBundle() {
+    static PluginHost* host = [] {
+        auto* h = new PluginHost();
+        h->loadBundle(testfiles::binDir() + "/FaultyNode.so");
+        return h;
+    }();
+    return *host;
+}
+
+// The process's resident memory, KiB, once the C library has given back the free memory
+// it keeps (the 3D view's render thread leaves much of that behind): what is measured is
+// what the process still holds.
+long residentKiB() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+QString sourceDir() { return qEnvironmentVariable("QUARVEL_SOURCE_DIR"); }
 
 // Base and Table, with one zone "Cell" on Table.
 std::string installationText() {
@@ -88,6 +125,18 @@ private slots:
     void programRunShowsLimitBeforeEntryAndTheResetAfter();
     void badProgramFileIsReported();
     void checkZonesMarksTheZoneThatDoesNotHold();
+    void keypadIsTheOnlyWayIntoAField_data();
+    void keypadIsTheOnlyWayIntoAField();
+    void faceKeypadTakesTenMetresEitherWay_data();
+    void faceKeypadTakesTenMetresEitherWay();
+    void plugInThatThrowsOnOpenKeepsTheInstallation_data();
+    void plugInThatThrowsOnOpenKeepsTheInstallation();
+    void openWithUnsavedChangesAsks_data();
+    void openWithUnsavedChangesAsks();
+    void movedFrameShowsTheRefreshButtonAtOnce();
+    void openRunAndCloseWaitForTheSimulatedRun();
+    void windowDestroyedDuringASimulatedRun();
+    void repeatedOpensAndUnitSwitchesKeepMemorySettled();
 
 private:
     std::unique_ptr<PendantWindow> openWindow() {
@@ -322,7 +371,9 @@ void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {
     settle();
     auto* speed = window.findChild<QComboBox*>("playback_speed");
     speed->setCurrentIndex(speed->findData(0.0));
+    QSignalSpy simulated(window.runPanel(), &ProgramRunPanel::simulated);
     QVERIFY(window.runProgram(source + "/examples/approach.json"));
+    QVERIFY(simulated.wait(60000));
     settle();
     const auto& result = window.runPanel()->result();
     QVERIFY(result.ok());
@@ -355,6 +406,329 @@ void TestPendantWindow::badProgramFileIsReported() {
     QVERIFY2(box->text().contains("program.json"), qPrintable(box->text()));
     box->close();
     QCOMPARE(w<QLabel>(*window, "lbl_properties_name")->text(), QString("Cell"));
+}
+
+void TestPendantWindow::keypadIsTheOnlyWayIntoAField_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("action");  // "keys", "paste" or "backspace"
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("keypadText");  // "-": no keypad opens
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("speed typed past the keypad's range") << "le_tcp_speed"
+                                                         << "keys"
+                                                         << "2008"
+                                                         << "2008" << false << "200";
+    QTest::newRow("speed typed in range") << "le_tcp_speed"
+                                          << "keys"
+                                          << "250"
+                                          << "250" << true << "250";
+    QTest::newRow("face typed as nan") << "le_x_plus"
+                                       << "keys"
+                                       << "nan"
+                                       << "" << false << "100";
+    QTest::newRow("face nine-after-nine pasted") << "le_x_plus"
+                                                 << "paste"
+                                                 << "999999999999"
+                                                 << "999999999999" << false << "100";
+    QTest::newRow("face in reverse pasted") << "le_x_plus"
+                                            << "paste"
+                                            << "-120.5"
+                                            << "-120.5" << true << "-120.5";
+    QTest::newRow("face backspace") << "le_x_plus"
+                                    << "backspace"
+                                    << ""
+                                    << "-" << false << "100";
+    QTest::newRow("name typed") << "pbn_rename"
+                                << "keys"
+                                << "Gate"
+                                << "Gate" << true << "Gate";
+}
+
+// A physical keyboard, the clipboard and the field's own editing keys reach a registered
+// field only through its keypad: Ctrl+A, the text, Return on the field, then Return on the
+// keypad, as an operator with a keyboard would.
+void TestPendantWindow::keypadIsTheOnlyWayIntoAField() {
+    QFETCH(QString, widget);
+    QFETCH(QString, action);
+    QFETCH(QString, input);
+    QFETCH(QString, keypadText);
+    QFETCH(bool, accepted);
+    QFETCH(QString, shown);
+    auto window = openWindow();
+    QWidget* field = w(*window, widget.toUtf8().constData());
+    // A tap and Escape first: the field keeps the focus.
+    KeypadDialog* keypad = tap(*window, field);
+    QVERIFY(keypad);
+    QTest::keyClick(keypad, Qt::Key_Escape);
+    settle();
+    QVERIFY(!window->keyboards()->current());
+    field->setFocus();
+    const std::string before = window->installation()->dataModel->get("cubes", "");
+
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (action == "keys") {
+        QTest::keyClicks(field, input);
+    } else if (action == "paste") {
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Delete);
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    keypad = window->keyboards()->current();
+    if (keypadText == "-") {
+        QVERIFY(!keypad);
+    } else {
+        QVERIFY(keypad);
+        QCOMPARE(keypad->text(), keypadText);
+        QCOMPARE(keypad->okButton()->isEnabled(), accepted);
+        QTest::keyClick(keypad->findChild<QLineEdit*>("keypad_entry"), Qt::Key_Return);
+        settle();
+        if (!accepted) {
+            QVERIFY(!keypad->message().isEmpty());
+            keypad->reject();
+            settle();
+        }
+    }
+    QCOMPARE(window->installation()->dataModel->get("cubes", "") != before, accepted);
+    const QString text = qobject_cast<QLineEdit*>(field)
+                             ? qobject_cast<QLineEdit*>(field)->text()
+                             : w<QLabel>(*window, "lbl_properties_name")->text();
+    QCOMPARE(text, shown);
+}
+
+void TestPendantWindow::faceKeypadTakesTenMetresEitherWay_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("mm at the limit") << 0 << "10000" << true;
+    QTest::newRow("mm at the negative limit") << 0 << "-10000" << true;
+    QTest::newRow("mm beyond") << 0 << "10000.5" << false;
+    QTest::newRow("mm far beyond") << 0 << "1e21" << false;
+    QTest::newRow("in within") << 1 << "393.7" << true;
+    QTest::newRow("in beyond") << 1 << "-393.71" << false;
+    QTest::newRow("not a number") << 0 << "1e400" << false;
+}
+
+void TestPendantWindow::faceKeypadTakesTenMetresEitherWay() {
+    QFETCH(int, unit);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    auto window = openWindow();
+    window->setUnit(unit);
+    settle();
+    KeypadDialog* keypad = tap(*window, w(*window, "le_z_minus"));
+    QVERIFY(keypad);
+    keypad->setText(text);
+    QCOMPARE(keypad->okButton()->isEnabled(), accepted);
+    if (!accepted) {
+        QVERIFY2(keypad->message().startsWith("Error: The value is between -"),
+                 qPrintable(keypad->message()));
+    }
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+    const auto stored = nlohmann::json::parse(window->installation()->dataModel->get("cubes", ""));
+    const double expected = accepted ? text.toDouble() * (unit == 1 ? 0.0254 : 0.001) : 0.0;
+    QVERIFY(std::abs(stored[0]["z_minus"].get<double>() - expected) < 1e-12);
+}
+
+void TestPendantWindow::plugInThatThrowsOnOpenKeepsTheInstallation_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("creating the node") << "node"
+                                       << "the stored settings are damaged";
+    QTest::newRow("no node") << "no node"
+                             << "created no node";
+    QTest::newRow("building the page") << "build"
+                                       << "the page could not be built";
+    QTest::newRow("opening the page") << "open"
+                                      << "the page failed to open";
+    QTest::newRow("not a std::exception") << "unknown"
+                                          << "unknown exception";
+}
+
+// Whatever the plug-in throws while an installation opens is caught at the host's boundary:
+// the message names the file and the problem, the current installation stays with its
+// page, and nothing made for the failed one is left behind.
+void TestPendantWindow::plugInThatThrowsOnOpenKeepsTheInstallation() {
+    QFETCH(QString, fault);
+    QFETCH(QString, problem);
+    const QString good = dir_->filePath("good.json");
+    const QString bad = dir_->filePath("faulty.json");
+    std::ofstream(good.toStdString()) << R"({"unit": 0, "features": [], "nodes": {}})";
+    std::ofstream(bad.toStdString())
+        << nlohmann::json({{"unit", 1},
+                           {"features", nlohmann::json::array()},
+                           {"nodes", {{"Faulty", {{"fault", fault.toStdString()}}}}}})
+               .dump();
+    PendantWindow window(
+        faultyBundle(),
+        std::make_shared<InstallationDocument>(InstallationDocument::load(good.toStdString())),
+        good);
+    window.show();
+    settle();
+    OpenInstallation* current = window.installation();
+    QVERIFY(current);
+    QVERIFY(!window.openFile(bad));
+    settle();
+    auto* box = window.findChild<QMessageBox*>("error_box");
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("faulty.json"), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(problem), qPrintable(box->text()));
+    box->close();
+    settle();
+    QCOMPARE(window.installation(), current);
+    QCOMPARE(window.filePath(), good);
+    QCOMPARE(window.installation()->document->unit, 0);
+    QVERIFY(window.findChild<QWidget*>("faulty_view")->isVisible());
+    int views = 0;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        views += widget->objectName() == "faulty_view";
+    }
+    QCOMPARE(views, 1);
+    // The window goes on working: the good file opens again.
+    QVERIFY(window.openFile(good));
+}
+
+void TestPendantWindow::openWithUnsavedChangesAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<int>("savedUnit");
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << 0;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << true << 0;
+    QTest::newRow("save") << int(QMessageBox::Save) << true << 1;
+}
+
+void TestPendantWindow::openWithUnsavedChangesAsks() {
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    QFETCH(int, savedUnit);
+    auto window = openWindow();
+    const QString first = window->filePath();
+    const QString other = dir_->filePath("other.json");
+    std::ofstream(other.toStdString()) << installationText();
+    window->setUnit(1);
+    bool asked = false;
+    QTimer::singleShot(0, [&window, &asked, answer]() {
+        auto* box = window->findChild<QMessageBox*>("unsaved_box");
+        QVERIFY(box);
+        asked = true;
+        box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
+    });
+    QCOMPARE(window->openFile(other), opened);
+    QVERIFY(asked);
+    QCOMPARE(window->filePath(), opened ? other : first);
+    QCOMPARE(window->isWindowModified(), !opened);
+    QCOMPARE(InstallationDocument::load(first.toStdString()).unit, savedUnit);
+}
+
+void TestPendantWindow::movedFrameShowsTheRefreshButtonAtOnce() {
+    auto window = openWindow();
+    QVERIFY(w(*window, "pbn_fresh")->isHidden());
+    window->showFramesDialog();
+    settle();
+    window->findChild<QTableWidget*>("frames_table")->item(1, 1)->setText("0.501");
+    window->findChild<QDialog*>("frames_dialog")
+        ->findChild<QDialogButtonBox*>()
+        ->button(QDialogButtonBox::Ok)
+        ->click();
+    settle();
+    QVERIFY(!w(*window, "pbn_fresh")->isHidden());
+    // The document is the one record of the frame: the plug-in reads the new pose from it.
+    QCOMPARE(window->installation()->features->getByName("Table")->getPose()[0], 0.501);
+    QTest::mouseClick(w<QPushButton>(*window, "pbn_fresh"), Qt::LeftButton);
+    settle();
+    QVERIFY(w(*window, "pbn_fresh")->isHidden());
+}
+
+// While a run is simulated on its worker thread, Open and Run are refused and Close waits
+// for the run's end: nothing the run uses can be freed under it.
+void TestPendantWindow::openRunAndCloseWaitForTheSimulatedRun() {
+    const QString path = sourceDir() + "/examples/approach_installation.json";
+    PendantWindow window(
+        testfiles::loadedBundle(),
+        std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
+        path);
+    window.show();
+    settle();
+    window.runPanel()->setPlaybackSpeed(0.0);
+    OpenInstallation* current = window.installation();
+    QSignalSpy simulated(window.runPanel(), &ProgramRunPanel::simulated);
+    const QString program = sourceDir() + "/examples/approach.json";
+    QVERIFY(window.runProgram(program));
+    // The run's end comes through the event loop, which has not run since.
+    QVERIFY(window.runPanel()->isSimulating());
+    QVERIFY(!window.openFile(dir_->filePath("installation.json")));
+    QVERIFY(!window.runProgram(program));
+    QCOMPARE(window.installation(), current);
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QVERIFY(simulated.wait(60000));
+    settle();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(simulated.count(), 1);
+    QVERIFY(window.runPanel()->result().ok());
+    QCOMPARE(window.runPanel()->result().resets.size(), size_t(1));
+    QVERIFY(window.runPanel()->logText().contains(
+        "[Program-Stopped]: reset tcp max linear velc result: -> ok"));
+}
+
+void TestPendantWindow::windowDestroyedDuringASimulatedRun() {
+    const QString path = sourceDir() + "/examples/approach_installation.json";
+    auto window = std::make_unique<PendantWindow>(
+        testfiles::loadedBundle(),
+        std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
+        path);
+    window->show();
+    settle();
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    window.reset();
+    settle();
+    // A new window runs as before.
+    window = std::make_unique<PendantWindow>(
+        testfiles::loadedBundle(),
+        std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
+        path);
+    QSignalSpy simulated(window->runPanel(), &ProgramRunPanel::simulated);
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QVERIFY(simulated.wait(60000));
+    QVERIFY(window->runPanel()->result().ok());
+}
+
+// Each Open and each unit switch frees what the one before made: resident memory settles.
+// The bounds leave room for the noise of the 3D view's render thread under a display.
+// (Under the address sanitizer freed memory is held back on purpose; not measured there.)
+void TestPendantWindow::repeatedOpensAndUnitSwitchesKeepMemorySettled() {
+#ifdef QUARVEL_TEST_ASAN
+    QSKIP("the address sanitizer keeps freed memory in quarantine");
+#endif
+    auto window = openWindow();
+    const QString path = window->filePath();
+    const auto openAgain = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            QVERIFY(window->openFile(path));
+            settle();
+        }
+    };
+    openAgain(2);
+    const long afterTwo = residentKiB();
+    openAgain(18);
+    const long afterTwenty = residentKiB();
+    openAgain(30);
+    const long afterFifty = residentKiB();
+    for (int i = 0; i < 80; ++i) {
+        window->setUnit(i % 2 == 0 ? 1 : 0);
+        settle();
+    }
+    const long afterSwitches = residentKiB();
+    qInfo("resident KiB: after 2 opens %ld, 20 opens %ld, 50 opens %ld, then 80 unit switches %ld",
+          afterTwo, afterTwenty, afterFifty, afterSwitches);
+    QVERIFY2(afterTwenty - afterTwo < 20 * 1024, "20 opens keep more than 20 MB");
+    QVERIFY2(afterFifty - afterTwenty < 10 * 1024, "resident memory does not settle");
+    QVERIFY2(afterSwitches - afterFifty < 20 * 1024, "unit switches keep memory");
 }
 
 QTEST_MAIN(TestPendantWindow)

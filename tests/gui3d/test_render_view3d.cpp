@@ -114,7 +114,7 @@ void TestRenderView3D::markerSitsOnTheCurrentZonesFrame() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     RenderView3D& view = *window_->renderView();
-    QVERIFY(view.markers.count("QuarvelCoordinate"));
+    QVERIFY(view.markers().count("QuarvelCoordinate"));
     const QImage frame = view.captureSettled();
     QVERIFY(!frame.isNull());
     // Along the marker's z axis, a little above the frame's origin: blue.

@@ -32,7 +32,7 @@ protected:
         if (creationType < 0) {
             creationType = stored == nullptr ? 0 : 1;
         }
-        features = std::make_shared<quarvel::host::HostFeatureModel>(document->features);
+        features = std::make_shared<quarvel::host::HostFeatureModel>(document);
         dataModel = std::make_shared<quarvel::host::HostDataModel>(document, "Reduce");
         auto proxy = std::make_shared<quarvel::host::HostRobotProxy>(
             std::make_shared<quarvel::host::HostMotionControl>());

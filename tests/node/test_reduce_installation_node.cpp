@@ -447,6 +447,69 @@ TEST_F(NodeFaces, NonFiniteValuesAreRefused) {
     EXPECT_EQ(stored(), text);
 }
 
+// A face lies within 10 m of the zone's origin either way, limits included; a value beyond
+// is refused like a non-finite one: no change, no store, one warning and no change logged.
+// Faces in reverse order stay allowed.
+TEST_F(NodeFaces, FacesBeyondTenMetresAreRefused) {
+    struct Case {
+        const char* name;
+        ReduceInstallationNode::CubeBoundary face;
+        double value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"x+ at the limit", ReduceInstallationNode::XPlus, 10.0, true},
+        {"x- at the negative limit", ReduceInstallationNode::XMinus, -10.0, true},
+        {"y- above y+", ReduceInstallationNode::YMinus, 5.0, true},
+        {"x+ just beyond", ReduceInstallationNode::XPlus, 10.000001, false},
+        {"z- just beyond", ReduceInstallationNode::ZMinus, -10.000001, false},
+        {"nine after nine", ReduceInstallationNode::YPlus, 999999999999.0, false},
+        {"1e21 mm", ReduceInstallationNode::ZPlus, 1e18, false},
+        {"largest double", ReduceInstallationNode::XMinus, -1.7e308, false},
+    };
+    for (const Case& c : cases) {
+        node = makeNode();
+        node->addCube();
+        setFaces(0.1, -0.1, 0.1, -0.1, 0.1, -0.1);
+        const FutureCube before = zone();
+        const int writes = dataModel->writes();
+        LogCapture log;
+        const std::function<void(const QString&, double)> setters[] = {
+            [&](const QString& n, double v) { node->setCubeXPlus(n, v); },
+            [&](const QString& n, double v) { node->setCubeXMinus(n, v); },
+            [&](const QString& n, double v) { node->setCubeYPlus(n, v); },
+            [&](const QString& n, double v) { node->setCubeYMinus(n, v); },
+            [&](const QString& n, double v) { node->setCubeZPlus(n, v); },
+            [&](const QString& n, double v) { node->setCubeZMinus(n, v); },
+        };
+        setters[c.face]("Future_1", c.value);
+        if (c.accepted) {
+            EXPECT_EQ(dataModel->writes(), writes + 1) << c.name;
+            EXPECT_TRUE(log.warnings.isEmpty()) << c.name;
+            EXPECT_NE(zone(), before) << c.name;
+        } else {
+            EXPECT_EQ(dataModel->writes(), writes) << c.name;
+            EXPECT_EQ(zone(), before) << c.name;
+            ASSERT_EQ(log.warnings.size(), 1) << c.name;
+            EXPECT_TRUE(log.warnings[0].contains("beyond +-10 m")) << c.name;
+            EXPECT_TRUE(log.debug.isEmpty()) << c.name;
+        }
+    }
+}
+
+// A stored zone with a face beyond the limit loads as it was stored.
+TEST_F(NodeFaces, StoredFacesBeyondTheLimitLoadAsBefore) {
+    const std::string text =
+        R"([{"name":"Wide","feature_name":"Table","pose":[0,0,0,0,0,0],"x_plus":25.0,)"
+        R"("x_minus":-25.0,"y_plus":0.1,"y_minus":-0.1,"z_plus":0.1,"z_minus":0.0,)"
+        R"("disable":false,"visible":true,"color_idx":0,"speed":0.2}])";
+    node = makeNode(&text);
+    ASSERT_EQ(node->getCubes().size(), 1);
+    EXPECT_EQ(node->getCubes()[0].x_plus, 25.0);
+    EXPECT_EQ(node->getCubes()[0].x_minus, -25.0);
+    EXPECT_EQ(stored(), text);
+}
+
 TEST_F(NodeFaces, FacesOutsideTheSixAreRefused) {
     LogCapture log;
     const int writes = dataModel->writes();
@@ -455,12 +518,14 @@ TEST_F(NodeFaces, FacesOutsideTheSixAreRefused) {
     EXPECT_EQ(log.warnings.size(), 1);
 }
 
+// Faces stay within 10 m, so only a frame whose pose a double cannot hold (a damaged
+// installation) could still give a zone a pose that is not finite.
 TEST_F(NodeFaces, EditsThatWouldOverflowThePoseAreRefused) {
-    document->features.push_back({"Far", {1.5e308, 0, 0, 0, 0, 0}});
+    document->features.push_back({"Far", {1.5e308 * 10, 0, 0, 0, 0, 0}});
     node = makeNode();
     node->addCube();
-    node->setCubeXPlus("Future_1", 1e308);
-    node->setCubeXMinus("Future_1", 1e308);
+    node->setCubeXPlus("Future_1", 0.3);
+    node->setCubeXMinus("Future_1", 0.1);
     const FutureCube before = zone();
     const int writes = dataModel->writes();
     LogCapture log;

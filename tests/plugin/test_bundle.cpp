@@ -150,8 +150,9 @@ protected:
         proxy = std::make_shared<quarvel::host::HostRobotProxy>(motion);
         installationApi = std::make_shared<quarvel::host::HostInstallationApiProvider>(
             std::make_shared<quarvel::host::HostApplicationApi>(
-                proxy, std::make_shared<quarvel::host::HostFeatureModel>(document->features)));
-        viewApi = std::make_shared<quarvel::host::HostViewApiProvider>(document);
+                proxy, std::make_shared<quarvel::host::HostFeatureModel>(document)));
+        viewApi = std::make_shared<quarvel::host::HostViewApiProvider>(
+            document, quarvel::host::HostServices{});
     }
 
     std::shared_ptr<lumo::tarv_scope::InstallationNodeContribution> createNode(

@@ -21,6 +21,7 @@
 #include "installation_document.h"
 #include "loaded_bundle.h"
 #include "plugin_host.h"
+#include "recording_services.h"
 
 namespace pagetest {
 
@@ -58,7 +59,10 @@ inline std::shared_ptr<InstallationDocument> document(const nlohmann::json& zone
 class Page {
 public:
     explicit Page(std::shared_ptr<InstallationDocument> doc)
-        : installation(testfiles::loadedBundle().open(std::move(doc))) {
+        : render_(std::make_shared<testfiles::RecordingRenderInterface>()),
+          keyboards_(std::make_shared<testfiles::RecordingKeyboardManager>()),
+          installation(testfiles::loadedBundle().open(
+              std::move(doc), quarvel::host::HostServices{render_, keyboards_})) {
         installation->container->resize(1109, 809);
         installation->container->show();
         settle();
@@ -107,7 +111,7 @@ public:
         settle();
     }
     // Types on the widget's on-screen keyboard and presses OK.
-    quarvel::host::RecordingKeyboardManager::Entry type(QWidget* widget, const std::string& text) {
+    testfiles::RecordingKeyboardManager::Entry type(QWidget* widget, const std::string& text) {
         auto entry = keyboards().type(widget, text);
         settle();
         return entry;
@@ -124,12 +128,8 @@ public:
         settle();
     }
 
-    quarvel::host::RecordingRenderInterface& scene() const {
-        return *installation->viewApi->ui->interaction->render;
-    }
-    quarvel::host::RecordingKeyboardManager& keyboards() const {
-        return *installation->viewApi->ui->interaction->keyboards;
-    }
+    testfiles::RecordingRenderInterface& scene() const { return *render_; }
+    testfiles::RecordingKeyboardManager& keyboards() const { return *keyboards_; }
     quarvel::host::HostFeatureModel& frames() const { return *installation->features; }
     InstallationDocument& doc() const { return *installation->document; }
     int writes() const { return installation->dataModel->writes(); }
@@ -145,6 +145,11 @@ public:
         return nullptr;
     }
 
+private:
+    std::shared_ptr<testfiles::RecordingRenderInterface> render_;
+    std::shared_ptr<testfiles::RecordingKeyboardManager> keyboards_;
+
+public:
     std::unique_ptr<quarvel::host::OpenInstallation> installation;
 };
 

@@ -1,6 +1,6 @@
 // The node's page through its real widgets under the offscreen platform: the zone list,
-// the property panel with its units and keypads, frames and the refresh button, and what
-// the page puts into the host's 3D scene.
+// the property panel with its units and keypads, frames and the refresh button, what
+// the page puts into the host's 3D scene, and its run hook on the host's robot proxy.
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -34,6 +34,27 @@ public:
     void generateScript(std::shared_ptr<lumo::tarv_scope::ScriptWriter>) override {}
 };
 
+// The robot behind the host's motion control: its reset succeeds or fails as told, and it
+// keeps what it was asked.
+class ScriptedRobot : public lumo::common_interface::MotionControl {
+public:
+    explicit ScriptedRobot(int resetResult) : resetResult_(resetResult) {}
+    double getTcpMaxLinearVelocity() override { return 0.25; }
+    int resetTcpMaxLinearVelocity() override {
+        ++resets;
+        return resetResult_;
+    }
+    int speedFractionCritical(bool critical) override {
+        calls.push_back(critical);
+        return 0;
+    }
+    int resets = 0;
+    std::vector<bool> calls;
+
+private:
+    int resetResult_;
+};
+
 }  // namespace
 
 class TestReduceInstallationNodeView : public QObject {
@@ -64,6 +85,8 @@ private slots:
     void viewWithoutNodeSurvivesClicks();
     void monitorSettingsOnTheKeypad_data();
     void monitorSettingsOnTheKeypad();
+    void runHookOnTheHostsProxy_data();
+    void runHookOnTheHostsProxy();
 };
 
 void TestReduceInstallationNodeView::emptyPage() {
@@ -511,9 +534,9 @@ void TestReduceInstallationNodeView::unknownUnitTypeDisablesNumbers() {
 
 void TestReduceInstallationNodeView::viewWithoutNodeSurvivesClicks() {
     auto doc = document(nullptr);
-    quarvel::host::HostViewApiProvider* apiRaw = nullptr;
-    auto api = std::make_shared<quarvel::host::HostViewApiProvider>(doc);
-    apiRaw = api.get();
+    auto recorded = std::make_shared<testfiles::RecordingKeyboardManager>();
+    auto api = std::make_shared<quarvel::host::HostViewApiProvider>(
+        doc, quarvel::host::HostServices{nullptr, recorded});
     auto holder = testfiles::loadedBundle().service()->createView(api);
     QWidget container;
     new QVBoxLayout(&container);
@@ -527,13 +550,96 @@ void TestReduceInstallationNodeView::viewWithoutNodeSurvivesClicks() {
     container.findChild<QLineEdit*>("le_x_plus")->setText("12");
     container.findChild<QComboBox*>("cmb_color")->setCurrentIndex(2);
     QTest::mouseClick(container.findChild<QPushButton*>("pbn_fresh"), Qt::LeftButton);
-    auto& keyboards = *apiRaw->ui->interaction->keyboards;
+    auto& keyboards = *recorded;
     // The panel is off without a zone; call what its keypads would call all the same.
     keyboards.find(container.findChild<QWidget*>("pbn_rename"))->onAccept("Other");
     container.findChild<QLineEdit*>("le_tcp_speed")->setText("100");
     container.findChild<QCheckBox*>("chk_disable")->click();
     Page::settle();
     QCOMPARE(list->count(), 1);
+}
+
+void TestReduceInstallationNodeView::runHookOnTheHostsProxy_data() {
+    QTest::addColumn<QString>("handovers");  // proxies handed to the view in turn: A, B
+    QTest::addColumn<QString>("states");     // notifications, proxy and value: "A6 B7"
+    QTest::addColumn<int>("resetResult");
+    QTest::addColumn<QList<int>>("resets");            // per proxy A, B
+    QTest::addColumn<QList<int>>("criticalOffCalls");  // per proxy A, B
+    QTest::addColumn<QStringList>("log");
+    const QString stopped = "[Reduce]->[Program-Stopped]: reset tcp max linear velc result: -> ";
+    const QString velocity = "[Reduce]->current tcp max linear velc : 0.25";
+    QTest::newRow("failed reset") << "A"
+                                  << "A6" << -3 << QList<int>{1, 0} << QList<int>{1, 0}
+                                  << QStringList{stopped + "failed", velocity};
+    QTest::newRow("stopped then aborted")
+        << "A"
+        << "A6 A7" << 0 << QList<int>{2, 0} << QList<int>{2, 0}
+        << QStringList{stopped + "ok", velocity, stopped + "ok", velocity};
+    QTest::newRow("program start") << "A"
+                                   << "A0" << 0 << QList<int>{0, 0} << QList<int>{0, 0}
+                                   << QStringList{
+                                          "[Reduce]->[Program-Start]: current tcp max linear "
+                                          "velc : 0.25"};
+    QTest::newRow("paused") << "A"
+                            << "A1" << 0 << QList<int>{0, 0} << QList<int>{0, 0} << QStringList{};
+    QTest::newRow("same proxy twice") << "AA"
+                                      << "A6" << 0 << QList<int>{1, 0} << QList<int>{1, 0}
+                                      << QStringList{stopped + "ok", velocity};
+    QTest::newRow("replaced proxy") << "AB"
+                                    << "A6 B7" << 0 << QList<int>{0, 1} << QList<int>{0, 1}
+                                    << QStringList{stopped + "ok", velocity};
+}
+
+// The proxies are handed to the real view as the host does it: through nodes created by
+// the bundle's service for the page's view, each with the installation API of its proxy.
+void TestReduceInstallationNodeView::runHookOnTheHostsProxy() {
+    QFETCH(QString, handovers);
+    QFETCH(QString, states);
+    QFETCH(int, resetResult);
+    QFETCH(QList<int>, resets);
+    QFETCH(QList<int>, criticalOffCalls);
+    QFETCH(QStringList, log);
+    Page page(document(json::array({zone("Alpha")})));
+    std::map<QChar, std::shared_ptr<ScriptedRobot>> robots;
+    std::map<QChar, std::shared_ptr<quarvel::host::HostRobotProxy>> proxies;
+    for (const QChar id : {QChar('A'), QChar('B')}) {
+        robots[id] = std::make_shared<ScriptedRobot>(resetResult);
+        auto motion = std::make_shared<quarvel::host::HostMotionControl>();
+        motion->attach(robots[id]);
+        proxies[id] = std::make_shared<quarvel::host::HostRobotProxy>(motion);
+    }
+    std::vector<std::shared_ptr<lumo::tarv_scope::InstallationNodeContribution>> nodes;
+    for (const QChar id : handovers) {
+        auto api = std::make_shared<quarvel::host::HostInstallationApiProvider>(
+            std::make_shared<quarvel::host::HostApplicationApi>(proxies[id],
+                                                                page.installation->features));
+        nodes.push_back(testfiles::loadedBundle().service()->createInstallationNode(
+            api, page.installation->view, page.installation->dataModel,
+            std::make_shared<quarvel::host::HostCreationContext>(1)));
+        QVERIFY(nodes.back());
+    }
+    LogCapture capture;
+    for (const QString& state : states.split(' ')) {
+        const int before = robots[state[0]]->resets;
+        emit proxies[state[0]]->runtimeStateChanged(
+            static_cast<lumo::common_interface::RuntimeState>(state.mid(1).toInt()));
+        // Queued: nothing happens before the event loop runs.
+        QCOMPARE(robots[state[0]]->resets, before);
+        Page::settle();
+    }
+    QCOMPARE(QList<int>({robots['A']->resets, robots['B']->resets}), resets);
+    for (const QChar id : {QChar('A'), QChar('B')}) {
+        const auto& calls = robots[id]->calls;
+        QCOMPARE(static_cast<int>(calls.size()), criticalOffCalls[id == 'A' ? 0 : 1]);
+        QVERIFY(std::none_of(calls.begin(), calls.end(), [](bool c) { return c; }));
+    }
+    QStringList hook;
+    for (const QString& line : capture.debug) {
+        if (line.startsWith("[Reduce]->[Program") || line.startsWith("[Reduce]->current")) {
+            hook << line;
+        }
+    }
+    QCOMPARE(hook, log);
 }
 
 QTEST_MAIN(TestReduceInstallationNodeView)

@@ -184,14 +184,27 @@ private:
             if (page_.type(edit, text).accepted) mismatch_ = "face keypad open without a frame";
             return std::string("face ") + kFaceKeys[f] + " (disabled)";
         }
-        if (coin()) {
-            if (!page_.type(edit, text).accepted) mismatch_ = "face keypad refused " + text;
+        bool number = false;
+        const double shown = QString::fromStdString(text).toDouble(&number);
+        const bool inRange = std::abs(toMetres(shown, unit())) <= 10.0;
+        // A value beyond the range is typed on the keypad only: typed into the field it
+        // would be refused by the node while the field shows it, which the pendant's own
+        // keyboard manager does not let happen.
+        if (coin() || !inRange) {
+            // The keypad takes numbers within 10 m either way of the origin.
+            const auto entry = page_.type(edit, text);
+            if (entry.accepted != (number && inRange)) {
+                mismatch_ = "face keypad acceptance differs for " + text;
+            }
+            if (!entry.accepted) {
+                return std::string("face ") + kFaceKeys[f] + " '" + text + "' (refused)";
+            }
         } else {
             edit->clear();
             QTest::keyClicks(edit, QString::fromStdString(text));
             Page::settle();
         }
-        zones_[current_].faces[f] = toMetres(QString::fromStdString(text).toDouble(), unit());
+        zones_[current_].faces[f] = toMetres(shown, unit());
         return std::string("face ") + kFaceKeys[f] + " = '" + text + "'";
     }
 

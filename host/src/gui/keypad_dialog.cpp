@@ -1,10 +1,16 @@
 #include "gui/keypad_dialog.h"
 
+#include <QClipboard>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,8 +26,10 @@ const QString kClear = "C";
 
 }  // namespace
 
-KeypadDialog::KeypadDialog(const RecordingKeyboardManager::Registration& keyboard, QWidget* parent)
-    : QDialog(parent), keyboard_(keyboard), numeric_(keyboard.kind != "string") {
+KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent)
+    : QDialog(parent),
+      keyboard_(keyboard),
+      numeric_(keyboard.kind != KeyboardRegistration::Kind::String) {
     setObjectName("keypad");
     setWindowTitle(numeric_ ? tr("Number") : tr("Text"));
     auto* layout = new QVBoxLayout(this);
@@ -30,6 +38,9 @@ KeypadDialog::KeypadDialog(const RecordingKeyboardManager::Registration& keyboar
     entry_->setAlignment(Qt::AlignRight);
     // The numeric keypad is the only way in; the text keyboard also takes real keys.
     entry_->setReadOnly(numeric_);
+    if (numeric_) {
+        entry_->installEventFilter(this);
+    }
     layout->addWidget(entry_);
     message_ = new QLabel(this);
     message_->setObjectName("keypad_message");
@@ -90,6 +101,41 @@ QPushButton* KeypadDialog::key(const QString& caption) const {
 
 QString KeypadDialog::message() const { return message_->text(); }
 
+void KeypadDialog::typeText(const QString& text) {
+    if (!numeric_) {
+        entry_->insert(text);
+        return;
+    }
+    for (const QChar c : text) {
+        if (c == '-') {
+            press(kSign);
+        } else if (key(QString(c)) != nullptr) {
+            press(QString(c));
+        }
+    }
+}
+
+bool KeypadDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The numeric entry is read-only: a physical key goes through the keypad's own keys.
+    if (watched == entry_ && event->type() == QEvent::KeyPress) {
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (keyEvent->key() == Qt::Key_Backspace) {
+            press(kBackspace);
+            return true;
+        }
+        if (keyEvent->key() == Qt::Key_Delete) {
+            press(kClear);
+            return true;
+        }
+        const QString text = keyEvent->text();
+        if (!text.isEmpty() && text.at(0).isPrint()) {
+            typeText(text);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void KeypadDialog::press(const QString& caption) {
     QString text = entry_->text();
     if (caption == kBackspace) {
@@ -146,58 +192,132 @@ void KeypadDialog::acceptText() {
 void PendantKeyboardManager::registerStringKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
-    RecordingKeyboardManager::registerStringKeyboard(widget, std::move(getter),
-                                                     std::move(validator), std::move(onAccept));
-    watch(widget);
+    add({KeyboardRegistration::Kind::String, widget, std::move(getter), std::move(validator),
+         std::move(onAccept)});
 }
 
 void PendantKeyboardManager::registerDoubleKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
-    RecordingKeyboardManager::registerDoubleKeyboard(widget, std::move(getter),
-                                                     std::move(validator), std::move(onAccept));
-    watch(widget);
+    add({KeyboardRegistration::Kind::Double, widget, std::move(getter), std::move(validator),
+         std::move(onAccept)});
 }
 
 void PendantKeyboardManager::registerPositiveDoubleKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
-    RecordingKeyboardManager::registerPositiveDoubleKeyboard(
-        widget, std::move(getter), std::move(validator), std::move(onAccept));
-    watch(widget);
+    add({KeyboardRegistration::Kind::PositiveDouble, widget, std::move(getter),
+         std::move(validator), std::move(onAccept)});
 }
 
-void PendantKeyboardManager::watch(QWidget* widget) {
-    if (widget != nullptr) {
-        widget->installEventFilter(this);
-        // Forget the widget's keyboards when it goes, so no tap reaches a dead widget.
-        connect(widget, &QObject::destroyed, this, [this, widget]() {
-            registrations.erase(
-                std::remove_if(registrations.begin(), registrations.end(),
-                               [widget](const Registration& r) { return r.widget == widget; }),
-                registrations.end());
-        });
+void PendantKeyboardManager::add(KeyboardRegistration registration) {
+    QWidget* widget = registration.widget;
+    if (widget == nullptr) {
+        return;
     }
+    const bool known = find(widget) != nullptr;
+    registrations_.push_back(std::move(registration));
+    if (known) {
+        return;
+    }
+    widget->installEventFilter(this);
+    // Forget the widget's keyboards when it goes, so no tap reaches a dead widget.
+    connect(widget, &QObject::destroyed, this, [this, widget]() {
+        registrations_.erase(
+            std::remove_if(registrations_.begin(), registrations_.end(),
+                           [widget](const KeyboardRegistration& r) { return r.widget == widget; }),
+            registrations_.end());
+    });
+}
+
+const KeyboardRegistration* PendantKeyboardManager::find(const QWidget* widget) const {
+    for (auto it = registrations_.rbegin(); it != registrations_.rend(); ++it) {
+        if (it->widget == widget) {
+            return &*it;
+        }
+    }
+    return nullptr;
 }
 
 KeypadDialog* PendantKeyboardManager::open(QWidget* widget) {
-    const Registration* keyboard = find(widget);
+    const KeyboardRegistration* keyboard = find(widget);
     if (keyboard == nullptr || !widget->isEnabled()) {
         return nullptr;
     }
     auto* dialog = new KeypadDialog(*keyboard, widget->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+    current_ = dialog;
     return dialog;
 }
 
-bool PendantKeyboardManager::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (mouse->button() == Qt::LeftButton && widget && widget->rect().contains(mouse->pos())) {
-            open(widget);
+bool PendantKeyboardManager::input(QWidget* widget, const QString& text) {
+    if (current_ == nullptr || !current_->isVisible()) {
+        KeypadDialog* dialog = open(widget);
+        if (dialog == nullptr) {
+            return true;
         }
+        dialog->setText(QString());
+    }
+    // Input meant for another widget while a keypad is open is dropped.
+    if (current_->target() == widget) {
+        current_->typeText(text);
+    }
+    return true;
+}
+
+bool PendantKeyboardManager::keyPressed(QWidget* widget, QKeyEvent* key) {
+    if (key->matches(QKeySequence::Paste)) {
+        return input(widget, QGuiApplication::clipboard()->text());
+    }
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint() &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        return input(widget, text);
+    }
+    // Focus may move on and text may be copied; nothing else reaches the widget.
+    return !(key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+             key->matches(QKeySequence::Copy));
+}
+
+bool PendantKeyboardManager::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || find(widget) == nullptr) {
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->pos())) {
+                open(widget);
+            } else if (mouse->button() == Qt::MiddleButton) {
+                // The X11 selection, which a line edit would paste here.
+                return input(widget, QGuiApplication::clipboard()->text(QClipboard::Selection));
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            return keyPressed(widget, static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod: {
+            const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
+            return text.isEmpty() || input(widget, text);
+        }
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            return true;
+        case QEvent::Drop: {
+            const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+            return input(widget, data ? data->text() : QString());
+        }
+        default:
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

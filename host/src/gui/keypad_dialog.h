@@ -1,11 +1,15 @@
 #pragma once
 
+#include <lumo/tarv_scope/view_api.h>
+
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "host_sdk.h"
-
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,39 +17,62 @@ class QPushButton;
 namespace quarvel {
 namespace host {
 
+// One keyboard a plug-in registered for one of its widgets.
+struct KeyboardRegistration {
+    enum class Kind { String, Double, PositiveDouble };
+    Kind kind = Kind::String;
+    QWidget* widget = nullptr;
+    lumo::tarv_scope::KeyboardManager::TextGetter getter;
+    std::shared_ptr<lumo::tarv_scope::InputValidator> validator;
+    lumo::tarv_scope::KeyboardManager::AcceptCallback onAccept;
+};
+
 // The pendant's on-screen keypad for one registered widget: a numeric keypad (digits,
 // sign, decimal point, backspace, clear) for the double kinds, a text keyboard for the
 // string kind, which also takes a physical keyboard. It opens with the getter's text (or
 // the line edit's), shows the validator's message and keeps OK disabled while the
 // validator rejects the text. OK puts the text into the line edit or runs the accept
-// callback; Cancel changes nothing.
+// callback; Cancel changes nothing. The numeric keypad also takes the keys of a physical
+// keyboard that match its own (digits, point, minus, backspace).
 class KeypadDialog : public QDialog {
     Q_OBJECT
 public:
-    KeypadDialog(const RecordingKeyboardManager::Registration& keyboard, QWidget* parent);
+    KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent);
 
     bool isNumeric() const { return numeric_; }
+    // The widget whose keyboard this is.
+    QWidget* target() const { return keyboard_.widget; }
     QString text() const;
     void setText(const QString& text);
     // The key of that caption ("7", ".", "±", "⌫", "C", "a", ...); null when none.
     QPushButton* key(const QString& caption) const;
     QPushButton* okButton() const { return ok_; }
     QString message() const;
+    // Adds text as typed on a physical keyboard: into the entry of the text keyboard,
+    // key by key on the numeric keypad (characters it has no key for are left out).
+    void typeText(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void press(const QString& caption);
     void revalidate();
     void acceptText();
 
-    RecordingKeyboardManager::Registration keyboard_;
+    KeyboardRegistration keyboard_;
     bool numeric_;
     QLineEdit* entry_;
     QLabel* message_;
     QPushButton* ok_;
 };
 
-// The pendant's keyboard manager: a tap on a registered, enabled widget opens its keypad.
-class PendantKeyboardManager : public QObject, public RecordingKeyboardManager {
+// The pendant's keyboard manager: on a registered, enabled widget the keypad is the only
+// way in. A tap opens it with the widget's text; a key typed, text pasted (keys, middle
+// button, drop) or entered through an input method opens it with that input instead, so
+// that the validator judges everything before it reaches the widget. Other editing keys
+// and the context menu do nothing on such a widget.
+class PendantKeyboardManager : public QObject, public lumo::tarv_scope::KeyboardManager {
     Q_OBJECT
 public:
     void registerStringKeyboard(QWidget* widget, TextGetter getter,
@@ -60,12 +87,23 @@ public:
     // Opens the keypad of `widget` (not modal to the event loop); null when the widget
     // has no keyboard or is disabled.
     KeypadDialog* open(QWidget* widget);
+    // The last registration for `widget`, or null.
+    const KeyboardRegistration* find(const QWidget* widget) const;
+    // The keypad open now, or null.
+    KeypadDialog* current() const { return current_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void watch(QWidget* widget);
+    void add(KeyboardRegistration registration);
+    // Opens the keypad (or adds to the one open) with `text` as typed; true when the event
+    // that brought it is consumed.
+    bool input(QWidget* widget, const QString& text);
+    bool keyPressed(QWidget* widget, QKeyEvent* key);
+
+    std::vector<KeyboardRegistration> registrations_;
+    QPointer<KeypadDialog> current_;
 };
 
 }  // namespace host

@@ -30,7 +30,10 @@ namespace host {
 
 PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocument> document,
                              const QString& path, int unit, QWidget* parent)
-    : QMainWindow(parent), host_(host) {
+    : QMainWindow(parent),
+      host_(host),
+      renderView_(std::make_shared<RenderView3D>()),
+      keyboards_(std::make_shared<PendantKeyboardManager>()) {
     setObjectName("pendant_window");
     auto* splitter = new QSplitter(this);
     tree_ = new QTreeWidget(splitter);
@@ -52,6 +55,12 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     connect(runPanel_, &ProgramRunPanel::failed, this,
             [this](const QString& message) { showError(tr("Run program"), message); });
+    connect(runPanel_, &ProgramRunPanel::simulated, this, [this]() {
+        if (closeAfterRun_) {
+            closeAfterRun_ = false;
+            close();
+        }
+    });
     status_ = new QLabel(this);
     status_->setObjectName("status_line");
     statusBar()->addWidget(status_, 1);
@@ -94,49 +103,48 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectNode(current == nodeItem_ ? 0 : -1); });
 
-    if (unit == 0 || unit == 1) {
+    if (document && (unit == 0 || unit == 1)) {
         document->unit = unit;
     }
-    load(std::move(document), path);
+    if (document) load(std::move(document), path);
     resize(1440, 1130);
 }
 
 PendantWindow::~PendantWindow() {
     // The page hands the 3D view back while the installation still exists.
     pages_->setCurrentIndex(0);
+    renderView_->release();
 }
 
-RenderView3D* PendantWindow::renderView() const {
-    if (!installation_) return nullptr;
-    return dynamic_cast<RenderView3D*>(installation_->viewApi->ui->interaction->render.get());
-}
-
-PendantKeyboardManager* PendantWindow::keyboards() const {
-    if (!installation_) return nullptr;
-    return dynamic_cast<PendantKeyboardManager*>(
-        installation_->viewApi->ui->interaction->keyboards.get());
-}
-
-void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const QString& path) {
-    if (installation_ && nodeOpen_) {
-        installation_->node->closeView();
+bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const QString& path) {
+    // The page being opened fills the 3D view as it opens: the current page lets go of it
+    // first, and gets it back when the new installation cannot be opened.
+    const bool wasOpen = nodeOpen_;
+    closeNodePage();
+    renderView_->reset(document);
+    std::shared_ptr<OpenInstallation> next;
+    try {
+        next = host_.open(document, HostServices{renderView_, keyboards_});
+    } catch (const std::exception& e) {
+        renderView_->reset(installation_ ? installation_->document : nullptr);
+        if (installation_ && wasOpen) {
+            openNodePage();
+        }
+        const QString problem = QString::fromStdString(e.what());
+        showError(tr("Open installation"),
+                  path.isEmpty() ? problem : tr("%1: %2").arg(path, problem));
+        return false;
     }
-    nodeOpen_ = false;
+
+    runPanel_->setInstallation({}, renderView_.get());
     if (installation_) {
-        runPanel_->setInstallation(nullptr, nullptr);
-        pages_->setCurrentIndex(0);
         pages_->removeWidget(installation_->container.get());
     }
     tree_->clear();
     nodeItem_ = nullptr;
-    installation_ = host_.open(std::move(document), [](OpenInstallation& inst) {
-        inst.viewApi->ui->interaction->keyboards = std::make_shared<PendantKeyboardManager>();
-        auto view = std::make_shared<RenderView3D>();
-        view->setFrames(inst.document->features);
-        inst.viewApi->ui->interaction->render = view;
-    });
+    installation_ = std::move(next);
     installation_->dataModel->onChange = [this]() { refreshTitle(); };
-    runPanel_->setInstallation(installation_.get(), renderView());
+    runPanel_->setInstallation(installation_, renderView_.get());
     pages_->addWidget(installation_->container.get());
     path_ = path;
     saved_ = installation_->document->toJson();
@@ -158,26 +166,57 @@ void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
             action->setChecked(installation_->document->unit == 1);
     }
     refreshTitle();
+    return true;
 }
 
-bool PendantWindow::runProgram(const QString& path) { return runPanel_->run(path); }
+void PendantWindow::openNodePage() {
+    if (!installation_ || nodeOpen_) return;
+    pages_->setCurrentWidget(installation_->container.get());
+    nodeOpen_ = true;
+    callNode(tr("Open the node"), [this]() { installation_->node->openView(); });
+}
+
+void PendantWindow::closeNodePage() {
+    if (!installation_ || !nodeOpen_) return;
+    nodeOpen_ = false;
+    callNode(tr("Close the node"), [this]() { installation_->node->closeView(); });
+    // Hiding the page hands the 3D view back.
+    pages_->setCurrentIndex(0);
+}
+
+bool PendantWindow::callNode(const QString& what, const std::function<void()>& call) {
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        showError(what, QString::fromStdString(e.what()));
+    } catch (...) {
+        showError(what, tr("unknown exception"));
+    }
+    return false;
+}
+
+bool PendantWindow::refuseWhileSimulating(const QString& what) {
+    if (!runPanel_->isSimulating()) return false;
+    showError(what, tr("A program is being simulated; try again when it has finished."));
+    return true;
+}
+
+bool PendantWindow::runProgram(const QString& path) {
+    if (refuseWhileSimulating(tr("Run program"))) return false;
+    return runPanel_->run(path);
+}
 
 void PendantWindow::selectNode(int index) {
-    if (!installation_) return;
     if (index == 0) {
-        if (!nodeOpen_) {
-            pages_->setCurrentWidget(installation_->container.get());
-            installation_->node->openView();
-            nodeOpen_ = true;
-        }
-    } else if (nodeOpen_) {
-        installation_->node->closeView();
-        nodeOpen_ = false;
-        pages_->setCurrentIndex(0);
+        openNodePage();
+    } else {
+        closeNodePage();
     }
 }
 
 bool PendantWindow::openFile(const QString& path) {
+    if (refuseWhileSimulating(tr("Open installation"))) return false;
     std::shared_ptr<InstallationDocument> document;
     try {
         document =
@@ -186,8 +225,8 @@ bool PendantWindow::openFile(const QString& path) {
         showError(tr("Open installation"), QString::fromStdString(e.what()));
         return false;
     }
-    load(std::move(document), path);
-    return true;
+    if (!settleUnsavedChanges()) return false;
+    return load(std::move(document), path);
 }
 
 bool PendantWindow::save() {
@@ -200,6 +239,7 @@ bool PendantWindow::save() {
 }
 
 bool PendantWindow::saveAs(const QString& path) {
+    if (!installation_) return false;
     try {
         installation_->document->save(path.toStdString());
     } catch (const std::exception& e) {
@@ -217,8 +257,10 @@ void PendantWindow::setUnit(int unit) {
     installation_->document->unit = unit;
     // The page reads the unit when it is opened: open it again so the operator sees it now.
     if (nodeOpen_) {
-        installation_->node->closeView();
-        installation_->node->openView();
+        callNode(tr("Units"), [this]() {
+            installation_->node->closeView();
+            installation_->node->openView();
+        });
     }
     refreshTitle();
 }
@@ -283,8 +325,12 @@ void PendantWindow::showFramesDialog() {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, table]() {
+        if (!installation_) return;
         auto& frames = installation_->document->features;
+        // Every row is checked before any frame moves.
+        std::vector<std::vector<double>> moved;
         for (int r = 0; r < table->rowCount() && r < static_cast<int>(frames.size()); ++r) {
+            moved.emplace_back();
             std::vector<double> pose(6, 0.0);
             bool all = true;
             for (int c = 0; c < 6; ++c) {
@@ -297,34 +343,48 @@ void PendantWindow::showFramesDialog() {
                                             .arg(QString::fromStdString(frames[r].name)));
                 return;
             }
-            if (pose != frames[r].pose) {
-                frames[r].pose = pose;
-                if (auto feature = installation_->features->find(frames[r].name)) {
-                    feature->setPose(pose);
-                }
-            }
+            moved[r] = pose;
         }
-        if (RenderView3D* view = renderView()) {
-            view->setFrames(frames);
+        bool changed = false;
+        for (int r = 0; r < static_cast<int>(moved.size()); ++r) {
+            changed = changed || frames[r].pose != moved[r];
+            frames[r].pose = moved[r];
+        }
+        dialog->accept();
+        if (!changed) return;
+        renderView_->refreshFrames();
+        // Open the page again, as when the operator comes back to it, so that it shows
+        // the frames as they are now.
+        if (nodeOpen_) {
+            callNode(tr("Frames"), [this]() {
+                installation_->node->closeView();
+                installation_->node->openView();
+            });
         }
         refreshTitle();
-        dialog->accept();
     });
     dialog->resize(640, 320);
     dialog->open();
 }
 
-void PendantWindow::closeEvent(QCloseEvent* event) {
-    if (!isModified()) {
-        event->accept();
-        return;
-    }
+bool PendantWindow::settleUnsavedChanges() {
+    if (!isModified()) return true;
     QMessageBox box(QMessageBox::Question, tr("Unsaved changes"),
                     tr("The installation has unsaved changes. Save them?"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName("unsaved_box");
     const int answer = box.exec();
-    if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
+    return !(answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save()));
+}
+
+void PendantWindow::closeEvent(QCloseEvent* event) {
+    if (runPanel_->isSimulating()) {
+        // The run ends on its own; the window closes then.
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    if (!settleUnsavedChanges()) {
         event->ignore();
         return;
     }

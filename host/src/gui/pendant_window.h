@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -24,16 +25,23 @@ class ZoneCheckDialog;
 // of the loaded bundle), the selected node's page on the right, a status line with the
 // unit and the installation file, and the Installation menu (open, save, save as, units,
 // frames). The node is opened when its entry is selected and closed when another is.
+//
+// The window owns the services the node's page gets (the 3D view and the keypads), made
+// once for its whole life. While a program is being simulated, opening an installation or
+// another program is refused with a message, and closing waits for the run's end.
 class PendantWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // `unit` overrides the installation's unit when it is 0 or 1.
+    // `unit` overrides the installation's unit when it is 0 or 1. An installation that
+    // cannot be opened is reported in a message box, and the window starts without one.
     PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocument> document,
                   const QString& path, int unit = -1, QWidget* parent = nullptr);
     ~PendantWindow() override;
 
-    // Replaces the installation with the file's. A damaged file is reported in a message
-    // box naming the file and the problem, and the current installation stays.
+    // Replaces the installation with the file's, all or nothing: a file that cannot be read
+    // or opened (whatever the plug-in throws on the way) is reported in a message box naming
+    // the file and the problem, and the current installation stays as it was. Unsaved
+    // changes are first offered for saving, as on closing.
     bool openFile(const QString& path);
     // Writes the installation atomically; the previous file survives any failure.
     bool save();
@@ -53,21 +61,31 @@ public:
     bool isModified() const;
     QString filePath() const { return path_; }
     OpenInstallation* installation() const { return installation_.get(); }
-    PendantKeyboardManager* keyboards() const;
+    PendantKeyboardManager* keyboards() const { return keyboards_.get(); }
     // The 3D view the node draws into.
-    RenderView3D* renderView() const;
+    RenderView3D* renderView() const { return renderView_.get(); }
     QTreeWidget* tree() const { return tree_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void load(std::shared_ptr<InstallationDocument> document, const QString& path);
+    bool load(std::shared_ptr<InstallationDocument> document, const QString& path);
+    void openNodePage();
+    void closeNodePage();
+    // Runs a call into the node; what it throws is reported, not passed on.
+    bool callNode(const QString& what, const std::function<void()>& call);
+    // Save, discard or cancel when there are unsaved changes; true to go on.
+    bool settleUnsavedChanges();
+    // While a run is simulated: reports that `what` has to wait, and returns true.
+    bool refuseWhileSimulating(const QString& what);
     void refreshTitle();
     void showError(const QString& title, const QString& text);
 
     PluginHost& host_;
-    std::unique_ptr<OpenInstallation> installation_;
+    std::shared_ptr<RenderView3D> renderView_;
+    std::shared_ptr<PendantKeyboardManager> keyboards_;
+    std::shared_ptr<OpenInstallation> installation_;
     QString path_;
     nlohmann::json saved_;
     QTreeWidget* tree_;
@@ -76,6 +94,7 @@ private:
     ProgramRunPanel* runPanel_;
     QTreeWidgetItem* nodeItem_ = nullptr;
     bool nodeOpen_ = false;
+    bool closeAfterRun_ = false;
 };
 
 }  // namespace host

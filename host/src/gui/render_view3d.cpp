@@ -67,38 +67,6 @@ Qt3DRender::QMaterial* flat(const QColor& colour, QEntity* owner) {
     return m;
 }
 
-QEntity* cuboid(QEntity* parent, Qt3DRender::QLayer* layer, const QMatrix4x4& placement,
-                const QVector3D& size, const QColor& colour) {
-    auto* e = new QEntity(parent);
-    auto* mesh = new Qt3DExtras::QCuboidMesh(e);
-    mesh->setXExtent(size.x());
-    mesh->setYExtent(size.y());
-    mesh->setZExtent(size.z());
-    auto* t = new Qt3DCore::QTransform(e);
-    t->setMatrix(placement);
-    e->addComponent(mesh);
-    e->addComponent(t);
-    e->addComponent(flat(colour, e));
-    e->addComponent(layer);
-    return e;
-}
-
-// Three axes from the pose's origin: x red, y green, z blue.
-void triad(QEntity* parent, Qt3DRender::QLayer* layer, const std::vector<double>& pose,
-           float length, float thickness) {
-    const QMatrix4x4 base = scene::matrixOf(pose);
-    const QColor colours[3] = {QColor(230, 40, 40), QColor(40, 180, 40), QColor(40, 90, 230)};
-    for (int axis = 0; axis < 3; ++axis) {
-        QMatrix4x4 m = base;
-        QVector3D centre;
-        QVector3D size(thickness, thickness, thickness);
-        centre[axis] = length / 2;
-        size[axis] = length;
-        m.translate(centre);
-        cuboid(parent, layer, m, size, colours[axis]);
-    }
-}
-
 // A frame's name, painted dark on a transparent card.
 class NameImage : public Qt3DRender::QPaintedTextureImage {
 public:
@@ -167,6 +135,8 @@ void RenderView3D::build() {
         markerEntities_.clear();
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
+        unitCube_ = nullptr;
+        materials_.clear();
     });
 
     root_ = new QEntity();
@@ -217,13 +187,53 @@ void RenderView3D::applyCamera() {
     cam->setUpVector(camera_.up);
 }
 
+Qt3DRender::QMaterial* RenderView3D::material(const QColor& colour) {
+    // One material per colour, shared by every part of that colour: a Qt3D material is a
+    // whole effect with its shader program, too much to make for each box.
+    auto& shared = materials_[colour.rgba()];
+    if (!shared) shared = flat(colour, root_);
+    return shared;
+}
+
+QEntity* RenderView3D::cuboid(QEntity* parent, Qt3DRender::QLayer* layer,
+                              const QMatrix4x4& placement, const QVector3D& size,
+                              const QColor& colour) {
+    if (!unitCube_) unitCube_ = new Qt3DExtras::QCuboidMesh(root_);
+    auto* e = new QEntity(parent);
+    auto* t = new Qt3DCore::QTransform(e);
+    QMatrix4x4 m = placement;
+    m.scale(size);
+    t->setMatrix(m);
+    e->addComponent(unitCube_);
+    e->addComponent(t);
+    e->addComponent(material(colour));
+    e->addComponent(layer);
+    return e;
+}
+
+// Three axes from the pose's origin: x red, y green, z blue.
+void RenderView3D::triad(QEntity* parent, Qt3DRender::QLayer* layer,
+                         const std::vector<double>& pose, float length, float thickness) {
+    const QMatrix4x4 base = scene::matrixOf(pose);
+    const QColor colours[3] = {QColor(230, 40, 40), QColor(40, 180, 40), QColor(40, 90, 230)};
+    for (int axis = 0; axis < 3; ++axis) {
+        QMatrix4x4 m = base;
+        QVector3D centre;
+        QVector3D size(thickness, thickness, thickness);
+        centre[axis] = length / 2;
+        size[axis] = length;
+        m.translate(centre);
+        cuboid(parent, layer, m, size, colours[axis]);
+    }
+}
+
 void RenderView3D::rebuildStatic() {
     if (!staticRoot_) return;
     clearChildren(staticRoot_);
-    if (options_ & 0x01) {
+    if (options_ & ShowBaseFrame) {
         triad(staticRoot_, opaque_, {0, 0, 0, 0, 0, 0}, 0.25f, 0.012f);
     }
-    if (options_ & 0x04) {
+    if (options_ & ShowFloorGrid) {
         // A 2 m floor grid, every 0.2 m.
         const QColor line(190, 196, 204);
         for (int i = -5; i <= 5; ++i) {
@@ -234,9 +244,10 @@ void RenderView3D::rebuildStatic() {
             cuboid(staticRoot_, opaque_, b, QVector3D(2.0f, 0.003f, 0.001f), line);
         }
     }
-    for (const auto& frame : frames_) {
+    const std::vector<FeatureSpec> none;
+    for (const auto& frame : document_ ? document_->features : none) {
         const bool tool = frame.name == "Tool";
-        if (frame.name == "Base" || !(options_ & (tool ? 0x10 : 0x08))) continue;
+        if (frame.name == "Base" || !(options_ & (tool ? ShowToolFrame : ShowFrames))) continue;
         triad(staticRoot_, opaque_, frame.pose, 0.1f, 0.006f);
         // The name on a small upright card beside the frame's origin.
         auto* label = new QEntity(staticRoot_);
@@ -268,14 +279,15 @@ void RenderView3D::rebuildPlugin() {
     clearChildren(pluginRoot_);
     boxEntities_.clear();
     markerEntities_.clear();
-    for (const auto& entry : markers) drawMarker(entry.first);
-    for (const auto& entry : boxes) drawBox(entry.first);
+    for (const auto& entry : markers_) drawMarker(entry.first);
+    for (const auto& entry : boxes_) drawBox(entry.first);
 }
 
 void RenderView3D::drawBox(const std::string& name) {
     eraseEntity(boxEntities_, name);
-    const auto box = boxes.find(name);
-    if (!pluginRoot_ || !(options_ & 0x40) || box == boxes.end() || box->second.size.size() < 3) {
+    const auto box = boxes_.find(name);
+    if (!pluginRoot_ || !(options_ & ShowPluginScene) || box == boxes_.end() ||
+        box->second.size.size() < 3) {
         return;
     }
     const auto& size = box->second.size;
@@ -289,8 +301,8 @@ void RenderView3D::drawBox(const std::string& name) {
 
 void RenderView3D::drawMarker(const std::string& name) {
     eraseEntity(markerEntities_, name);
-    const auto marker = markers.find(name);
-    if (!pluginRoot_ || !(options_ & 0x40) || marker == markers.end()) return;
+    const auto marker = markers_.find(name);
+    if (!pluginRoot_ || !(options_ & ShowPluginScene) || marker == markers_.end()) return;
     auto* group = new QEntity(pluginRoot_);
     triad(group, opaque_, marker->second, 0.15f, 0.01f);
     markerEntities_[name] = group;
@@ -322,7 +334,7 @@ void RenderView3D::placeTcpDot() {
         sphere->setRadius(0.015f);
         tcpDot_->addComponent(sphere);
         tcpDot_->addComponent(new Qt3DCore::QTransform(tcpDot_));
-        tcpDot_->addComponent(flat(QColor(20, 20, 20), tcpDot_));
+        tcpDot_->addComponent(material(QColor(20, 20, 20)));
         tcpDot_->addComponent(opaque_);
     }
     tcpDot_->componentsOfType<Qt3DCore::QTransform>().first()->setTranslation(
@@ -343,17 +355,17 @@ void RenderView3D::addTrailSegment(const std::vector<double>& from, const std::v
 void RenderView3D::addCube(const std::string& name, const std::vector<double>& pose,
                            const std::vector<double>& size, const std::vector<double>& rgba,
                            int options) {
-    RecordingRenderInterface::addCube(name, pose, size, rgba, options);
+    boxes_[name] = Box{pose, size, rgba, options};
     drawBox(name);
 }
 
 void RenderView3D::removeCube(const std::string& name) {
-    RecordingRenderInterface::removeCube(name);
+    boxes_.erase(name);
     drawBox(name);
 }
 
 void RenderView3D::clearCubes() {
-    RecordingRenderInterface::clearCubes();
+    boxes_.clear();
     for (auto it = boxEntities_.begin(); it != boxEntities_.end();) {
         const std::string name = (it++)->first;
         eraseEntity(boxEntities_, name);
@@ -361,39 +373,54 @@ void RenderView3D::clearCubes() {
 }
 
 void RenderView3D::addCoordinate(const std::string& name, const std::vector<double>& pose) {
-    RecordingRenderInterface::addCoordinate(name, pose);
+    markers_[name] = pose;
     drawMarker(name);
 }
 
 void RenderView3D::removeCoordinate(const std::string& name) {
-    RecordingRenderInterface::removeCoordinate(name);
+    markers_.erase(name);
     drawMarker(name);
 }
 
 void RenderView3D::setRenderEmbeded(bool on, QGridLayout* layout) {
-    RecordingRenderInterface::setRenderEmbeded(on, layout);
     QWidget* view = widget();
     if (on && layout) {
         layout->addWidget(view, 0, 0);
         view->show();
+        embedded_ = true;
     } else if (!on) {
         if (layout) layout->removeWidget(view);
-        view->hide();
-        view->setParent(nullptr);
+        release();
     }
 }
 
+void RenderView3D::release() {
+    embedded_ = false;
+    if (!container_) return;
+    container_->hide();
+    container_->setParent(nullptr);
+}
+
 void RenderView3D::setShowOptions(int mask) {
-    RecordingRenderInterface::setShowOptions(mask);
     options_ = mask;
     rebuildStatic();
     rebuildPlugin();
 }
 
-void RenderView3D::setFrames(const std::vector<FeatureSpec>& frames) {
-    frames_ = frames;
+void RenderView3D::reset(std::shared_ptr<const InstallationDocument> document) {
+    release();
+    document_ = std::move(document);
+    boxes_.clear();
+    markers_.clear();
+    options_ = kAllOptions;
+    tcp_.clear();
+    trail_.clear();
     rebuildStatic();
+    rebuildPlugin();
+    rebuildTcp();
 }
+
+void RenderView3D::refreshFrames() { rebuildStatic(); }
 
 void RenderView3D::setTcp(const std::vector<double>& pose, bool trail) {
     if (pose.size() < 6) return;

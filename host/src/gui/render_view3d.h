@@ -1,9 +1,13 @@
 #pragma once
 
+#include <lumo/tarv_scope/view_api.h>
+
 #include <QColor>
 #include <QImage>
+#include <QMatrix4x4>
 #include <QObject>
 #include <QPointer>
+#include <QVector3D>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -11,17 +15,18 @@
 #include <vector>
 
 #include "gui/scene_geometry.h"
-#include "host_sdk.h"
 #include "installation_document.h"
 
 namespace Qt3DCore {
 class QEntity;
 }
 namespace Qt3DExtras {
+class QCuboidMesh;
 class Qt3DWindow;
-}
+}  // namespace Qt3DExtras
 namespace Qt3DRender {
 class QLayer;
+class QMaterial;
 class QRenderCapture;
 }  // namespace Qt3DRender
 
@@ -29,25 +34,32 @@ namespace quarvel {
 namespace host {
 
 // The pendant's 3D robot view, drawn with Qt3D, as the plug-ins' render interface. It keeps
-// the scene the plug-ins build (see RecordingRenderInterface) and draws it: boxes with their
-// pose (base frame), size along their own axes and RGBA colour; coordinate markers as RGB
-// axis triads; the base frame, a floor grid and the installation's frames as small labelled
-// triads; the TCP with its trail while a program runs.
+// the scene the plug-ins build and draws it: boxes with their pose (base frame), size along
+// their own axes and RGBA colour; coordinate markers as RGB axis triads; the base frame, a
+// floor grid and the installation's frames (read from the installation document) as small
+// labelled triads; the TCP with its trail while a program runs.
 //
-// Display options, one bit each (the node page asks for 77 = bits 0, 2, 3 and 6):
-//   bit 0   base frame triad             bit 4   tool frame triad
-//   bit 1   robot arm (none drawn here)  bit 5   (unused)
-//   bit 2   floor grid                   bit 6   plug-in boxes and coordinate markers
-//   bit 3   installation frames
-// The TCP and its trail show whenever a program has put them there. Before any plug-in
-// sets options, everything above is shown.
+// Display options: RenderInterface::ShowOption bits; no robot arm is drawn here. The TCP
+// and its trail show whenever a program has put them there. Before any plug-in sets
+// options, everything this view draws is shown.
+//
+// One view serves the window for its whole life: its Qt3D window is built once, and an
+// installation opened in the window starts from an empty scene (reset).
 //
 // Mouse: left drag orbits about the vertical through the view centre, right drag pans,
 // the wheel zooms.
-class RenderView3D : public QObject, public RecordingRenderInterface {
+class RenderView3D : public QObject, public lumo::tarv_scope::RenderInterface {
     Q_OBJECT
 public:
-    static constexpr int kAllOptions = 0x5D;
+    static constexpr int kAllOptions =
+        ShowBaseFrame | ShowFloorGrid | ShowFrames | ShowToolFrame | ShowPluginScene;
+
+    struct Box {
+        std::vector<double> pose;
+        std::vector<double> size;
+        std::vector<double> rgba;
+        int options = 0;
+    };
 
     RenderView3D();
     ~RenderView3D() override;
@@ -62,8 +74,20 @@ public:
     void setRenderEmbeded(bool on, QGridLayout* layout) override;
     void setShowOptions(int mask) override;
 
-    // The installation's frames, drawn as labelled triads; "Tool" is the tool frame.
-    void setFrames(const std::vector<FeatureSpec>& frames);
+    // Empties the scene for another installation: boxes, markers, TCP and trail, display
+    // options back to all; the frames are then those of `document` (may be null: none).
+    void reset(std::shared_ptr<const InstallationDocument> document);
+    // Draws the installation's frames again after they changed in the document; "Tool" is
+    // the tool frame.
+    void refreshFrames();
+    // Takes the view's widget out of whatever page holds it.
+    void release();
+
+    // The scene as the plug-ins left it.
+    const std::map<std::string, Box>& boxes() const { return boxes_; }
+    const std::map<std::string, std::vector<double>>& markers() const { return markers_; }
+    int showOptions() const { return options_; }
+    bool isEmbedded() const { return embedded_; }
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
@@ -86,6 +110,13 @@ protected:
 
 private:
     void build();
+    Qt3DRender::QMaterial* material(const QColor& colour);
+    // A box of `size` placed by `placement`, drawn in one colour.
+    Qt3DCore::QEntity* cuboid(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
+                              const QMatrix4x4& placement, const QVector3D& size,
+                              const QColor& colour);
+    void triad(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
+               const std::vector<double>& pose, float length, float thickness);
     void rebuildPlugin();
     void rebuildStatic();
     void rebuildTcp();
@@ -98,7 +129,10 @@ private:
 
     QColor background_{235, 238, 242};
     scene::Camera camera_;
-    std::vector<FeatureSpec> frames_;
+    std::shared_ptr<const InstallationDocument> document_;
+    std::map<std::string, Box> boxes_;
+    std::map<std::string, std::vector<double>> markers_;
+    bool embedded_ = false;
     std::vector<double> tcp_;
     std::vector<std::vector<double>> trail_;
     int options_ = kAllOptions;
@@ -116,6 +150,10 @@ private:
     Qt3DRender::QLayer* opaque_ = nullptr;
     Qt3DRender::QLayer* translucent_ = nullptr;
     Qt3DRender::QRenderCapture* capture_ = nullptr;
+    // Shared by every box: a unit cube scaled by each box's transform, and one material
+    // per colour (QColor::rgba).
+    Qt3DExtras::QCuboidMesh* unitCube_ = nullptr;
+    std::map<unsigned int, Qt3DRender::QMaterial*> materials_;
     QPoint lastMouse_;
 };
 

@@ -1,7 +1,6 @@
 #include "gui/run_panel.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,35 +13,11 @@
 
 #include "gui/render_view3d.h"
 #include "plugin_host.h"
+#include "program_simulation.h"
 
 namespace quarvel {
 namespace host {
 namespace {
-
-// The plug-in's log lines during a run, with the simulated time they came at.
-struct LogCollector {
-    static LogCollector*& current() {
-        static LogCollector* instance = nullptr;
-        return instance;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (current() && text.startsWith("[Reduce]->")) {
-            current()->lines.push_back({current()->simulator->time(), text});
-        }
-        if (current() && current()->previous) current()->previous(type, context, text);
-    }
-    LogCollector(const controller::Simulator* s) : simulator(s) {
-        current() = this;
-        previous = qInstallMessageHandler(&LogCollector::handle);
-    }
-    ~LogCollector() {
-        qInstallMessageHandler(previous);
-        current() = nullptr;
-    }
-    const controller::Simulator* simulator;
-    QtMessageHandler previous = nullptr;
-    std::vector<std::pair<double, QString>> lines;
-};
 
 QString seconds(double t) { return QString::number(t, 'f', 3) + " s"; }
 
@@ -80,9 +55,12 @@ ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
     connect(&timer_, &QTimer::timeout, this, [this]() { advance(); });
 }
 
-void ProgramRunPanel::setInstallation(OpenInstallation* installation, RenderView3D* view) {
+ProgramRunPanel::~ProgramRunPanel() = default;
+
+void ProgramRunPanel::setInstallation(std::weak_ptr<OpenInstallation> installation,
+                                      RenderView3D* view) {
     timer_.stop();
-    installation_ = installation;
+    installation_ = std::move(installation);
     view_ = view;
 }
 
@@ -91,49 +69,50 @@ void ProgramRunPanel::setPlaybackSpeed(double speedUp) {
     if (speedUp <= 0.0 && timer_.isActive()) finish();
 }
 
+bool ProgramRunPanel::isSimulating() const { return simulation_ && simulation_->isRunning(); }
+
 bool ProgramRunPanel::run(const QString& programPath) {
-    if (!installation_) return false;
+    auto installation = installation_.lock();
+    if (!installation) return false;
+    if (isSimulating()) {
+        lastError_ =
+            tr("%1: a program is being simulated; run it when that has finished.").arg(programPath);
+        emit failed(lastError_);
+        return false;
+    }
     controller::Program program;
+    std::string script;
     try {
         program = controller::loadProgram(programPath.toStdString());
+        script = installation->generateScript().text();
     } catch (const std::exception& e) {
         lastError_ = QString::fromStdString(e.what());
         emit failed(lastError_);
         return false;
     }
     timer_.stop();
-    const std::string script = installation_->generateScript().text();
-    controller::SimulatorOptions options;
-    options.scriptName = "check_robot_pose";
-    auto simulator = std::make_shared<controller::Simulator>(program, script, options);
-    installation_->motion->attach(simulator);
-    auto proxy = installation_->robotProxy;
-    simulator->setStateListener([proxy](controller::RuntimeState state) {
-        emit proxy->runtimeStateChanged(state);
-        // The plug-in hears of it through a queued connection: let it act now, at this
-        // moment of the run, as it would on a robot.
-        QCoreApplication::processEvents();
-    });
-    std::vector<std::pair<double, QString>> pluginLines;
-    {
-        LogCollector collector(simulator.get());
-        result_ = simulator->run();
-        pluginLines = collector.lines;
-    }
-    installation_->motion->attach(nullptr);
+    programName_ = QFileInfo(programPath).fileName();
+    simulation_ = std::make_unique<ProgramSimulation>(
+        std::move(program), std::move(script), installation->motion, installation->robotProxy);
+    connect(simulation_.get(), &ProgramSimulation::finished, this, [this]() { play(); });
+    simulation_->start();
+    return true;
+}
 
+void ProgramRunPanel::play() {
+    result_ = simulation_->result();
     lines_.clear();
-    lines_.push_back({0.0, tr("Program %1, %2 zone(s) in the monitor")
-                               .arg(QFileInfo(programPath).fileName())
-                               .arg(result_.zones.size())});
-    if (script.empty()) {
+    lines_.push_back(
+        {0.0,
+         tr("Program %1, %2 zone(s) in the monitor").arg(programName_).arg(result_.zones.size())});
+    if (simulation_->script().empty()) {
         lines_.push_back(
             {0.0, tr("No zone is written into the program: the monitor does not run.")});
     }
     for (const auto& line : result_.log) {
         lines_.push_back({line.time, QString::fromStdString(line.text)});
     }
-    for (const auto& line : pluginLines) lines_.push_back({line.first, line.second});
+    for (const auto& line : simulation_->pluginLines()) lines_.push_back({line.first, line.second});
     for (const auto& entry : result_.zoneEntries) {
         lines_.push_back({entry.time, tr("TCP enters zone %1 at %2 m/s (limit %3 m/s)")
                                           .arg(entry.zone)
@@ -158,6 +137,7 @@ bool ProgramRunPanel::run(const QString& programPath) {
     lastTrail_ = -1.0;
     played_ = result_.trace.empty() ? 0.0 : result_.trace.front().time;
     if (view_) view_->clearTcp();
+    emit simulated();
     if (playbackSpeed_ <= 0.0) {
         finish();
     } else {
@@ -165,7 +145,6 @@ bool ProgramRunPanel::run(const QString& programPath) {
         showUntil(played_);
         timer_.start();
     }
-    return true;
 }
 
 void ProgramRunPanel::advance() {

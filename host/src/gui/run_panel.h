@@ -22,23 +22,30 @@ namespace quarvel {
 namespace host {
 
 class OpenInstallation;
+class ProgramSimulation;
 class RenderView3D;
 
 // Runs a program (the simulator's JSON format) on the controller simulator with the
-// fragment the node writes now, then plays the run back: the TCP moves through the 3D view
-// with its trail, the chart grows, and the controller's log and the plug-in's log lines
-// appear at their times. The runtime state goes through the host's robot proxy during the
-// run, so the plug-in's run hook acts as it does on a robot.
+// fragment the node writes now, on a worker thread (ProgramSimulation), then plays the run
+// back: the TCP moves through the 3D view with its trail, the chart grows, and the
+// controller's log and the plug-in's log lines appear at their times. The runtime state goes
+// through the host's robot proxy during the run, so the plug-in's run hook acts as it does
+// on a robot.
 class ProgramRunPanel : public QWidget {
     Q_OBJECT
 public:
     explicit ProgramRunPanel(QWidget* parent = nullptr);
+    ~ProgramRunPanel() override;
 
-    // The installation and 3D view to run against; null pointers stop a run.
-    void setInstallation(OpenInstallation* installation, RenderView3D* view);
-    // Loads and runs the program file; false (with a message naming the file) when it
-    // cannot be read. `speedUp`: playback speed (0: show the whole run at once).
+    // The installation and 3D view to run against; an empty one stops the playback. A run
+    // being simulated keeps what it needs of the installation until it ends.
+    void setInstallation(std::weak_ptr<OpenInstallation> installation, RenderView3D* view);
+    // Loads the program file and starts its run; simulated() follows, then the playback.
+    // False (with a message naming the file) when it cannot be read, or while another run
+    // is being simulated.
     bool run(const QString& programPath);
+    // A run started and not yet simulated to its end.
+    bool isSimulating() const;
     void setPlaybackSpeed(double speedUp);
     bool isPlaying() const { return timer_.isActive(); }
     // Jumps to the end of the playback.
@@ -52,9 +59,12 @@ public:
 
 signals:
     void failed(const QString& message);
+    // The run has been simulated; result() holds it and the playback begins.
+    void simulated();
     void playbackFinished();
 
 private:
+    void play();
     void advance();
     void showUntil(double time);
 
@@ -63,8 +73,10 @@ private:
         QString text;
     };
 
-    OpenInstallation* installation_ = nullptr;
+    std::weak_ptr<OpenInstallation> installation_;
     RenderView3D* view_ = nullptr;
+    std::unique_ptr<ProgramSimulation> simulation_;
+    QString programName_;
     SpeedChart chart_;
     QtCharts::QChartView* chartView_;
     QPlainTextEdit* log_;

@@ -24,6 +24,16 @@ public:
 // The host's 3D robot view. Poses in the base frame (m, rad); sizes in m; colours rgba 0..1.
 class LUMO_PLATFORM_EXPORT RenderInterface {
 public:
+    // What the view shows, one bit each, combined for setShowOptions.
+    enum ShowOption : int {
+        ShowBaseFrame = 1 << 0,    // the base frame's axes
+        ShowRobot = 1 << 1,        // the robot arm
+        ShowFloorGrid = 1 << 2,    // the floor grid
+        ShowFrames = 1 << 3,       // the installation's frames
+        ShowToolFrame = 1 << 4,    // the tool frame
+        ShowPluginScene = 1 << 6,  // the plug-ins' boxes and coordinate markers
+    };
+
     virtual ~RenderInterface();
     virtual void addCube(const std::string& name, const std::vector<double>& pose,
                          const std::vector<double>& size, const std::vector<double>& rgba,
@@ -34,6 +44,7 @@ public:
     virtual void addCoordinate(const std::string& name, const std::vector<double>& pose) = 0;
     virtual void removeCoordinate(const std::string& name) = 0;
     virtual void setRenderEmbeded(bool on, QGridLayout* layout) = 0;
+    // A combination of ShowOption bits.
     virtual void setShowOptions(int mask) = 0;
 };
 

@@ -1,0 +1,160 @@
+#include "program_simulation.h"
+
+#include <QMetaObject>
+#include <QSemaphore>
+#include <algorithm>
+#include <mutex>
+
+namespace quarvel {
+namespace host {
+namespace {
+
+// The runs collecting the plug-in's log lines, and the handler that was there before the
+// first of them. Qt's message handler is one per process and may be called from any thread.
+struct Collectors {
+    std::mutex mutex;
+    std::vector<ProgramSimulation*> runs;
+    QtMessageHandler previous = nullptr;
+};
+
+Collectors& collectors() {
+    static Collectors instance;
+    return instance;
+}
+
+}  // namespace
+
+controller::SimulatorOptions ProgramSimulation::options() {
+    controller::SimulatorOptions options;
+    options.scriptName = "check_robot_pose";
+    return options;
+}
+
+ProgramSimulation::ProgramSimulation(controller::Program program, std::string script,
+                                     std::shared_ptr<HostMotionControl> motion,
+                                     std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy,
+                                     QObject* parent)
+    : QObject(parent),
+      script_(std::move(script)),
+      simulator_(std::make_shared<controller::Simulator>(std::move(program), script_, options())),
+      motion_(std::move(motion)),
+      proxy_(std::move(proxy)) {}
+
+ProgramSimulation::~ProgramSimulation() {
+    abandoned_ = true;
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    if (started_ && !finished_ && motion_) {
+        motion_->attach(nullptr);
+    }
+    if (collecting_) {
+        auto& all = collectors();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.runs.erase(std::remove(all.runs.begin(), all.runs.end(), this), all.runs.end());
+        if (all.runs.empty()) {
+            qInstallMessageHandler(all.previous);
+        }
+    }
+}
+
+void ProgramSimulation::start() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    if (motion_) {
+        motion_->attach(simulator_);
+    }
+    {
+        auto& all = collectors();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        if (all.runs.empty()) {
+            all.previous = qInstallMessageHandler(&ProgramSimulation::collect);
+        }
+        all.runs.push_back(this);
+        collecting_ = true;
+    }
+    simulator_->setStateListener([this](controller::RuntimeState state) {
+        if (abandoned_ || !proxy_) {
+            return;
+        }
+        hookTime_ = simulator_->time();
+        hookWindow_ = true;
+        emit proxy_->runtimeStateChanged(state);
+        waitForEventLoop();
+        hookWindow_ = false;
+    });
+    worker_ = std::thread([this]() { work(); });
+}
+
+void ProgramSimulation::work() {
+    controller::RunResult result = simulator_->run();
+    result_ = std::move(result);
+    QMetaObject::invokeMethod(
+        this, [this]() { onWorkerDone(); }, Qt::QueuedConnection);
+}
+
+void ProgramSimulation::waitForEventLoop() {
+    // Events of one thread are delivered in the order they were posted: once this call has
+    // run, so has every receiver the emission queued before it.
+    auto passed = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, passed]() {
+            hookWindow_ = false;
+            passed->release();
+        },
+        Qt::QueuedConnection);
+    while (!passed->tryAcquire(1, 20)) {
+        if (abandoned_) {
+            return;
+        }
+    }
+}
+
+void ProgramSimulation::onWorkerDone() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    if (motion_) {
+        motion_->attach(nullptr);
+    }
+    {
+        auto& all = collectors();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.runs.erase(std::remove(all.runs.begin(), all.runs.end(), this), all.runs.end());
+        if (all.runs.empty()) {
+            qInstallMessageHandler(all.previous);
+        }
+        collecting_ = false;
+    }
+    finished_ = true;
+    emit finished();
+}
+
+void ProgramSimulation::collect(QtMsgType type, const QMessageLogContext& context,
+                                const QString& text) {
+    auto& all = collectors();
+    QtMessageHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        if (text.startsWith("[Reduce]->")) {
+            // Lines of the run hook, which acts while the worker waits at a change of state:
+            // they get the time of that change. Lines of the operator's edits meanwhile are
+            // no part of the run.
+            for (ProgramSimulation* run : all.runs) {
+                if (run->hookWindow_) {
+                    run->pluginLines_.push_back({run->hookTime_.load(), text});
+                }
+            }
+        }
+        previous = all.previous;
+    }
+    if (previous) {
+        previous(type, context, text);
+    }
+}
+
+}  // namespace host
+}  // namespace quarvel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <lumo/tarv_sdk/robot_proxy.h>
+#include <quarvel/controller/simulator.h>
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host_sdk.h"
+
+namespace quarvel {
+namespace host {
+
+// One program run on the controller simulator with the fragment a node wrote, on a worker
+// thread of its own (the simulator builds its own Lua state). For the length of the run the
+// simulator stands behind the installation's motion control, and its runtime state goes out
+// through the installation's robot proxy. At every change of state the worker waits until
+// the thread that owns this object (the GUI thread) has handled what the proxy's receivers
+// queued: the plug-in's run hook then acts at that moment of the run, as it would on a
+// robot, and it calls the simulator only while the worker waits.
+//
+// Create, start and destroy it on the thread whose event loop runs the plug-in.
+class ProgramSimulation : public QObject {
+    Q_OBJECT
+public:
+    // A log line of the plug-in during the run, with the simulated time (s) it came at.
+    using PluginLine = std::pair<double, QString>;
+
+    // The settings of every run: the monitor's thread name in the controller's messages.
+    static controller::SimulatorOptions options();
+
+    ProgramSimulation(controller::Program program, std::string script,
+                      std::shared_ptr<HostMotionControl> motion,
+                      std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy, QObject* parent = nullptr);
+    // A run still going on no longer waits for the event loop and is waited for here.
+    ~ProgramSimulation() override;
+    ProgramSimulation(const ProgramSimulation&) = delete;
+    ProgramSimulation& operator=(const ProgramSimulation&) = delete;
+
+    // Starts the run; finished() follows from the event loop. Once only.
+    void start();
+    // Started and finished() not yet emitted.
+    bool isRunning() const { return started_ && !finished_; }
+
+    // Valid after finished().
+    const controller::RunResult& result() const { return result_; }
+    const std::vector<PluginLine>& pluginLines() const { return pluginLines_; }
+    const std::string& script() const { return script_; }
+
+signals:
+    void finished();
+
+private:
+    void work();
+    // Returns once the event loop has run what was posted before, or the run was abandoned.
+    void waitForEventLoop();
+    void onWorkerDone();
+    static void collect(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+    std::string script_;
+    std::shared_ptr<controller::Simulator> simulator_;
+    std::shared_ptr<HostMotionControl> motion_;
+    std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy_;
+    controller::RunResult result_;
+    std::vector<PluginLine> pluginLines_;
+    std::thread worker_;
+    std::atomic<bool> abandoned_{false};
+    // Set while the worker waits at a change of state, with the simulated time of it.
+    std::atomic<bool> hookWindow_{false};
+    std::atomic<double> hookTime_{0.0};
+    bool started_ = false;
+    bool finished_ = false;
+    bool collecting_ = false;
+};
+
+}  // namespace host
+}  // namespace quarvel
