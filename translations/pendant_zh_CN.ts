@@ -173,6 +173,34 @@
         <source>The installation has unsaved changes. Save them?</source>
         <translation>安装设置有未保存的更改。是否保存？</translation>
     </message>
+    <message>
+        <source>&amp;Check zones...</source>
+        <translation>检查区域(&amp;C)...</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>Open the node</source>
+        <translation>打开节点</translation>
+    </message>
+    <message>
+        <source>Close the node</source>
+        <translation>关闭节点</translation>
+    </message>
+    <message>
+        <source>unknown exception</source>
+        <translation>未知异常</translation>
+    </message>
+    <message>
+        <source>A program is being simulated; try again when it has finished.</source>
+        <translation>正在仿真程序，请在仿真结束后重试。</translation>
+    </message>
+    <message>
+        <source>Units</source>
+        <translation>单位</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::ProgramRunPanel</name>
@@ -215,6 +243,93 @@
     <message>
         <source>The controller stopped the script: %1</source>
         <translation>控制器停止了脚本：%1</translation>
+    </message>
+    <message>
+        <source>%1: a program is being simulated; run it when that has finished.</source>
+        <translation>%1：正在仿真程序，请在仿真结束后再运行。</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::host::ZoneCheckDialog</name>
+    <message>
+        <source>Check zones</source>
+        <translation>检查区域</translation>
+    </message>
+    <message>
+        <source> m/s²</source>
+        <translation> m/s²</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source> m/s</source>
+        <translation> m/s</translation>
+    </message>
+    <message>
+        <source>Robot&apos;s braking deceleration:</source>
+        <translation>机器人制动减速度：</translation>
+    </message>
+    <message>
+        <source>Robot&apos;s reaction time:</source>
+        <translation>机器人响应时间：</translation>
+    </message>
+    <message>
+        <source>Highest approach speed:</source>
+        <translation>最高接近速度：</translation>
+    </message>
+    <message>
+        <source>Approaches per zone:</source>
+        <translation>每个区域的接近次数：</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>检查</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>编号</translation>
+    </message>
+    <message>
+        <source>Limit (m/s)</source>
+        <translation>限速 (m/s)</translation>
+    </message>
+    <message>
+        <source>Approaches</source>
+        <translation>接近次数</translation>
+    </message>
+    <message>
+        <source>Above limit</source>
+        <translation>超过限速</translation>
+    </message>
+    <message>
+        <source>Worst (x limit)</source>
+        <translation>最大值 (限速倍数)</translation>
+    </message>
+    <message>
+        <source>Stoppable</source>
+        <translation>可停止</translation>
+    </message>
+    <message>
+        <source>Stoppable above</source>
+        <translation>可停止但超速</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>正在检查...</translation>
+    </message>
+    <message>
+        <source>Approaches the robot could have slowed down for entered this zone above its limit.</source>
+        <translation>机器人本可及时减速的接近过程以超过限速的速度进入了该区域。</translation>
     </message>
 </context>
 </TS>
