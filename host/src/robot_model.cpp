@@ -78,22 +78,56 @@ ArmScene armScene(const RobotModel& model, const std::vector<double>& q) {
     const auto frames = model.jointPoses(q);
     if (frames.empty()) return scene;
     const double scale = model.linkLengthSum();
+    const std::size_t n = frames.size();
 
-    Eigen::Vector3d previous = Eigen::Vector3d::Zero();
-    for (const auto& frame : frames) {
-        const Eigen::Vector3d origin = originOf(frame);
-        if ((origin - previous).norm() >= 1e-3) {
-            scene.links.push_back({previous, origin, ArmScene::kLinkRadius * scale});
+    // Segment k runs from the base (k = 0) or joint k - 1 to joint k; its length does not
+    // depend on the angles. Segments shorter than a millimetre are not drawn.
+    std::vector<Eigen::Vector3d> origins{Eigen::Vector3d::Zero()};
+    for (const auto& frame : frames) origins.push_back(originOf(frame));
+    const auto segment = [&](std::size_t k) { return (origins[k + 1] - origins[k]).norm(); };
+    constexpr double kShortest = 1e-3;
+
+    std::vector<double> housingRadius(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double radius = ArmScene::kHousingRadius * scale;
+        for (std::size_t k : {i, i + 1}) {
+            if (k < n && segment(k) >= kShortest) {
+                radius = std::min(radius, ArmScene::kHousingToLink * segment(k));
+            }
         }
-        previous = origin;
-        const Eigen::Vector3d half = zAxisOf(frame) * (ArmScene::kHousingLength * scale / 2);
-        scene.housings.push_back({origin - half, origin + half, ArmScene::kHousingRadius * scale});
+        housingRadius[i] = radius;
     }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (segment(k) < kShortest) continue;
+        double radius =
+            std::min(ArmScene::kLinkRadius * scale, ArmScene::kLinkToHousing * housingRadius[k]);
+        if (k > 0) radius = std::min(radius, ArmScene::kLinkToHousing * housingRadius[k - 1]);
+        scene.links.push_back({origins[k], origins[k + 1], radius});
+    }
+    const double lengthPerRadius = ArmScene::kHousingLength / ArmScene::kHousingRadius;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Eigen::Vector3d half = zAxisOf(frames[i]) * (lengthPerRadius * housingRadius[i] / 2);
+        scene.housings.push_back({origins[i + 1] - half, origins[i + 1] + half, housingRadius[i]});
+    }
+
     scene.flangePose = frames.back();
     scene.toolPose = model.toolPose(q);
+    // The flange's face is the last frame's origin; its disc and the last joint's housing
+    // lie behind it, so that nothing covers a tool mounted there.
     const Eigen::Vector3d face = originOf(scene.flangePose);
-    scene.flange = {face - zAxisOf(scene.flangePose) * (ArmScene::kFlangeThickness * scale), face,
-                    ArmScene::kFlangeRadius * scale};
+    const Eigen::Vector3d axis = zAxisOf(scene.flangePose);
+    const Eigen::Vector3d disc = face - axis * (ArmScene::kFlangeThickness * scale);
+    scene.flange = {disc, face, std::min(ArmScene::kFlangeRadius * scale, housingRadius[n - 1])};
+    // Where the last link runs along the flange's axis, the housing stops short of its
+    // midpoint, so that the link still shows.
+    Cylinder& last = scene.housings.back();
+    double length = last.length();
+    if (segment(n - 1) >= kShortest) {
+        const double free = segment(n - 1) / 2 - ArmScene::kFlangeThickness * scale;
+        length = std::min(length, 0.8 * std::max(0.0, free));
+    }
+    last.from = disc - axis * length;
+    last.to = disc;
     return scene;
 }
 

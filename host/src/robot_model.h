@@ -60,19 +60,27 @@ struct ArmScene {
     // From the base origin to joint 0's origin, then between consecutive joints' origins up
     // to the flange; segments shorter than a millimetre are left out.
     std::vector<Cylinder> links;
-    // One per joint: a short, wider cylinder along the joint's axis, centred on its origin.
+    // One per joint: a short, wider cylinder along the joint's axis, centred on its origin;
+    // the last one ends at the flange's disc instead, behind the flange, and stops short of
+    // the last link's midpoint.
     std::vector<Cylinder> housings;
-    // A thin disc behind the flange face, along the flange's z axis.
+    // A thin disc ending at the flange's face (the last joint frame's origin), along the
+    // flange's z axis.
     Cylinder flange;
     std::vector<double> flangePose;
     std::vector<double> toolPose;
 
-    // Radii and lengths as fractions of RobotModel::linkLengthSum().
+    // Radii and lengths as fractions of RobotModel::linkLengthSum(), for the long links.
     static constexpr double kLinkRadius = 0.035;
-    static constexpr double kHousingRadius = 0.05;
-    static constexpr double kHousingLength = 0.12;
-    static constexpr double kFlangeRadius = 0.04;
+    static constexpr double kHousingRadius = 0.048;
+    static constexpr double kHousingLength = 0.09;  // housings keep this ratio to their radius
+    static constexpr double kFlangeRadius = 0.04;   // at most the last housing's radius
     static constexpr double kFlangeThickness = 0.01;
+    // Short links (a wrist) get narrower parts, so that each link still shows between the
+    // housings at its ends: a housing's radius is at most this fraction of the shortest
+    // link beside it, and a link's radius at most kLinkToHousing of its housings' radii.
+    static constexpr double kHousingToLink = 0.3;
+    static constexpr double kLinkToHousing = 0.75;
 };
 
 // The arm's scene at the joint angles q; an empty scene (no cylinders, empty poses) when q

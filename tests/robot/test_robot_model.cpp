@@ -173,20 +173,55 @@ TEST(ArmScene, LinksJoinConsecutiveJointOriginsAndHousingsSitOnTheAxes) {
         for (std::size_t i = 0; i < joined.size(); ++i) {
             EXPECT_LT((scene.links[i].from - chain[joined[i].first]).norm(), 1e-12) << i;
             EXPECT_LT((scene.links[i].to - chain[joined[i].second]).norm(), 1e-12) << i;
-            EXPECT_DOUBLE_EQ(scene.links[i].radius, ArmScene::kLinkRadius * scale);
+            EXPECT_LE(scene.links[i].radius, ArmScene::kLinkRadius * scale);
         }
+        // The long links get the full radius; the short base column and the wrist narrower
+        // parts.
+        EXPECT_DOUBLE_EQ(scene.links[0].radius,
+                         ArmScene::kLinkToHousing * ArmScene::kHousingToLink * 0.16);
+        EXPECT_DOUBLE_EQ(scene.links[1].radius, ArmScene::kLinkRadius * scale);
+        EXPECT_DOUBLE_EQ(scene.housings[1].radius, ArmScene::kHousingRadius * scale);
+        EXPECT_NEAR(scene.housings[4].radius, ArmScene::kHousingToLink * 0.1, 1e-12);
 
         ASSERT_EQ(scene.housings.size(), 6u);
         for (std::size_t i = 0; i < 6; ++i) {
             const Cylinder& h = scene.housings[i];
-            EXPECT_LT((h.midpoint() - originOf(frames[i])).norm(), 1e-12) << i;
-            EXPECT_NEAR(h.length(), ArmScene::kHousingLength * scale, 1e-12);
+            // Centred on the joint, but for the last one, which ends behind the flange.
+            const Eigen::Vector3d centre = i < 5 ? h.midpoint() : h.to;
+            const Eigen::Vector3d expected = i < 5 ? originOf(frames[i]) : scene.flange.from;
+            EXPECT_LT((centre - expected).norm(), 1e-12) << i;
+            if (i < 5) {
+                EXPECT_NEAR(h.length() / h.radius,
+                            ArmScene::kHousingLength / ArmScene::kHousingRadius, 1e-12);
+            }
             EXPECT_LT(((h.to - h.from).normalized() - zAxisOf(frames[i])).norm(), 1e-12) << i;
-            EXPECT_GT(h.radius, scene.links[0].radius);
+        }
+        // Each link is thinner than the housings at its ends, and its midpoint lies outside
+        // them: the link shows there.
+        const std::vector<std::pair<int, int>> ends = {{-1, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
+        for (std::size_t i = 0; i < scene.links.size(); ++i) {
+            const Cylinder& link = scene.links[i];
+            for (int joint : {ends[i].first, ends[i].second}) {
+                if (joint < 0) continue;
+                const Cylinder& h = scene.housings[joint];
+                EXPECT_LT(link.radius, h.radius) << "link " << i << ", joint " << joint;
+                const Eigen::Vector3d axis = (h.to - h.from).normalized();
+                const Eigen::Vector3d rel = link.midpoint() - h.midpoint();
+                const double along = std::abs(rel.dot(axis));
+                const double across = (rel - rel.dot(axis) * axis).norm();
+                EXPECT_TRUE(along > h.length() / 2 || across > h.radius)
+                    << "link " << i << " midpoint inside the housing of joint " << joint;
+            }
         }
 
-        // The flange disc ends at the flange's face; the tool pose is the tool's.
+        // The flange disc ends at the flange's face, with nothing in front of it; the tool
+        // pose is the tool's.
         EXPECT_LT((scene.flange.to - originOf(frames[5])).norm(), 1e-12);
+        EXPECT_NEAR(scene.flange.length(), ArmScene::kFlangeThickness * scale, 1e-12);
+        EXPECT_LE(scene.flange.radius, scene.housings[5].radius);
+        for (const Eigen::Vector3d& end : {scene.housings[5].from, scene.housings[5].to}) {
+            EXPECT_LT((end - originOf(frames[5])).dot(zAxisOf(frames[5])), 0.0);
+        }
         EXPECT_LT(((scene.flange.to - scene.flange.from).normalized() - zAxisOf(frames[5])).norm(),
                   1e-12);
         EXPECT_EQ(scene.flangePose, frames[5]);

@@ -133,6 +133,7 @@ void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
         inst.viewApi->ui->interaction->keyboards = std::make_shared<PendantKeyboardManager>();
         auto view = std::make_shared<RenderView3D>();
         view->setFrames(inst.document->features);
+        view->setRobot(inst.document->robot.value_or(builtInRobot()));
         inst.viewApi->ui->interaction->render = view;
     });
     installation_->dataModel->onChange = [this]() { refreshTitle(); };

@@ -31,6 +31,8 @@
 #include <Qt3DRender/QViewport>
 #include <cmath>
 
+#include "gui/robot_arm_3d.h"
+
 namespace quarvel {
 namespace host {
 namespace {
@@ -165,6 +167,7 @@ void RenderView3D::build() {
         root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpDot_ = nullptr;
         boxEntities_.clear();
         markerEntities_.clear();
+        arm_.reset();
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
     });
@@ -203,6 +206,19 @@ void RenderView3D::build() {
     rebuildStatic();
     rebuildPlugin();
     rebuildTcp();
+    buildArm();
+}
+
+void RenderView3D::setRobot(const RobotSpec& robot) {
+    robot_ = std::make_unique<RobotModel>(robot);
+    buildArm();
+}
+
+void RenderView3D::buildArm() {
+    arm_.reset();
+    if (!root_ || !robot_) return;
+    arm_ = std::make_unique<RobotArm3D>(root_, opaque_, *robot_);
+    arm_->applyOptions(options_ | kHostOptions);
 }
 
 void RenderView3D::applyCamera() {
@@ -388,6 +404,7 @@ void RenderView3D::setShowOptions(int mask) {
     options_ = mask;
     rebuildStatic();
     rebuildPlugin();
+    if (arm_) arm_->applyOptions(options_ | kHostOptions);
 }
 
 void RenderView3D::setFrames(const std::vector<FeatureSpec>& frames) {

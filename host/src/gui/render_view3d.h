@@ -28,6 +28,9 @@ class QRenderCapture;
 namespace quarvel {
 namespace host {
 
+class RobotArm3D;
+class RobotModel;
+
 // The pendant's 3D robot view, drawn with Qt3D, as the plug-ins' render interface. It keeps
 // the scene the plug-ins build (see RecordingRenderInterface) and draws it: boxes with their
 // pose (base frame), size along their own axes and RGBA colour; coordinate markers as RGB
@@ -36,7 +39,7 @@ namespace host {
 //
 // Display options, one bit each (the node page asks for 77 = bits 0, 2, 3 and 6):
 //   bit 0   base frame triad             bit 4   tool frame triad
-//   bit 1   robot arm (none drawn here)  bit 5   (unused)
+//   bit 1   robot arm (see kHostOptions) bit 5   (unused)
 //   bit 2   floor grid                   bit 6   plug-in boxes and coordinate markers
 //   bit 3   installation frames
 // The TCP and its trail show whenever a program has put them there. Before any plug-in
@@ -48,6 +51,9 @@ class RenderView3D : public QObject, public RecordingRenderInterface {
     Q_OBJECT
 public:
     static constexpr int kAllOptions = 0x5D;
+    // Shown whatever the plug-ins ask: the arm (the node page's 77 leaves it out, but a zone
+    // is placed relative to the arm it slows down).
+    static constexpr int kHostOptions = 0x02;
 
     RenderView3D();
     ~RenderView3D() override;
@@ -64,6 +70,9 @@ public:
 
     // The installation's frames, drawn as labelled triads; "Tool" is the tool frame.
     void setFrames(const std::vector<FeatureSpec>& frames);
+    // The arm drawn in the view, at its home joints.
+    void setRobot(const RobotSpec& robot);
+    RobotArm3D* arm() const { return arm_.get(); }
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
@@ -96,7 +105,11 @@ private:
     void placeTcpDot();
     void addTrailSegment(const std::vector<double>& from, const std::vector<double>& to);
 
+    void buildArm();
+
     QColor background_{235, 238, 242};
+    std::unique_ptr<RobotModel> robot_;
+    std::unique_ptr<RobotArm3D> arm_;
     scene::Camera camera_;
     std::vector<FeatureSpec> frames_;
     std::vector<double> tcp_;
