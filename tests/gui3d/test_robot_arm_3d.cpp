@@ -6,11 +6,14 @@
 
 #include <robot_math/robot_math.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
 #include "gui/robot_arm_3d.h"
+#include "gui/run_panel.h"
 #include "installation_document.h"
 #include "loaded_bundle.h"
 #include "robot_model.h"
@@ -68,13 +71,19 @@ private slots:
     void linksFollowTheJoints();
     void toolFrameFollowsItsDisplayBit();
     void installationsOwnArmIsDrawn();
+    void armFollowsTheTcpThroughAProgramRun();
+    void armOutOfReachStaysAndTheLogSaysSoOnce();
 
 private:
     void open(std::optional<RobotSpec> robot);
     // Every link's midpoint in the link colour; `what` names the arm in messages.
     void expectLinksDrawn(const RobotModel& model, const std::vector<double>& q, const char* what);
 
+    // A program file of straight moves at 0.5 m/s, the tool pointing down.
+    QString programFile(const std::vector<std::array<double, 3>>& points);
+
     std::unique_ptr<PendantWindow> window_;
+    QTemporaryDir dir_;
 };
 
 void TestRobotArm3D::initTestCase() {
@@ -172,6 +181,95 @@ void TestRobotArm3D::installationsOwnArmIsDrawn() {
     RenderView3D& view = *window_->renderView();
     QCOMPARE(view.arm()->model().spec().name, std::string("Post and boom"));
     expectLinksDrawn(RobotModel(gantry), gantry.home, "the installation's arm");
+}
+
+QString TestRobotArm3D::programFile(const std::vector<std::array<double, 3>>& points) {
+    nlohmann::json program = {
+        {"cycle", 0.002}, {"max_linear_velocity", 1.5}, {"acceleration", 2.5}};
+    program["start"] = {points[0][0], points[0][1], points[0][2], kPi, 0.0, 0.0};
+    program["moves"] = nlohmann::json::array();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        program["moves"].push_back(
+            {{"to", {points[i][0], points[i][1], points[i][2], kPi, 0.0, 0.0}}, {"speed", 0.5}});
+    }
+    const QString path = dir_.filePath(QString("program%1.json").arg(points.size()));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(program.dump()));
+    return path;
+}
+
+void TestRobotArm3D::armFollowsTheTcpThroughAProgramRun() {
+    open(std::nullopt);
+    RenderView3D& view = *window_->renderView();
+    const RobotModel& model = view.arm()->model();
+    ProgramRunPanel& panel = *window_->runPanel();
+    panel.setPlaybackSpeed(5.0);
+    QVERIFY(window_->runProgram(
+        programFile({{0.5, -0.5, 0.3}, {0.5, 0.2, 0.3}, {0.3, 0.3, 0.1}, {0.3, -0.4, 0.1}})));
+    // Every frame shown: the arm's tool on the TCP the view shows.
+    int frames = 0;
+    std::vector<double> previous;
+    int moved = 0;
+    while (panel.isPlaying()) {
+        QTest::qWait(20);
+        const auto tcp = view.tcp();
+        if (tcp.size() != 6) continue;
+        const auto tool = model.toolPose(view.arm()->joints());
+        QVERIFY2(lumo::robot_math::pose_distance(tool, tcp) <= 1e-4,
+                 qPrintable(QString("frame %1: %2 m off")
+                                .arg(frames)
+                                .arg(lumo::robot_math::pose_distance(tool, tcp))));
+        moved += !previous.empty() && previous != view.arm()->joints();
+        previous = view.arm()->joints();
+        ++frames;
+    }
+    QVERIFY2(frames > 10, qPrintable(QString::number(frames)));
+    QVERIFY(moved > frames / 2);
+    // At the end, the arm is at the end of the program: 0.3, -0.4, 0.1, pointing down.
+    const auto end = model.toolPose(view.arm()->joints());
+    QVERIFY(lumo::robot_math::pose_distance(end, {0.3, -0.4, 0.1, kPi, 0, 0}) < 1e-4);
+    QVERIFY(lumo::robot_math::pose_angle_distance(end, {0.3, -0.4, 0.1, kPi, 0, 0}) < 1e-4);
+    QVERIFY(!panel.logText().contains("cannot reach"));
+    // Drawn there: the upper arm and the forearm show at their midpoints (the short wrist
+    // links may be hidden behind housings from this side).
+    const QImage frame = view.captureSettled();
+    const ArmScene scene = armScene(model, view.arm()->joints());
+    for (std::size_t i : {1, 2}) {
+        const QColor seen =
+            closestAt(frame, view, scene.links[i].midpoint(), RobotArm3D::linkColour());
+        QVERIFY2(distance(seen, RobotArm3D::linkColour()) < 20,
+                 qPrintable(QString("link %1 at the end: %2").arg(i).arg(seen.name())));
+    }
+}
+
+void TestRobotArm3D::armOutOfReachStaysAndTheLogSaysSoOnce() {
+    open(std::nullopt);
+    RenderView3D& view = *window_->renderView();
+    const RobotModel& model = view.arm()->model();
+    ProgramRunPanel& panel = *window_->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    // Out beyond the arm, back in, and out again.
+    QVERIFY(window_->runProgram(programFile(
+        {{0.4, 0.0, 0.3}, {1.3, 0.0, 0.3}, {0.4, 0.0, 0.3}, {0.4, 0.0, 0.3}, {1.3, 0.0, 0.3}})));
+    const QString log = panel.logText();
+    QCOMPARE(log.count("The arm cannot reach the TCP"), 1);
+    // Said at the time the TCP left the arm's reach, while the TCP was on its way out.
+    const auto& plan = view.arm()->plannedRun();
+    QVERIFY(plan.firstLost.has_value());
+    const double lostAt = panel.result().trace[*plan.firstLost].time;
+    QVERIFY2(log.contains(QString::number(lostAt, 'f', 3) + " s  The arm cannot reach"),
+             qPrintable(log));
+    // The arm stays at its last reachable pose: the TCP of a row it reached.
+    const auto tool = model.toolPose(view.arm()->joints());
+    const auto& trace = panel.result().trace;
+    std::size_t last = trace.size() - 1;
+    while (last > 0 && !plan.reached[last]) --last;
+    QVERIFY(last < trace.size() - 1);
+    QVERIFY(lumo::robot_math::pose_distance(
+                tool, {trace[last].position[0], trace[last].position[1], trace[last].position[2],
+                       trace[last].angles[0], trace[last].angles[1], trace[last].angles[2]}) <
+            1e-4);
 }
 
 int main(int argc, char** argv) {

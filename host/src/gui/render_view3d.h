@@ -76,6 +76,7 @@ public:
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
+    const std::vector<double>& tcp() const { return tcp_; }
     const std::vector<std::vector<double>>& trail() const { return trail_; }
 
     // The widget that holds the 3D window (created on first use).

@@ -50,7 +50,7 @@ Qt3DRender::QMaterial* unlit(const QColor& colour, Qt3DCore::QNode* owner) {
 
 RobotArm3D::RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
                        const RobotModel& model)
-    : model_(model), joints_(model.spec().home), layer_(layer) {
+    : model_(model), solver_(model), joints_(model.spec().home), layer_(layer) {
     armGroup_ = new Qt3DCore::QEntity(parent);
     toolGroup_ = new Qt3DCore::QEntity(parent);
     const ArmScene scene = armScene(model_, joints_);
@@ -119,6 +119,16 @@ void RobotArm3D::setJoints(const std::vector<double>& q) {
     if (q.size() != model_.joints()) return;
     joints_ = q;
     update();
+}
+
+std::optional<double> RobotArm3D::planRun(const std::vector<controller::TraceRow>& trace) {
+    run_ = followTrace(solver_, model_.spec().home, trace);
+    if (!run_.firstLost) return std::nullopt;
+    return trace[*run_.firstLost].time;
+}
+
+void RobotArm3D::showRow(std::size_t row) {
+    if (row < run_.joints.size()) setJoints(run_.joints[row]);
 }
 
 void RobotArm3D::applyOptions(int mask) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "arm_path.h"
 #include "robot_model.h"
 
 namespace Qt3DCore {
@@ -40,6 +41,14 @@ public:
     // Moves the arm to the joint angles q (radians); ignored unless q holds one value per
     // joint.
     void setJoints(const std::vector<double>& q);
+    // Solves the arm along a program run's trace, for showRow. Returns the time of the first
+    // row the arm cannot follow (out of reach within the joint limits), if any.
+    std::optional<double> planRun(const std::vector<controller::TraceRow>& trace);
+    // Moves the arm to its joints at that row of the planned run (the last reachable ones
+    // where it was lost); nothing without a plan or beyond it.
+    void showRow(std::size_t row);
+    const ArmPath& plannedRun() const { return run_; }
+
     // What is shown, from the view's display options: the arm with bit 1, the tool frame
     // with bit 4.
     void applyOptions(int mask);
@@ -55,7 +64,9 @@ private:
     void update();
 
     RobotModel model_;
+    InverseKinematics solver_;
     std::vector<double> joints_;
+    ArmPath run_;
     // Gone already when the view's window took the scene with it.
     QPointer<Qt3DCore::QEntity> armGroup_;
     QPointer<Qt3DCore::QEntity> toolGroup_;
