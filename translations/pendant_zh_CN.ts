@@ -248,6 +248,10 @@
         <source>%1: a program is being simulated; run it when that has finished.</source>
         <translation>%1：正在仿真程序，请在仿真结束后再运行。</translation>
     </message>
+    <message>
+        <source>The arm cannot reach the TCP within its joint limits: it stays at its last reachable pose.</source>
+        <translation>机械臂在关节限位内无法到达 TCP：保持在最后可到达的位姿。</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::ZoneCheckDialog</name>

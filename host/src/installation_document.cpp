@@ -120,6 +120,9 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         }
         doc.nodes = *nodes;
     }
+    if (const auto robot = root.find("robot"); robot != root.end()) {
+        doc.robot = RobotSpec::fromJson(*robot, source);
+    }
     return doc;
 }
 
@@ -144,6 +147,9 @@ nlohmann::json InstallationDocument::toJson() const {
                                     {"resolvable", f.resolvable}});
     }
     root["nodes"] = nodes;
+    if (robot) {
+        root["robot"] = robot->toJson();
+    }
     return root;
 }
 

@@ -158,6 +158,8 @@ TEST_F(Pendant, RejectsBadInstallationsAndWritesNothing) {
          "features[0].joggable must be true or false"},
         {R"({"nodes": []})", "\"nodes\" must be an object"},
         {R"({"nodes": {"Reduce": {"cubes": 5}}})", "nodes.Reduce.cubes must be a string"},
+        {R"({"robot": []})", "\"robot\" must be an object"},
+        {R"({"robot": {"name": "Arm"}})", "robot.dh is missing"},
     };
     for (const auto& c : cases) {
         const std::string file = path("installation.json");

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "gui/render_view3d.h"
+#include "gui/robot_arm_3d.h"
 #include "plugin_host.h"
 #include "program_simulation.h"
 
@@ -128,6 +129,12 @@ void ProgramRunPanel::play() {
         lines_.push_back({end, tr("The controller stopped the script: %1")
                                    .arg(QString::fromStdString(result_.error))});
     }
+    if (view_ && view_->arm()) {
+        if (const auto lost = view_->arm()->planRun(result_.trace)) {
+            lines_.push_back({*lost, tr("The arm cannot reach the TCP within its joint limits: "
+                                        "it stays at its last reachable pose.")});
+        }
+    }
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const TimedLine& a, const TimedLine& b) { return a.time < b.time; });
 
@@ -180,6 +187,7 @@ void ProgramRunPanel::showUntil(double time) {
     if (shownRows_ > first) {
         const auto& row = trace[shownRows_ - 1];
         view_->setTcp({row.position[0], row.position[1], row.position[2], 0, 0, 0}, false);
+        if (view_->arm()) view_->arm()->showRow(shownRows_ - 1);
     }
 }
 
