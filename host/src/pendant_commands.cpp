@@ -298,11 +298,23 @@ int gui(PluginHost& host, const Options& options, std::ostream& err) {
         return 1;
     }
     const int unit = options.unit == "in" ? 1 : (options.unit == "mm" ? 0 : -1);
-    PendantWindow window(host, loadInstallation(options),
-                         QString::fromStdString(options.installation), unit);
-    // An installation that could not be opened is reported in the window, which starts
-    // empty.
+    // An installation that cannot be read is reported in the window, which starts with an
+    // empty installation and no file, so that saving asks where to.
+    std::shared_ptr<InstallationDocument> document;
+    QString problem;
+    try {
+        document = loadInstallation(options);
+    } catch (const std::exception& e) {
+        document = std::make_shared<InstallationDocument>();
+        problem = QString::fromStdString(e.what());
+    }
+    PendantWindow window(
+        host, document,
+        problem.isEmpty() ? QString::fromStdString(options.installation) : QString(), unit);
     window.show();
+    if (!problem.isEmpty()) {
+        window.showError(PendantWindow::tr("Open installation"), problem);
+    }
     if (!options.program.empty()) {
         window.runProgram(QString::fromStdString(options.program));
     }
@@ -559,9 +571,12 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
             try {
                 InstallationDocument::load(options.installation);
             } catch (const std::exception& e) {
-                // For the check, a bad installation is bad input like a bad option.
-                err << "pendant: " << e.what() << "\n";
-                return options.command == "check" ? 2 : 1;
+                // The window opens anyway and shows the problem itself.
+                if (options.command != "gui") {
+                    // For the check, a bad installation is bad input like a bad option.
+                    err << "pendant: " << e.what() << "\n";
+                    return options.command == "check" ? 2 : 1;
+                }
             }
         }
         controller::Program program;

@@ -65,6 +65,8 @@ public:
     // The 3D view the node draws into.
     RenderView3D* renderView() const { return renderView_.get(); }
     QTreeWidget* tree() const { return tree_; }
+    // A warning box (object name "error_box"), not modal to the event loop.
+    void showError(const QString& title, const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,7 +82,6 @@ private:
     // While a run is simulated: reports that `what` has to wait, and returns true.
     bool refuseWhileSimulating(const QString& what);
     void refreshTitle();
-    void showError(const QString& title, const QString& text);
 
     PluginHost& host_;
     std::shared_ptr<RenderView3D> renderView_;
