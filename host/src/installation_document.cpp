@@ -201,7 +201,14 @@ nlohmann::json InstallationDocument::toJson() const {
         }
         nlohmann::json frame = f.stored;
         frame["name"] = f.name;
-        keep(frame, "pose", f.pose, std::vector<double>(6, 0.0));
+        if (auto pose = frame.find("pose"); pose != frame.end() && pose->size() == f.pose.size()) {
+            // Only the coordinates that moved are written anew.
+            for (std::size_t k = 0; k < f.pose.size(); ++k) {
+                if ((*pose)[k].get<double>() != f.pose[k]) (*pose)[k] = f.pose[k];
+            }
+        } else {
+            keep(frame, "pose", f.pose, std::vector<double>(6, 0.0));
+        }
         keep(frame, "joggable", f.joggable, true);
         keep(frame, "defined", f.defined, true);
         keep(frame, "resolvable", f.resolvable, true);

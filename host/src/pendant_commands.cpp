@@ -298,25 +298,11 @@ int gui(PluginHost& host, const Options& options, std::ostream& err) {
         return 1;
     }
     const int unit = options.unit == "in" ? 1 : (options.unit == "mm" ? 0 : -1);
-    // An installation that cannot be read is reported in the window, which starts with an
-    // empty installation and no file, so that saving asks where to.
-    std::shared_ptr<InstallationDocument> document;
-    QString problem;
-    try {
-        document = loadInstallation(options);
-    } catch (const std::exception& e) {
-        document = std::make_shared<InstallationDocument>();
-        problem = QString::fromStdString(e.what());
-    }
-    PendantWindow window(
-        host, document,
-        problem.isEmpty() ? QString::fromStdString(options.installation) : QString(), unit);
-    window.show();
-    if (!problem.isEmpty()) {
-        window.showError(PendantWindow::tr("Open installation"), problem);
-    }
+    // An installation that cannot be read is reported in the window, which starts empty.
+    auto window = PendantWindow::forFile(host, QString::fromStdString(options.installation), unit);
+    window->show();
     if (!options.program.empty()) {
-        window.runProgram(QString::fromStdString(options.program));
+        window->runProgram(QString::fromStdString(options.program));
     }
     return QCoreApplication::exec();
 }

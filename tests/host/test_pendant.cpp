@@ -1,5 +1,6 @@
 // The pendant command and its installation documents, bad input first.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -189,6 +190,102 @@ TEST_F(Pendant, OpenLoadsTheExampleInstallation) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Title:        Reduce"), std::string::npos);
     EXPECT_NE(r.out.find("Script lines: 161"), std::string::npos) << r.out;
+}
+
+TEST_F(Pendant, InstallationThatCannotBeReadIsNamedInPlainWords) {
+    struct Case {
+        std::string file;
+        std::string problem;
+    };
+    const std::string folder = path("folder.json");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::vector<Case> cases = {
+        {path("missing.json"), "cannot open the installation file: there is no such file"},
+        {folder, "cannot open the installation file: it is a directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"open", "script", "info"}) {
+            const Result r = pendant({command, "--installation", c.file});
+            EXPECT_EQ(r.code, 1) << command;
+            EXPECT_EQ(r.err, "pendant: " + c.file + ": " + c.problem + "\n") << r.err;
+        }
+    }
+}
+
+TEST(InstallationDocument, UnreadableFileIsNamedInPlainWords) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    const std::string file = QDir(dir.path()).filePath("locked.json").toStdString();
+    testfiles::writeAll(file, "{}");
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(file), QFileDevice::WriteOwner));
+    try {
+        InstallationDocument::load(file);
+        FAIL() << "read";
+    } catch (const HostError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  file + ": cannot open the installation file: permission denied");
+    }
+}
+
+TEST(InstallationDocument, SavedAsWrittenWhenNothingChanged) {
+    // Written by hand: members left out, numbers written as integers, a member the pendant
+    // does not know. Saved unchanged, the file stays byte for byte what it was.
+    const std::string text = R"({
+  "comment": "cell 4",
+  "features": [
+    {
+      "name": "Base"
+    },
+    {
+      "joggable": false,
+      "name": "Table",
+      "pose": [
+        0.5,
+        0.1,
+        0,
+        0,
+        0,
+        0.3
+      ]
+    }
+  ],
+  "nodes": {
+    "Reduce": {
+      "cubes": "[]"
+    }
+  }
+}
+)";
+    QTemporaryDir dir;
+    const std::string file = QDir(dir.path()).filePath("hand.json").toStdString();
+    testfiles::writeAll(file, text);
+    auto doc = InstallationDocument::load(file);
+    doc.save(file);
+    EXPECT_EQ(testfiles::readAll(file), text);
+
+    // A change shows where it is made, and only there.
+    doc.features[0].pose[2] = 0.25;
+    doc.features[1].joggable = true;
+    doc.unit = 1;
+    doc.save(file);
+    const auto saved = nlohmann::json::parse(testfiles::readAll(file));
+    auto expected = nlohmann::json::parse(text);
+    expected["features"][0]["pose"] = {0.0, 0.0, 0.25, 0.0, 0.0, 0.0};
+    expected["features"][1]["joggable"] = true;
+    expected["unit"] = 1;
+    EXPECT_EQ(saved, expected);
+    // The untouched pose keeps its integers as written.
+    EXPECT_TRUE(saved["features"][1]["pose"][2].is_number_integer());
+}
+
+TEST(InstallationDocument, NewDocumentIsWrittenWithEveryMember) {
+    InstallationDocument doc;
+    quarvel::host::FeatureSpec base;
+    base.name = "Base";
+    doc.features.push_back(base);
+    EXPECT_EQ(doc.toJson().dump(),
+              R"({"features":[{"defined":true,"joggable":true,"name":"Base",)"
+              R"("pose":[0.0,0.0,0.0,0.0,0.0,0.0],"resolvable":true}],"nodes":{},"unit":0})");
 }
 
 TEST(InstallationDocument, DefaultsAndRoundTrip) {

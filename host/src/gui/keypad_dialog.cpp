@@ -315,7 +315,7 @@ void KeypadDialog::revalidate() {
         auto* range =
             dynamic_cast<lumo::tarv_scope::DoubleRangeValidator*>(keyboard_.validator.get());
         const auto limits = range ? range->range() : std::nullopt;
-        if (limits && !entry_->text().trimmed().isEmpty()) {
+        if (limits) {
             shown = tr("Error: The value is between %1 and %2 %3.")
                         .arg(shownNumber(limits->first), shownNumber(limits->second), unit_);
         }
@@ -335,13 +335,20 @@ QString KeypadDialog::refusalReason(const QString& text) const {
     // underscore makes the text acceptable.
     QStringList refused;
     if (keyboard_.validator) {
+        QString candidates;
         for (const QChar c : text) {
-            if (c.isLetterOrNumber() || c == '_') continue;
-            const QString named = c == ' ' ? tr("space") : QString("\"%1\"").arg(c);
-            if (refused.contains(named)) continue;
+            if (!c.isLetterOrNumber() && c != '_' && !candidates.contains(c)) candidates += c;
+        }
+        const auto acceptedWithout = [this, &text](const QString& characters) {
             QString probe = text;
-            probe.replace(c, '_');
-            if (keyboard_.validator->isValid(probe.toStdString())) refused << named;
+            for (const QChar c : characters) probe.replace(c, '_');
+            return keyboard_.validator->isValid(probe.toStdString());
+        };
+        const bool all = !candidates.isEmpty() && acceptedWithout(candidates);
+        for (const QChar c : candidates) {
+            if (all || acceptedWithout(QString(c))) {
+                refused << (c == ' ' ? tr("space") : QString("\"%1\"").arg(c));
+            }
         }
     }
     if (!refused.isEmpty()) {

@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -127,6 +128,28 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
         size = size.boundedTo(shown->availableGeometry().size());
     }
     resize(size);
+}
+
+std::unique_ptr<PendantWindow> PendantWindow::forFile(PluginHost& host, const QString& path,
+                                                      int unit) {
+    auto document = std::make_shared<InstallationDocument>();
+    QString problem;
+    if (!path.isEmpty()) {
+        try {
+            *document = InstallationDocument::load(path.toStdString());
+        } catch (const std::exception& e) {
+            problem = QString::fromStdString(e.what());
+        }
+    }
+    auto window =
+        std::make_unique<PendantWindow>(host, document, problem.isEmpty() ? path : QString(), unit);
+    if (!problem.isEmpty()) {
+        // After the window is shown, so that the box comes up over it.
+        PendantWindow* shown = window.get();
+        QTimer::singleShot(
+            0, shown, [shown, problem]() { shown->showError(tr("Open installation"), problem); });
+    }
+    return window;
 }
 
 PendantWindow::~PendantWindow() {
@@ -330,13 +353,9 @@ void PendantWindow::showFramesDialog() {
     // Positions in the installation's unit, angles in degrees; the document keeps metres
     // and radians. A cell left as it was shown keeps its value exactly.
     const DisplayUnit unit{installation_->document->unit};
-    const double perDegree = M_PI / 180.0;
-    const double scales[6] = {1.0 / unit.perMetre(),
-                              1.0 / unit.perMetre(),
-                              1.0 / unit.perMetre(),
-                              perDegree,
-                              perDegree,
-                              perDegree};
+    const double degreesPerRadian = 180.0 / M_PI;
+    const double perStored[6] = {unit.perMetre(),  unit.perMetre(),  unit.perMetre(),
+                                 degreesPerRadian, degreesPerRadian, degreesPerRadian};
     auto* table = new QTableWidget(static_cast<int>(features.size()), 7, dialog);
     table->setObjectName("frames_table");
     const QString length = QString(" (%1)").arg(unit.length());
@@ -350,7 +369,7 @@ void PendantWindow::showFramesDialog() {
         for (int c = 0; c < 6; ++c) {
             const double v =
                 c < static_cast<int>(features[r].pose.size()) ? features[r].pose[c] : 0;
-            const QString shown = QString::number(v / scales[c], 'g', 10);
+            const QString shown = QString::number(v * perStored[c], 'g', 10);
             auto* item = new QTableWidgetItem(shown);
             item->setData(Qt::UserRole, shown);
             item->setData(Qt::UserRole + 1, v);
@@ -362,7 +381,7 @@ void PendantWindow::showFramesDialog() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, table, scales]() {
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, table, perStored]() {
         if (!installation_) return;
         auto& frames = installation_->document->features;
         // Every row is checked before any frame moves.
@@ -378,7 +397,7 @@ void PendantWindow::showFramesDialog() {
                     continue;
                 }
                 bool ok = false;
-                pose[c] = item->text().toDouble(&ok) * scales[c];
+                pose[c] = item->text().toDouble(&ok) / perStored[c];
                 all = all && ok && std::isfinite(pose[c]);
             }
             if (!all) {

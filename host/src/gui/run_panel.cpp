@@ -27,6 +27,8 @@ QString seconds(double t) { return QString::number(t, 'f', 3) + " s"; }
 ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
     chart_.setUnit(unit_);
     chart_.show(result_, 0.0);
+    // Beside the plot, so that a low panel keeps room for the plot and its axes.
+    chart_.chart()->legend()->setAlignment(Qt::AlignRight);
     setObjectName("program_run");
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout();

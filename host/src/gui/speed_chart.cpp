@@ -107,6 +107,7 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     auto* time = static_cast<QValueAxis*>(chart_->axes(Qt::Horizontal).first());
     auto* value = static_cast<QValueAxis*>(chart_->axes(Qt::Vertical).first());
     value->setTitleText(shownUnit ? display.speed() : QObject::tr("m/s"));
+    if (shownUnit) value->setLabelFormat(display.inches() ? "%.1f" : "%.0f");
 
     const auto& trace = result.trace;
     const size_t step = std::max<size_t>(1, trace.size() / kMostPoints);
@@ -145,7 +146,8 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         auto* mark = new QLineSeries(chart_);
         mark->setName(QObject::tr("Zone %1 entry").arg(entry.zone));
         const size_t colours = sizeof(kZoneColours) / sizeof(kZoneColours[0]);
-        mark->setColor(kZoneColours[static_cast<size_t>(std::abs(entry.zone)) % colours]);
+        const long index = (static_cast<long>(entry.zone) - 1) % static_cast<long>(colours);
+        mark->setColor(kZoneColours[index < 0 ? index + colours : index]);
         mark->append(entry.time, 0.0);
         mark->append(entry.time, entry.limit * scale);
         chart_->addSeries(mark);
