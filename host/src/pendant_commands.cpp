@@ -55,6 +55,7 @@ struct Options {
     std::string select;
     std::string unit;
     std::string program;
+    std::string keypad;
     std::string lang;
     // check
     std::string deceleration;
@@ -77,6 +78,8 @@ const char* kUsage =
     "  screenshot --out PAGE.png [--select NAME] [--unit mm|in] [--program PROGRAM]\n"
     "                  a picture of the node's page, with the named zone selected; with a\n"
     "                  display, of the whole window, after PROGRAM has run in it\n"
+    "             [--keypad FIELD]\n"
+    "                  the keypad of the page's field FIELD (its object name) instead\n"
     "  gui [--unit mm|in] [--program PROGRAM]\n"
     "                  the pendant's window with the installation (needs a display)\n"
     "  check [--deceleration A] [--latency T] [--max-speed V] [--approaches N] [--seed S]\n"
@@ -116,6 +119,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             if (!value(options.unit)) return false;
         } else if (arg == "--program") {
             if (!value(options.program)) return false;
+        } else if (arg == "--keypad") {
+            if (!value(options.keypad)) return false;
         } else if (arg == "--lang") {
             if (!value(options.lang)) return false;
         } else if (arg == "--deceleration") {
@@ -229,6 +234,22 @@ void savePicture(const QPixmap& picture, const Options& options, const char* wha
         << options.out << "\n";
 }
 
+// The keypad of the field named `options.keypad` under `root`, as a tap opens it.
+void saveKeypad(PendantKeyboardManager& keyboards, QWidget* root, const Options& options,
+                std::ostream& out) {
+    auto* field = root->findChild<QWidget*>(QString::fromStdString(options.keypad));
+    if (field == nullptr) {
+        throw HostError("the page has no field named " + quoted(options.keypad));
+    }
+    KeypadDialog* keypad = keyboards.open(field);
+    if (keypad == nullptr) {
+        throw HostError("the field " + quoted(options.keypad) + " has no keypad open to it");
+    }
+    runPendingEvents();
+    savePicture(keypad->grab(), options, "Keypad", out);
+    keypad->close();
+}
+
 // The page as the operator sees it: built as `open` does, shown at the form's size, with
 // the named zone selected, then drawn into a PNG. With a display, the whole pendant window
 // with its 3D view; without one (offscreen), the page alone, its 3D frame empty.
@@ -269,12 +290,16 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
                           : std::string("The 3D view drew no frame\n"));
         }
         runPendingEvents();
+        if (!options.keypad.empty()) {
+            saveKeypad(*window.keyboards(), &window, options, out);
+            return 0;
+        }
         savePicture(window.screen()->grabWindow(window.winId()), options, "Window", out);
         return 0;
     }
     // The page as it is on the pendant, keypads included; no 3D view without a display.
-    auto installation =
-        host.open(document, HostServices{nullptr, std::make_shared<PendantKeyboardManager>()});
+    auto keyboards = std::make_shared<PendantKeyboardManager>();
+    auto installation = host.open(document, HostServices{nullptr, keyboards});
     QWidget* container = installation->container.get();
     auto* page = container->findChild<QWidget*>("ReduceInstallationNodeView");
     if (page == nullptr) {
@@ -286,6 +311,10 @@ int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
     runPendingEvents();
     if (!options.select.empty()) {
         selectZone(page, options);
+    }
+    if (!options.keypad.empty()) {
+        saveKeypad(*keyboards, container, options, out);
+        return 0;
     }
     savePicture(container->grab(), options, "Page", out);
     return 0;
@@ -501,6 +530,10 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         }
     } else if (!options.trace.empty() || !options.plot.empty()) {
         err << "pendant: --trace and --plot belong to simulate\n" << kUsage;
+        return 2;
+    }
+    if (!options.keypad.empty() && options.command != "screenshot") {
+        err << "pendant: --keypad belongs to screenshot\n" << kUsage;
         return 2;
     }
     if (options.command == "gui") {

@@ -467,6 +467,44 @@ TEST_F(Pendant, ScreenshotRefusesUnknownZoneAndBadOptions) {
     }
 }
 
+TEST_F(Pendant, ScreenshotOfAFieldsKeypad) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string installation = source + "/examples/installation.json";
+    const std::string png = path("keypad.png");
+    const Result r = pendant(
+        {"screenshot", "--installation", installation, "--out", png, "--keypad", "le_tcp_speed"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Keypad: ", 0), 0u) << r.out;
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    // The numeric keypad alone, far smaller than the page.
+    EXPECT_GT(image.height(), 200);
+    EXPECT_LT(image.width(), 700);
+    EXPECT_LT(image.height(), 700);
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"screenshot", "--installation", installation, "--out", png, "--keypad", "le_nothing"},
+         1,
+         "the page has no field named \"le_nothing\""},
+        {{"screenshot", "--installation", installation, "--out", png, "--keypad", "lsw_markers"},
+         1,
+         "the field \"lsw_markers\" has no keypad open to it"},
+        {{"open", "--installation", installation, "--keypad", "le_tcp_speed"},
+         2,
+         "--keypad belongs to screenshot"},
+    };
+    for (const auto& c : cases) {
+        const Result refused = pendant(c.args);
+        EXPECT_EQ(refused.code, c.code) << c.message;
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    }
+}
+
 namespace {
 
 // The installation of the examples with `cubes` as its stored zone list.
