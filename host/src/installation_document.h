@@ -23,7 +23,7 @@ struct FeatureSpec {
     // The frame's object as the file held it; null for a frame made otherwise. Saving
     // keeps its members as they were and adds a member only when its value differs from
     // the default.
-    nlohmann::json stored;
+    nlohmann::json stored = nullptr;
 };
 
 // The installation as the pendant keeps it on disk:
@@ -35,7 +35,7 @@ struct InstallationDocument {
     nlohmann::json nodes = nlohmann::json::object();
     // The document's object as the file held it; null for a new document, which is
     // written with every member.
-    nlohmann::json stored;
+    nlohmann::json stored = nullptr;
 
     // Throws HostError naming `sourceName` and the problem (line and column for bad JSON).
     static InstallationDocument parse(const std::string& text, const std::string& sourceName);

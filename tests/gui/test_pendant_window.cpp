@@ -957,9 +957,12 @@ void TestPendantWindow::pageScrollsOnASmallScreen() {
         }
         if (field->window() != window.get()) continue;
         ++fields;
-        // Twice: the first scroll may lay out what is newly shown.
+        // The whole field (ensureWidgetVisible would show a line edit's cursor only); twice,
+        // as the first scroll may lay out what it brings into view.
         for (int i = 0; i < 2; ++i) {
-            scroll->ensureWidgetVisible(field, 8, 8);
+            const QPoint centre = field->mapTo(scroll->widget(), field->rect().center());
+            scroll->ensureVisible(centre.x(), centre.y(), field->width() / 2 + 2,
+                                  field->height() / 2 + 2);
             settle();
         }
         const QRect shown(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
