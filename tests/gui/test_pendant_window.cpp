@@ -37,6 +37,7 @@
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
 #include "gui/zone_check_dialog.h"
+#include "hand_written_installation.h"
 #include "installation_document.h"
 #include "loaded_bundle.h"
 
@@ -1015,34 +1016,7 @@ void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow() {
 }
 
 void TestPendantWindow::handWrittenInstallationSavedUnchanged() {
-    // As a person writes it: a frame with no pose, integers, a member the pendant does not
-    // know, the frame's flags left out.
-    const std::string text = R"({
-  "comment": "hand-written",
-  "features": [
-    {
-      "name": "Base"
-    },
-    {
-      "name": "Table",
-      "pose": [
-        0.5,
-        0.1,
-        0,
-        0,
-        0,
-        0.3
-      ]
-    }
-  ],
-  "nodes": {
-    "Reduce": {
-      "cubes": "[]"
-    }
-  },
-  "unit": 0
-}
-)";
+    const std::string text = hand_written::kInstallation;
     const QString path = dir_->filePath("hand.json");
     std::ofstream(path.toStdString()) << text;
     const auto read = [](const QString& file) {

@@ -17,6 +17,7 @@
 
 #include "bundle_files.h"
 #include "damaged_zones.h"
+#include "hand_written_installation.h"
 #include "installation_document.h"
 #include "log_capture.h"
 #include "pendant_commands.h"
@@ -228,34 +229,7 @@ TEST(InstallationDocument, UnreadableFileIsNamedInPlainWords) {
 }
 
 TEST(InstallationDocument, SavedAsWrittenWhenNothingChanged) {
-    // Written by hand: members left out, numbers written as integers, a member the pendant
-    // does not know. Saved unchanged, the file stays byte for byte what it was.
-    const std::string text = R"({
-  "comment": "cell 4",
-  "features": [
-    {
-      "name": "Base"
-    },
-    {
-      "joggable": false,
-      "name": "Table",
-      "pose": [
-        0.5,
-        0.1,
-        0,
-        0,
-        0,
-        0.3
-      ]
-    }
-  ],
-  "nodes": {
-    "Reduce": {
-      "cubes": "[]"
-    }
-  }
-}
-)";
+    const std::string text = hand_written::kInstallation;
     QTemporaryDir dir;
     const std::string file = QDir(dir.path()).filePath("hand.json").toStdString();
     testfiles::writeAll(file, text);
