@@ -54,6 +54,46 @@
         <source>Enter a number.</source>
         <translation>请输入数字。</translation>
     </message>
+    <message>
+        <source>New name for %1</source>
+        <translation>%1 的新名称</translation>
+    </message>
+    <message>
+        <source>%1: %2 to %3</source>
+        <translation>%1：%2 至 %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 to %3 %4</source>
+        <translation>%1：%2 至 %3 %4</translation>
+    </message>
+    <message>
+        <source>Capitals</source>
+        <translation>大写</translation>
+    </message>
+    <message>
+        <source>Error: The value is between %1 and %2 %3.</source>
+        <translation>错误：数值应在 %1 与 %2 %3 之间。</translation>
+    </message>
+    <message>
+        <source>Enter a text.</source>
+        <translation>请输入文本。</translation>
+    </message>
+    <message>
+        <source>space</source>
+        <translation>空格</translation>
+    </message>
+    <message>
+        <source>Not allowed here: %1.</source>
+        <translation>此处不允许：%1。</translation>
+    </message>
+    <message>
+        <source>This value is not accepted.</source>
+        <translation>不接受此数值。</translation>
+    </message>
+    <message>
+        <source>This text is not accepted.</source>
+        <translation>不接受此文本。</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::PendantWindow</name>
@@ -142,10 +182,6 @@
         <translation>Quarvel 示教器 - %1[*]</translation>
     </message>
     <message>
-        <source>Unit: %1    Installation: %2</source>
-        <translation>单位：%1    安装设置：%2</translation>
-    </message>
-    <message>
         <source>inches</source>
         <translation>英寸</translation>
     </message>
@@ -201,6 +237,10 @@
         <source>Units</source>
         <translation>单位</translation>
     </message>
+    <message>
+        <source>Unit: %1 (%2, %3)    Installation: %4</source>
+        <translation>单位：%1（%2，%3）    安装设置：%4</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::ProgramRunPanel</name>
@@ -233,20 +273,24 @@
         <translation>程序中未写入任何区域：监控不运行。</translation>
     </message>
     <message>
-        <source>TCP enters zone %1 at %2 m/s (limit %3 m/s)</source>
-        <translation>TCP 以 %2 m/s 进入区域 %1（限速 %3 m/s）</translation>
-    </message>
-    <message>
-        <source>Maximum linear velocity set to %1 m/s</source>
-        <translation>最大线速度设为 %1 m/s</translation>
-    </message>
-    <message>
         <source>The controller stopped the script: %1</source>
         <translation>控制器停止了脚本：%1</translation>
     </message>
     <message>
         <source>%1: a program is being simulated; run it when that has finished.</source>
         <translation>%1：正在仿真程序，请在仿真结束后再运行。</translation>
+    </message>
+    <message>
+        <source>TCP enters zone %1 at %2 (monitor limit %3)</source>
+        <translation>TCP 以 %2 进入区域 %1（监控限速 %3）</translation>
+    </message>
+    <message>
+        <source>TCP enters zone %1 at %2 (zone speed %3, monitor limit %4)</source>
+        <translation>TCP 以 %2 进入区域 %1（区域速度 %3，监控限速 %4）</translation>
+    </message>
+    <message>
+        <source>Maximum linear velocity set to %1</source>
+        <translation>最大线速度设为 %1</translation>
     </message>
     <message>
         <source>The arm cannot reach the TCP within its joint limits: it stays at its last reachable pose.</source>

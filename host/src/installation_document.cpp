@@ -3,6 +3,7 @@
 #include <quarvel/json_input.h>
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 #include <cmath>
@@ -100,6 +101,7 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
             feature.joggable = readFlag(f, "joggable", where, source);
             feature.defined = readFlag(f, "defined", where, source);
             feature.resolvable = readFlag(f, "resolvable", where, source);
+            feature.stored = f;
             doc.features.push_back(feature);
         }
     }
@@ -123,32 +125,108 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
     if (const auto robot = root.find("robot"); robot != root.end()) {
         doc.robot = RobotSpec::fromJson(*robot, source);
     }
+    doc.stored = root;
     return doc;
 }
 
 InstallationDocument InstallationDocument::load(const std::string& path) {
+    // Named in plain words before a stream would turn them into an empty or failed read.
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists()) {
+        fail(path, "cannot open the installation file: there is no such file");
+    }
+    if (info.isDir()) {
+        fail(path, "cannot open the installation file: it is a directory");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        fail(path, "cannot open the installation file");
+        fail(path, std::string("cannot open the installation file: ") +
+                       (info.isReadable() ? "it cannot be opened" : "permission denied"));
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        fail(path, "cannot read the installation file");
+    }
     return parse(text, path);
 }
 
-nlohmann::json InstallationDocument::toJson() const {
-    nlohmann::json root = nlohmann::json::object();
-    root["unit"] = unit;
-    root["features"] = nlohmann::json::array();
-    for (const auto& f : features) {
-        root["features"].push_back({{"name", f.name},
-                                    {"pose", f.pose},
-                                    {"joggable", f.joggable},
-                                    {"defined", f.defined},
-                                    {"resolvable", f.resolvable}});
+namespace {
+
+// Whether `stored` holds `key` with a value that reads as `value`.
+template <typename T>
+bool storedAs(const nlohmann::json& stored, const char* key, const T& value) {
+    const auto it = stored.find(key);
+    if (it == stored.end()) return false;
+    try {
+        return it->get<T>() == value;
+    } catch (const nlohmann::json::exception&) {
+        return false;
     }
-    root["nodes"] = nodes;
-    if (robot) {
+}
+
+// Sets `key` of `object` unless it already holds that value as stored, or is absent and
+// the value is the default.
+template <typename T>
+void keep(nlohmann::json& object, const char* key, const T& value, const T& fallback) {
+    if (storedAs(object, key, value)) return;
+    if (!object.contains(key) && value == fallback) return;
+    object[key] = value;
+}
+
+}  // namespace
+
+nlohmann::json InstallationDocument::toJson() const {
+    if (!stored.is_object()) {
+        nlohmann::json root = nlohmann::json::object();
+        root["unit"] = unit;
+        root["features"] = nlohmann::json::array();
+        for (const auto& f : features) {
+            root["features"].push_back({{"name", f.name},
+                                        {"pose", f.pose},
+                                        {"joggable", f.joggable},
+                                        {"defined", f.defined},
+                                        {"resolvable", f.resolvable}});
+        }
+        root["nodes"] = nodes;
+        if (robot) {
+            root["robot"] = robot->toJson();
+        }
+        return root;
+    }
+    nlohmann::json root = stored;
+    keep(root, "unit", unit, 0);
+    nlohmann::json frames = nlohmann::json::array();
+    for (const auto& f : features) {
+        if (!f.stored.is_object()) {
+            frames.push_back({{"name", f.name},
+                              {"pose", f.pose},
+                              {"joggable", f.joggable},
+                              {"defined", f.defined},
+                              {"resolvable", f.resolvable}});
+            continue;
+        }
+        nlohmann::json frame = f.stored;
+        frame["name"] = f.name;
+        if (auto pose = frame.find("pose"); pose != frame.end() && pose->size() == f.pose.size()) {
+            // Only the coordinates that moved are written anew.
+            for (std::size_t k = 0; k < f.pose.size(); ++k) {
+                if ((*pose)[k].get<double>() != f.pose[k]) (*pose)[k] = f.pose[k];
+            }
+        } else {
+            keep(frame, "pose", f.pose, std::vector<double>(6, 0.0));
+        }
+        keep(frame, "joggable", f.joggable, true);
+        keep(frame, "defined", f.defined, true);
+        keep(frame, "resolvable", f.resolvable, true);
+        frames.push_back(std::move(frame));
+    }
+    if (root.contains("features") || !frames.empty()) root["features"] = std::move(frames);
+    if (root.contains("nodes") || !nodes.empty()) root["nodes"] = nodes;
+    // The arm is not edited here: a stored one stays as the file had it.
+    if (robot && !root.contains("robot")) {
         root["robot"] = robot->toJson();
+    } else if (!robot) {
+        root.erase("robot");
     }
     return root;
 }

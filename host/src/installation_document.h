@@ -23,6 +23,10 @@ struct FeatureSpec {
     bool joggable = true;
     bool defined = true;
     bool resolvable = true;
+    // The frame's object as the file held it; null for a frame made otherwise. Saving
+    // keeps its members as they were and adds a member only when its value differs from
+    // the default.
+    nlohmann::json stored = nullptr;
 };
 
 // The installation as the pendant keeps it on disk:
@@ -35,10 +39,18 @@ struct InstallationDocument {
     // The installation's arm; none when the file names none (it is then saved without one).
     std::optional<RobotSpec> robot;
     nlohmann::json nodes = nlohmann::json::object();
+    // The document's object as the file held it; null for a new document, which is
+    // written with every member.
+    nlohmann::json stored = nullptr;
 
     // Throws HostError naming `sourceName` and the problem (line and column for bad JSON).
     static InstallationDocument parse(const std::string& text, const std::string& sourceName);
+    // Throws HostError naming the file and the problem in plain words: a missing file,
+    // a directory, a file that cannot be read, or what parse() finds.
     static InstallationDocument load(const std::string& path);
+    // A document read from a file keeps the members the file had, with their numbers as
+    // written while their values stay the same, and members the pendant does not know;
+    // a member is added only when its value differs from the default.
     nlohmann::json toJson() const;
     // Writes through a temporary file and a rename: the file is either the old or the
     // new document, never half written. Throws HostError.

@@ -51,6 +51,7 @@ struct Options {
     std::string select;
     std::string unit;
     std::string program;
+    std::string keypad;
     std::string lang;
     // check
     std::string deceleration;
@@ -73,6 +74,8 @@ const char* kUsage =
     "  screenshot --out PAGE.png [--select NAME] [--unit mm|in] [--program PROGRAM]\n"
     "                  a picture of the node's page, with the named zone selected; with a\n"
     "                  display, of the whole window, after PROGRAM has run in it\n"
+    "             [--keypad FIELD]\n"
+    "                  the keypad of the page's field FIELD (its object name) instead\n"
     "  gui [--unit mm|in] [--program PROGRAM]\n"
     "                  the pendant's window with the installation (needs a display)\n"
     "  check [--deceleration A] [--latency T] [--max-speed V] [--approaches N] [--seed S]\n"
@@ -112,6 +115,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             if (!value(options.unit)) return false;
         } else if (arg == "--program") {
             if (!value(options.program)) return false;
+        } else if (arg == "--keypad") {
+            if (!value(options.keypad)) return false;
         } else if (arg == "--lang") {
             if (!value(options.lang)) return false;
         } else if (arg == "--deceleration") {
@@ -159,7 +164,8 @@ WindowCommands& requireWindow(const char* command) {
 }
 
 WindowOptions windowOptions(const Options& options) {
-    return {options.installation, options.out, options.select, options.unit, options.program};
+    return {options.installation, options.out,     options.select,
+            options.unit,         options.program, options.keypad};
 }
 
 std::string describeIcon(const std::string& path) {
@@ -401,6 +407,10 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
         err << "pendant: --trace and --plot belong to simulate\n" << kUsage;
         return 2;
     }
+    if (!options.keypad.empty() && options.command != "screenshot") {
+        err << "pendant: --keypad belongs to screenshot\n" << kUsage;
+        return 2;
+    }
     if (options.command == "gui") {
         if (!options.out.empty() || !options.select.empty()) {
             err << "pendant: --out and --select belong to screenshot\n" << kUsage;
@@ -455,9 +465,12 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
             try {
                 InstallationDocument::load(options.installation);
             } catch (const std::exception& e) {
-                // For the check, a bad installation is bad input like a bad option.
-                err << "pendant: " << e.what() << "\n";
-                return options.command == "check" ? 2 : 1;
+                // The window opens anyway and shows the problem itself.
+                if (options.command != "gui") {
+                    // For the check, a bad installation is bad input like a bad option.
+                    err << "pendant: " << e.what() << "\n";
+                    return options.command == "check" ? 2 : 1;
+                }
             }
         }
         controller::Program program;
@@ -482,8 +495,7 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
                 .screenshot(host, loadInstallation(options), windowOptions(options), out);
         }
         if (options.command == "gui") {
-            return requireWindow("gui").gui(host, loadInstallation(options), windowOptions(options),
-                                            err);
+            return requireWindow("gui").gui(host, windowOptions(options), err);
         }
         if (options.command == "simulate") {
             return simulate(host, options, program, out, err);

@@ -19,9 +19,9 @@ WindowCommands* windowCommands() { return registered(); }
 bool needsWindow(const std::vector<std::string>& args) {
     // The first word that is neither an option nor an option's value is the command.
     static const std::vector<std::string> valued = {
-        "--bundle",  "--installation", "--trace",      "--plot", "--out",
-        "--select",  "--unit",         "--program",    "--lang", "--deceleration",
-        "--latency", "--max-speed",    "--approaches", "--seed"};
+        "--bundle",       "--installation", "--trace",     "--plot",       "--out",
+        "--select",       "--unit",         "--program",   "--lang",       "--keypad",
+        "--deceleration", "--latency",      "--max-speed", "--approaches", "--seed"};
     std::string command;
     bool plot = false;
     for (std::size_t i = 0; i < args.size(); ++i) {

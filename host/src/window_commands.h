@@ -25,6 +25,7 @@ struct WindowOptions {
     std::string select;        // screenshot: the zone to select
     std::string unit;          // "mm", "in" or ""
     std::string program;       // a program to run in the window
+    std::string keypad;        // screenshot: the field whose keypad to draw instead
 };
 
 class WindowCommands {
@@ -34,9 +35,9 @@ public:
     // HostError naming the problem.
     virtual int screenshot(PluginHost& host, std::shared_ptr<InstallationDocument> document,
                            const WindowOptions& options, std::ostream& out) = 0;
-    // The pendant's window until it is closed; 1 without a display.
-    virtual int gui(PluginHost& host, std::shared_ptr<InstallationDocument> document,
-                    const WindowOptions& options, std::ostream& err) = 0;
+    // The pendant's window until it is closed; 1 without a display. An installation file that
+    // cannot be read is reported in the window, which starts empty.
+    virtual int gui(PluginHost& host, const WindowOptions& options, std::ostream& err) = 0;
     // The run's speed chart as a PNG. Throws std::runtime_error naming the file.
     virtual void writePlot(const controller::RunResult& result, const std::string& path) = 0;
 };

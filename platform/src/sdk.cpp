@@ -56,6 +56,13 @@ bool DoubleRangeValidator::isValid(std::string text) {
     return value >= limits.first && value <= limits.second;
 }
 
+std::optional<std::pair<double, double>> DoubleRangeValidator::range() const {
+    if (!range_) {
+        return std::nullopt;
+    }
+    return range_();
+}
+
 std::string DoubleRangeValidator::getMessage(std::string text) {
     if (isValid(text) || !range_) {
         return {};

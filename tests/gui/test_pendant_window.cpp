@@ -11,20 +11,22 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QDoubleSpinBox>
 #include <QProgressBar>
-#include <QSpinBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtCharts/QChart>
+#include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 #include <QtTest>
 #include <cmath>
@@ -35,6 +37,7 @@
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
 #include "gui/zone_check_dialog.h"
+#include "hand_written_installation.h"
 #include "installation_document.h"
 #include "loaded_bundle.h"
 
@@ -137,6 +140,21 @@ private slots:
     void openRunAndCloseWaitForTheSimulatedRun();
     void windowDestroyedDuringASimulatedRun();
     void repeatedOpensAndUnitSwitchesKeepMemorySettled();
+    void keypadReplacesTheValueOnTheFirstKey_data();
+    void keypadReplacesTheValueOnTheFirstKey();
+    void keypadTitleNamesTheFieldAndTheRange_data();
+    void keypadTitleNamesTheFieldAndTheRange();
+    void keypadGivesAReasonForEveryRefusal_data();
+    void keypadGivesAReasonForEveryRefusal();
+    void nameKeyboardShiftTypesCapitals();
+    void keypadKeysLieOnACleanGrid_data();
+    void keypadKeysLieOnACleanGrid();
+    void pageScrollsOnASmallScreen_data();
+    void pageScrollsOnASmallScreen();
+    void installationThatCannotBeReadOpensAnEmptyWindow_data();
+    void installationThatCannotBeReadOpensAnEmptyWindow();
+    void handWrittenInstallationSavedUnchanged();
+    void runChartAndLogShowTheUnit();
 
 private:
     std::unique_ptr<PendantWindow> openWindow() {
@@ -329,13 +347,19 @@ void TestPendantWindow::unitsAndFrames() {
     auto* table = window->findChild<QTableWidget*>("frames_table");
     QVERIFY(table);
     QCOMPARE(table->item(1, 0)->text(), QString("Table"));
-    table->item(1, 1)->setText("0.501");
+    // Inches and degrees on the screen, metres and radians in the document.
+    QCOMPARE(table->item(1, 1)->text(), QString::number(0.5 / 0.0254, 'g', 10));
+    QCOMPARE(table->item(1, 6)->text(), QString::number(0.3 * 180.0 / M_PI, 'g', 10));
+    table->item(1, 1)->setText("20");
     window->findChild<QDialog*>("frames_dialog")
         ->findChild<QDialogButtonBox*>()
         ->button(QDialogButtonBox::Ok)
         ->click();
     settle();
-    QCOMPARE(window->installation()->document->features[1].pose[0], 0.501);
+    QCOMPARE(window->installation()->document->features[1].pose[0], 0.508);
+    // Cells left as shown keep their values exactly.
+    QVERIFY(window->installation()->document->features[1].pose[5] == 0.3);
+    QVERIFY(window->installation()->document->features[1].pose[1] == 0.1);
     // The page shows the moved frame at its next fill of the zone.
     window->setUnit(0);
     settle();
@@ -383,7 +407,8 @@ void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {
     auto* setPoints = static_cast<QtCharts::QXYSeries*>(chart->series()[2]);
     QVERIFY(setPoints->count() >= 1);
     QVERIFY(setPoints->at(0).x() < result.zoneEntries[0].time);
-    QVERIFY(std::abs(setPoints->at(0).y() - result.zoneEntries[0].limit) < 1e-9);
+    // In the installation's unit, mm/s.
+    QVERIFY(std::abs(setPoints->at(0).y() - result.zoneEntries[0].limit * 1000.0) < 1e-6);
     QCOMPARE(chart->series().size(), 3 + static_cast<int>(result.zoneEntries.size()));
     // The run hook heard the stop through the host's proxy and reset the velocity.
     const QString log = window.runPanel()->logText();
@@ -630,7 +655,7 @@ void TestPendantWindow::movedFrameShowsTheRefreshButtonAtOnce() {
     QVERIFY(w(*window, "pbn_fresh")->isHidden());
     window->showFramesDialog();
     settle();
-    window->findChild<QTableWidget*>("frames_table")->item(1, 1)->setText("0.501");
+    window->findChild<QTableWidget*>("frames_table")->item(1, 1)->setText("501");  // mm
     window->findChild<QDialog*>("frames_dialog")
         ->findChild<QDialogButtonBox*>()
         ->button(QDialogButtonBox::Ok)
@@ -729,6 +754,351 @@ void TestPendantWindow::repeatedOpensAndUnitSwitchesKeepMemorySettled() {
     QVERIFY2(afterTwenty - afterTwo < 20 * 1024, "20 opens keep more than 20 MB");
     QVERIFY2(afterFifty - afterTwenty < 10 * 1024, "resident memory does not settle");
     QVERIFY2(afterSwitches - afterFifty < 20 * 1024, "unit switches keep memory");
+}
+
+void TestPendantWindow::keypadReplacesTheValueOnTheFirstKey_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("shown");
+    const QString sign = QString::fromUtf8("±"), back = QString::fromUtf8("⌫");
+    QTest::newRow("digit replaces") << "le_x_plus" << QStringList{"1", "5"} << "15";
+    QTest::newRow("point replaces") << "le_x_plus" << QStringList{".", "5"} << "0.5";
+    QTest::newRow("backspace removes the value") << "le_x_plus" << QStringList{back} << "";
+    QTest::newRow("sign keeps the value") << "le_x_plus" << QStringList{sign, "5"} << "-1005";
+    QTest::newRow("speed") << "le_tcp_speed" << QStringList{"3", "0", "0"} << "300";
+    QTest::newRow("letter replaces the name") << "pbn_rename" << QStringList{"g", "o"} << "go";
+}
+
+void TestPendantWindow::keypadReplacesTheValueOnTheFirstKey() {
+    QFETCH(QString, widget);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, shown);
+    auto window = openWindow();
+    KeypadDialog* keypad = tap(*window, w(*window, widget.toUtf8().constData()));
+    QVERIFY(keypad);
+    // Opened with the value selected.
+    QVERIFY(!keypad->text().isEmpty());
+    QVERIFY(keypad->isValueSelected());
+    for (const QString& key : keys) {
+        QVERIFY2(keypad->key(key), qPrintable(key));
+        QTest::mouseClick(keypad->key(key), Qt::LeftButton);
+    }
+    QCOMPARE(keypad->text(), shown);
+    QVERIFY(!keypad->isValueSelected());
+}
+
+void TestPendantWindow::keypadTitleNamesTheFieldAndTheRange_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("face, mm") << "le_x_plus" << 0 << "X+: -10000 to 10000 mm";
+    QTest::newRow("face, in") << "le_z_minus" << 1 << "Z-: -393.701 to 393.701 in";
+    QTest::newRow("speed, mm/s") << "le_tcp_speed" << 0 << "Limit TCP speed: 10 to 1000 mm/s";
+    QTest::newRow("speed, in/s") << "le_tcp_speed" << 1
+                                 << "Limit TCP speed: 0.393701 to 39.3701 in/s";
+    QTest::newRow("zone name") << "pbn_rename" << 0 << "New name for Cell";
+}
+
+void TestPendantWindow::keypadTitleNamesTheFieldAndTheRange() {
+    QFETCH(QString, widget);
+    QFETCH(int, unit);
+    QFETCH(QString, title);
+    auto window = openWindow();
+    window->setUnit(unit);
+    settle();
+    KeypadDialog* keypad = tap(*window, w(*window, widget.toUtf8().constData()));
+    QVERIFY(keypad);
+    QCOMPARE(keypad->title(), title);
+    QCOMPARE(keypad->windowTitle(), title);
+    QCOMPARE(keypad->findChild<QLabel*>("keypad_title")->text(), title);
+}
+
+void TestPendantWindow::keypadGivesAReasonForEveryRefusal_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");  // a part of the message
+    QTest::newRow("speed below, mm/s") << "le_tcp_speed" << 0 << "5"
+                                       << "Error: The value is between 10 and 1000 mm/s.";
+    QTest::newRow("speed above, in/s") << "le_tcp_speed" << 1 << "50"
+                                       << "Error: The value is between 0.393701 and 39.3701 in/s.";
+    QTest::newRow("face beyond ten metres") << "le_y_plus" << 0 << "10001"
+                                            << "10000 mm.";
+    QTest::newRow("face not a number") << "le_y_plus" << 0 << "-"
+                                       << "10000 mm.";
+    QTest::newRow("face empty") << "le_y_plus" << 0 << ""
+                                << "10000 mm.";
+    QTest::newRow("name with a space") << "pbn_rename" << 0 << "Cell b"
+                                       << "space";
+    QTest::newRow("name with a dash") << "pbn_rename" << 0 << "Cell-b"
+                                      << "\"-\"";
+    QTest::newRow("name with both") << "pbn_rename" << 0 << "a b-c"
+                                    << "space, \"-\"";
+    QTest::newRow("name empty") << "pbn_rename" << 0 << ""
+                                << "";
+    QTest::newRow("name reserved") << "pbn_rename" << 0 << "while"
+                                   << "";
+}
+
+void TestPendantWindow::keypadGivesAReasonForEveryRefusal() {
+    QFETCH(QString, widget);
+    QFETCH(int, unit);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    auto window = openWindow();
+    window->setUnit(unit);
+    settle();
+    KeypadDialog* keypad = tap(*window, w(*window, widget.toUtf8().constData()));
+    QVERIFY(keypad);
+    keypad->setText(text);
+    QVERIFY(!keypad->okButton()->isEnabled());
+    QVERIFY2(!keypad->message().isEmpty(), "refused without a word");
+    QVERIFY2(keypad->message().contains(reason), qPrintable(keypad->message()));
+}
+
+void TestPendantWindow::nameKeyboardShiftTypesCapitals() {
+    auto window = openWindow();
+    KeypadDialog* keypad = tap(*window, w(*window, "pbn_rename"));
+    QVERIFY(keypad && !keypad->isNumeric());
+    auto* shift = keypad->findChild<QPushButton*>("key_shift");
+    QVERIFY(shift && shift->isCheckable());
+    QTest::mouseClick(shift, Qt::LeftButton);
+    QVERIFY(keypad->key("G"));
+    QCOMPARE(keypad->key("G"), keypad->findChild<QPushButton*>("key_g"));
+    pressKeys(keypad, "Ga");
+    QTest::mouseClick(shift, Qt::LeftButton);
+    pressKeys(keypad, "te_");
+    QCOMPARE(keypad->text(), QString("GAte_"));
+    // With shift on, "C" is still the clear key and the letter c types a capital.
+    QTest::mouseClick(shift, Qt::LeftButton);
+    QTest::mouseClick(keypad->findChild<QPushButton*>("key_c"), Qt::LeftButton);
+    QCOMPARE(keypad->text(), QString("GAte_C"));
+    QTest::mouseClick(keypad->findChild<QPushButton*>("key_C"), Qt::LeftButton);
+    QCOMPARE(keypad->text(), QString());
+    keypad->setText("Gate");
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+    QCOMPARE(w<QLabel>(*window, "lbl_properties_name")->text(), QString("Gate"));
+}
+
+void TestPendantWindow::keypadKeysLieOnACleanGrid_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QSize>("size");  // empty: the dialog's own size
+    for (const char* widget : {"le_x_plus", "pbn_rename"}) {
+        QTest::addRow("%s, own size", widget) << widget << QSize();
+        QTest::addRow("%s, 300x420", widget) << widget << QSize(300, 420);
+        QTest::addRow("%s, 1000x700", widget) << widget << QSize(1000, 700);
+    }
+}
+
+void TestPendantWindow::keypadKeysLieOnACleanGrid() {
+    QFETCH(QString, widget);
+    QFETCH(QSize, size);
+    auto window = openWindow();
+    KeypadDialog* keypad = tap(*window, w(*window, widget.toUtf8().constData()));
+    QVERIFY(keypad);
+    if (size.isValid()) keypad->resize(size);
+    settle();
+    QList<QPushButton*> keys;
+    for (auto* button : keypad->findChildren<QPushButton*>()) {
+        if (button->objectName().startsWith("key_")) keys << button;
+    }
+    QVERIFY(keys.size() >= 14);
+    const QRect inside = keypad->rect();
+    int height = -1;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QRect a = keys[i]->geometry();
+        QVERIFY2(inside.contains(a), qPrintable(keys[i]->objectName()));
+        QVERIFY(a.width() >= 44 && a.height() >= 44);
+        // Rows of one height (to the pixel the layout rounds to); no key covers another.
+        if (height < 0) height = a.height();
+        QVERIFY(std::abs(a.height() - height) <= 1);
+        for (int j = i + 1; j < keys.size(); ++j) {
+            QVERIFY2(!a.intersects(keys[j]->geometry()),
+                     qPrintable(keys[i]->objectName() + " covers " + keys[j]->objectName()));
+        }
+    }
+    // Keys of one cell are of one width; "0" takes two cells and the gap between them.
+    if (KeypadDialog* numeric = keypad; numeric->isNumeric()) {
+        const QRect zero = numeric->key("0")->geometry(), one = numeric->key("1")->geometry(),
+                    two = numeric->key("2")->geometry(), point = numeric->key(".")->geometry();
+        QCOMPARE(zero.left(), one.left());
+        QCOMPARE(zero.right(), two.right());
+        QCOMPARE(point.left(), numeric->key("3")->geometry().left());
+        QVERIFY(std::abs(point.width() - one.width()) <= 1);
+    }
+}
+
+void TestPendantWindow::pageScrollsOnASmallScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("1024x768") << QSize(1024, 768);
+}
+
+void TestPendantWindow::pageScrollsOnASmallScreen() {
+    QFETCH(QSize, size);
+    auto window = openWindow();
+    window->resize(size);
+    settle();
+    QCOMPARE(window->size(), size);
+    // Nothing of the window asks for more room than the screen has.
+    QVERIFY(window->minimumSizeHint().width() <= size.width());
+    QVERIFY(window->minimumSizeHint().height() <= size.height());
+    auto* scroll = w<QScrollArea>(*window, "page_scroll");
+    QVERIFY(scroll);
+    QWidget* page = w(*window, "ReduceInstallationNodeView");
+    QVERIFY(page->isVisible());
+    // Every field of the page can be brought into view whole.
+    int fields = 0;
+    for (QWidget* field : page->findChildren<QWidget*>()) {
+        if (!field->isVisibleTo(page) ||
+            !(qobject_cast<QLineEdit*>(field) || qobject_cast<QPushButton*>(field) ||
+              qobject_cast<QComboBox*>(field))) {
+            continue;
+        }
+        if (field->window() != window.get()) continue;
+        ++fields;
+        // The whole field (ensureWidgetVisible would show a line edit's cursor only); twice,
+        // as the first scroll may lay out what it brings into view.
+        for (int i = 0; i < 2; ++i) {
+            const QPoint centre = field->mapTo(scroll->widget(), field->rect().center());
+            scroll->ensureVisible(centre.x(), centre.y(), field->width() / 2 + 2,
+                                  field->height() / 2 + 2);
+            settle();
+        }
+        const QRect shown(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown) ||
+                     field->width() > scroll->viewport()->width() ||
+                     field->height() > scroll->viewport()->height(),
+                 qPrintable(field->objectName()));
+    }
+    QVERIFY(fields >= 10);
+    // The 3D view keeps a usable size.
+    QWidget* view = window->renderView() ? window->renderView()->widget() : nullptr;
+    if (view && view->isVisible()) {
+        QVERIFY2(view->width() >= 200 && view->height() >= 150,
+                 qPrintable(QString("%1x%2").arg(view->width()).arg(view->height())));
+    }
+}
+
+void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("missing") << "missing.json"
+                             << "there is no such file";
+    QTest::newRow("directory") << "folder"
+                               << "is a directory";
+    QTest::newRow("not JSON") << "bad.json"
+                              << "not valid JSON at line 1";
+}
+
+void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow() {
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    QVERIFY(QDir(dir_->path()).mkdir("folder"));
+    std::ofstream(dir_->filePath("bad.json").toStdString()) << "{,";
+    const QString path = dir_->filePath(name);
+    auto window = PendantWindow::forFile(testfiles::loadedBundle(), path);
+    window->show();
+    settle();
+    auto* box = window->findChild<QMessageBox*>("error_box");
+    QVERIFY(box && box->isVisible());
+    QVERIFY2(box->text().startsWith(path + ": "), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(problem), qPrintable(box->text()));
+    QVERIFY(!box->text().contains("basic_"));
+    box->close();
+    // An empty installation, no file: the node's page is there, without zones.
+    QVERIFY(window->installation());
+    QVERIFY(window->filePath().isEmpty());
+    QVERIFY(window->installation()->document->features.empty());
+    QVERIFY(w(*window, "ReduceInstallationNodeView")->isVisible());
+    QCOMPARE(window->findChild<QListWidget*>("lsw_markers")->count(), 1);
+}
+
+void TestPendantWindow::handWrittenInstallationSavedUnchanged() {
+    const std::string text = hand_written::kInstallation;
+    const QString path = dir_->filePath("hand.json");
+    std::ofstream(path.toStdString()) << text;
+    const auto read = [](const QString& file) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll().toStdString();
+    };
+    auto window = PendantWindow::forFile(testfiles::loadedBundle(), path);
+    window->show();
+    settle();
+    QVERIFY(!window->isWindowModified());
+    QVERIFY(window->save());
+    QCOMPARE(read(path), text);
+
+    // A frame moved in the dialog: that value alone differs.
+    window->showFramesDialog();
+    settle();
+    window->findChild<QTableWidget*>("frames_table")->item(1, 3)->setText("25");  // z, mm
+    window->findChild<QDialog*>("frames_dialog")
+        ->findChild<QDialogButtonBox*>()
+        ->button(QDialogButtonBox::Ok)
+        ->click();
+    settle();
+    QVERIFY(window->save());
+    auto expected = nlohmann::json::parse(text);
+    expected["features"][1]["pose"][2] = 0.025;
+    const auto saved = nlohmann::json::parse(read(path));
+    QCOMPARE(QString::fromStdString(saved.dump()), QString::fromStdString(expected.dump()));
+    QVERIFY(saved["features"][1]["pose"][3].is_number_integer());
+}
+
+void TestPendantWindow::runChartAndLogShowTheUnit() {
+    const QString path = sourceDir() + "/examples/approach_installation.json";
+    auto window = PendantWindow::forFile(testfiles::loadedBundle(), path, 0);
+    window->show();
+    settle();
+    // Before a run: a second of time, up to the robot's maximum speed.
+    auto* chart = window->runPanel()->chart().chart();
+    auto axis = [chart](Qt::Orientation o) {
+        return static_cast<QtCharts::QValueAxis*>(chart->axes(o).first());
+    };
+    QCOMPARE(axis(Qt::Horizontal)->min(), 0.0);
+    QCOMPARE(axis(Qt::Horizontal)->max(), 1.0);
+    QCOMPARE(axis(Qt::Vertical)->min(), 0.0);
+    QVERIFY(axis(Qt::Vertical)->max() >= 1500.0 && axis(Qt::Vertical)->max() < 2000.0);
+    QCOMPARE(axis(Qt::Vertical)->titleText(), QString("mm/s"));
+    // Every series its own colour.
+    QSet<QRgb> colours;
+    for (auto* series : chart->series()) {
+        colours.insert(static_cast<QtCharts::QXYSeries*>(series)->color().rgb());
+    }
+    QCOMPARE(colours.size(), chart->series().size());
+
+    auto* speed = window->findChild<QComboBox*>("playback_speed");
+    speed->setCurrentIndex(speed->findData(0.0));
+    QSignalSpy simulated(window->runPanel(), &ProgramRunPanel::simulated);
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QVERIFY(simulated.wait(60000));
+    settle();
+    const auto& result = window->runPanel()->result();
+    QVERIFY(!result.zoneEntries.empty() && !result.zones.empty());
+    const auto& zone = result.zones.front();
+    QString log = window->runPanel()->logText();
+    const QString entry = QString("TCP enters zone %1 at ").arg(result.zoneEntries[0].zone) +
+                          QString::number(result.zoneEntries[0].speed * 1000, 'f', 1) +
+                          " mm/s (zone speed " + QString::number(zone.speed * 1000, 'f', 1) +
+                          " mm/s, monitor limit " +
+                          QString::number(result.zoneEntries[0].limit * 1000, 'f', 1) + " mm/s)";
+    QVERIFY2(log.contains(entry), qPrintable(log));
+    QVERIFY(!log.contains(" m/s"));
+    QVERIFY(w<QLabel>(*window, "status_line")->text().contains("mm/s"));
+
+    // Inches: the same run, shown again in in/s.
+    window->setUnit(1);
+    settle();
+    log = window->runPanel()->logText();
+    QVERIFY2(log.contains(QString::number(zone.speed / 0.0254, 'f', 2) + " in/s"), qPrintable(log));
+    QVERIFY(!log.contains("mm/s"));
+    QCOMPARE(axis(Qt::Vertical)->titleText(), QString("in/s"));
+    auto* setPoints = static_cast<QtCharts::QXYSeries*>(chart->series()[2]);
+    QVERIFY(std::abs(setPoints->at(0).y() - result.setPoints[0].value / 0.0254) < 1e-6);
+    QVERIFY(w<QLabel>(*window, "status_line")->text().contains("in/s"));
 }
 
 QTEST_MAIN(TestPendantWindow)

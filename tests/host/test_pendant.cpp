@@ -1,5 +1,6 @@
 // The pendant command and its installation documents, bad input first.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "bundle_files.h"
 #include "damaged_zones.h"
 #include "gui/pendant_window_commands.h"
+#include "hand_written_installation.h"
 #include "installation_document.h"
 #include "log_capture.h"
 #include "pendant_commands.h"
@@ -197,6 +199,75 @@ TEST_F(Pendant, OpenLoadsTheExampleInstallation) {
     EXPECT_NE(r.out.find("Script lines: 161"), std::string::npos) << r.out;
 }
 
+TEST_F(Pendant, InstallationThatCannotBeReadIsNamedInPlainWords) {
+    struct Case {
+        std::string file;
+        std::string problem;
+    };
+    const std::string folder = path("folder.json");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::vector<Case> cases = {
+        {path("missing.json"), "cannot open the installation file: there is no such file"},
+        {folder, "cannot open the installation file: it is a directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"open", "script", "info"}) {
+            const Result r = pendant({command, "--installation", c.file});
+            EXPECT_EQ(r.code, 1) << command;
+            EXPECT_EQ(r.err, "pendant: " + c.file + ": " + c.problem + "\n") << r.err;
+        }
+    }
+}
+
+TEST(InstallationDocument, UnreadableFileIsNamedInPlainWords) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    const std::string file = QDir(dir.path()).filePath("locked.json").toStdString();
+    testfiles::writeAll(file, "{}");
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(file), QFileDevice::WriteOwner));
+    try {
+        InstallationDocument::load(file);
+        FAIL() << "read";
+    } catch (const HostError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  file + ": cannot open the installation file: permission denied");
+    }
+}
+
+TEST(InstallationDocument, SavedAsWrittenWhenNothingChanged) {
+    const std::string text = hand_written::kInstallation;
+    QTemporaryDir dir;
+    const std::string file = QDir(dir.path()).filePath("hand.json").toStdString();
+    testfiles::writeAll(file, text);
+    auto doc = InstallationDocument::load(file);
+    doc.save(file);
+    EXPECT_EQ(testfiles::readAll(file), text);
+
+    // A change shows where it is made, and only there.
+    doc.features[0].pose[2] = 0.25;
+    doc.features[1].joggable = true;
+    doc.unit = 1;
+    doc.save(file);
+    const auto saved = nlohmann::json::parse(testfiles::readAll(file));
+    auto expected = nlohmann::json::parse(text);
+    expected["features"][0]["pose"] = {0.0, 0.0, 0.25, 0.0, 0.0, 0.0};
+    expected["features"][1]["joggable"] = true;
+    expected["unit"] = 1;
+    EXPECT_EQ(saved, expected);
+    // The untouched pose keeps its integers as written.
+    EXPECT_TRUE(saved["features"][1]["pose"][2].is_number_integer());
+}
+
+TEST(InstallationDocument, NewDocumentIsWrittenWithEveryMember) {
+    InstallationDocument doc;
+    quarvel::host::FeatureSpec base;
+    base.name = "Base";
+    doc.features.push_back(base);
+    EXPECT_EQ(doc.toJson().dump(),
+              R"({"features":[{"defined":true,"joggable":true,"name":"Base",)"
+              R"("pose":[0.0,0.0,0.0,0.0,0.0,0.0],"resolvable":true}],"nodes":{},"unit":0})");
+}
+
 TEST(InstallationDocument, DefaultsAndRoundTrip) {
     const auto doc = InstallationDocument::parse(
         R"({"features":[{"name":"Table","pose":[0.5,0.1,0,0,0,0.3],"joggable":false}],
@@ -373,6 +444,44 @@ TEST_F(Pendant, ScreenshotRefusesUnknownZoneAndBadOptions) {
                                                {"open", "--out", png},
                                                {"script", "--select", "A"}}) {
         EXPECT_EQ(pendant(args).code, 2) << args.back();
+    }
+}
+
+TEST_F(Pendant, ScreenshotOfAFieldsKeypad) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string installation = source + "/examples/installation.json";
+    const std::string png = path("keypad.png");
+    const Result r = pendant(
+        {"screenshot", "--installation", installation, "--out", png, "--keypad", "le_tcp_speed"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Keypad: ", 0), 0u) << r.out;
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    // The numeric keypad alone, far smaller than the page.
+    EXPECT_GT(image.height(), 200);
+    EXPECT_LT(image.width(), 700);
+    EXPECT_LT(image.height(), 700);
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"screenshot", "--installation", installation, "--out", png, "--keypad", "le_nothing"},
+         1,
+         "the page has no field named \"le_nothing\""},
+        {{"screenshot", "--installation", installation, "--out", png, "--keypad", "lsw_markers"},
+         1,
+         "the field \"lsw_markers\" has no keypad open to it"},
+        {{"open", "--installation", installation, "--keypad", "le_tcp_speed"},
+         2,
+         "--keypad belongs to screenshot"},
+    };
+    for (const auto& c : cases) {
+        const Result refused = pendant(c.args);
+        EXPECT_EQ(refused.code, c.code) << c.message;
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
     }
 }
 

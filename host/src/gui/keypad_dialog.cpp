@@ -23,6 +23,51 @@ namespace {
 const QString kSign = QString::fromUtf8("±");
 const QString kBackspace = QString::fromUtf8("⌫");
 const QString kClear = "C";
+const QString kShift = QString::fromUtf8("⇧");
+
+// The layout under `layout` that holds `widget` itself, or null.
+QLayout* holdingLayout(QLayout* layout, const QWidget* widget) {
+    if (layout == nullptr) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) return layout;
+        if (QLayout* found = holdingLayout(item->layout(), widget)) return found;
+    }
+    return nullptr;
+}
+
+// The label next to `widget` in its layout: before it (its name on a form) or after it
+// (the unit a form shows beside a value); null when there is none.
+QLabel* labelBeside(QWidget* widget, bool before) {
+    QWidget* parent = widget->parentWidget();
+    QLayout* layout = parent ? holdingLayout(parent->layout(), widget) : nullptr;
+    if (layout == nullptr) return nullptr;
+    QLayoutItem* item = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+        const int beside = before ? column - 1 : column + columns;
+        if (beside >= 0 && beside < grid->columnCount()) item = grid->itemAtPosition(row, beside);
+    } else {
+        item = layout->itemAt(layout->indexOf(widget) + (before ? -1 : 1));
+    }
+    return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+}
+
+// A form's label as a name: "X+:" is "X+", "Action: Limit TCP speed." is "Limit TCP speed".
+QString nameFromLabel(QString text) {
+    text = text.trimmed();
+    while (!text.isEmpty() && QString::fromUtf8(":.：。").contains(text.back())) {
+        text.chop(1);
+    }
+    for (const QString& separator : {QStringLiteral(": "), QString::fromUtf8("：")}) {
+        const int at = text.lastIndexOf(separator);
+        if (at >= 0) text = text.mid(at + separator.size());
+    }
+    return text.trimmed();
+}
+
+QString shownNumber(double value) { return QString::number(value, 'g', 6); }
 
 }  // namespace
 
@@ -31,8 +76,54 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
       keyboard_(keyboard),
       numeric_(keyboard.kind != KeyboardRegistration::Kind::String) {
     setObjectName("keypad");
-    setWindowTitle(numeric_ ? tr("Number") : tr("Text"));
+    QString start;
+    if (keyboard_.getter) {
+        start = QString::fromStdString(keyboard_.getter());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(keyboard_.widget)) {
+        start = edit->text();
+    }
+
+    // The field's name as its form shows it: an accessible name, a label naming it as its
+    // buddy, or the label before it. A label that shows the very value edited (a name
+    // beside its rename button) names nothing.
+    QString name;
+    if (QWidget* widget = keyboard_.widget) {
+        name = widget->accessibleName();
+        for (QLabel* label : widget->window()->findChildren<QLabel*>()) {
+            if (name.isEmpty() && label->buddy() == widget) name = nameFromLabel(label->text());
+        }
+        if (QLabel* label = labelBeside(widget, true); name.isEmpty() && label) {
+            if (!start.isEmpty() && label->text() == start) {
+                name = tr("New name for %1").arg(start);
+            } else {
+                name = nameFromLabel(label->text());
+            }
+        }
+        if (QLabel* label = labelBeside(widget, false)) {
+            const QString unit = label->text().trimmed();
+            if (!unit.isEmpty() && unit.size() <= 8 && !unit.contains(' ')) unit_ = unit;
+        }
+    }
+    if (name.isEmpty()) name = numeric_ ? tr("Number") : tr("Text");
+    title_ = name;
+    if (auto* range =
+            dynamic_cast<lumo::tarv_scope::DoubleRangeValidator*>(keyboard_.validator.get())) {
+        if (const auto limits = range->range()) {
+            const QString low = shownNumber(limits->first), high = shownNumber(limits->second);
+            title_ = unit_.isEmpty() ? tr("%1: %2 to %3").arg(name, low, high)
+                                     : tr("%1: %2 to %3 %4").arg(name, low, high, unit_);
+        }
+    }
+    setWindowTitle(title_);
+
     auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(title_, this);
+    title->setObjectName("keypad_title");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setWordWrap(true);
+    layout->addWidget(title);
     entry_ = new QLineEdit(this);
     entry_->setObjectName("keypad_entry");
     entry_->setAlignment(Qt::AlignRight);
@@ -48,24 +139,47 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
     message_->setWordWrap(true);
     layout->addWidget(message_);
 
+    // Every key takes whole cells of one grid, all cells alike, so the keys line up at
+    // any size of the dialog.
     auto* keys = new QGridLayout();
+    keys->setSpacing(6);
     const QStringList rows =
         numeric_ ? QStringList{"7 8 9 " + kBackspace, "4 5 6 " + kClear, "1 2 3 " + kSign, "0 ."}
                  : QStringList{"1 2 3 4 5 6 7 8 9 0 " + kBackspace, "q w e r t y u i o p " + kClear,
-                               "a s d f g h j k l _", "z x c v b n m"};
+                               "a s d f g h j k l _", kShift + " z x c v b n m"};
+    int columns = 0;
     for (int r = 0; r < rows.size(); ++r) {
-        const QStringList captions = rows[r].split(' ');
-        for (int c = 0; c < captions.size(); ++c) {
-            auto* button = new QPushButton(captions[c], this);
-            button->setObjectName("key_" + captions[c]);
+        int column = 0;
+        for (const QString& caption : rows[r].split(' ')) {
+            auto* button = new QPushButton(caption, this);
+            button->setObjectName("key_" + (caption == kShift ? QString("shift") : caption));
             button->setMinimumSize(44, 44);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             button->setFocusPolicy(Qt::NoFocus);
-            const QString caption = captions[c];
-            connect(button, &QPushButton::clicked, this, [this, caption]() { press(caption); });
-            keys->addWidget(button, r, c, 1, (numeric_ && caption == "0") ? 2 : 1);
+            if (caption == kShift) {
+                button->setCheckable(true);
+                button->setToolTip(tr("Capitals"));
+                connect(button, &QPushButton::toggled, this, [this](bool on) { setShift(on); });
+            } else {
+                connect(button, &QPushButton::clicked, this, [this, caption]() {
+                    // Shift turns a letter into its capital; "C" stays the clear key.
+                    const bool letter = caption.size() == 1 && caption.at(0).isLower();
+                    if (letter) {
+                        typeCharacter(shift_ ? caption.toUpper() : caption);
+                    } else {
+                        press(caption);
+                    }
+                });
+            }
+            const int span = (numeric_ && caption == "0") ? 2 : 1;
+            keys->addWidget(button, r, column, 1, span);
+            column += span;
         }
+        columns = std::max(columns, column);
     }
-    layout->addLayout(keys);
+    for (int c = 0; c < columns; ++c) keys->setColumnStretch(c, 1);
+    for (int r = 0; r < rows.size(); ++r) keys->setRowStretch(r, 1);
+    layout->addLayout(keys, 1);
 
     auto* actions = new QHBoxLayout();
     auto* cancel = new QPushButton(tr("Cancel"), this);
@@ -81,13 +195,9 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
     connect(ok_, &QPushButton::clicked, this, [this]() { acceptText(); });
     connect(entry_, &QLineEdit::textChanged, this, [this]() { revalidate(); });
 
-    QString start;
-    if (keyboard_.getter) {
-        start = QString::fromStdString(keyboard_.getter());
-    } else if (auto* edit = qobject_cast<QLineEdit*>(keyboard_.widget)) {
-        start = edit->text();
-    }
     entry_->setText(start);
+    // Selected until the first key, which replaces it.
+    entry_->selectAll();
     revalidate();
 }
 
@@ -95,14 +205,22 @@ QString KeypadDialog::text() const { return entry_->text(); }
 
 void KeypadDialog::setText(const QString& text) { entry_->setText(text); }
 
+bool KeypadDialog::isValueSelected() const { return entry_->hasSelectedText(); }
+
 QPushButton* KeypadDialog::key(const QString& caption) const {
-    return findChild<QPushButton*>("key_" + caption);
+    if (auto* button = findChild<QPushButton*>("key_" + caption)) return button;
+    // A letter shown as a capital while shift is on.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->objectName().startsWith("key_") && button->text() == caption) return button;
+    }
+    return nullptr;
 }
 
 QString KeypadDialog::message() const { return message_->text(); }
 
 void KeypadDialog::typeText(const QString& text) {
     if (!numeric_) {
+        // Replaces the selected value, as a key does.
         entry_->insert(text);
         return;
     }
@@ -137,19 +255,41 @@ bool KeypadDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KeypadDialog::press(const QString& caption) {
-    QString text = entry_->text();
+    // The value the keypad opened with stays selected until a key: a character replaces
+    // it, backspace removes it, the sign key changes its sign.
+    const bool replace = entry_->hasSelectedText();
+    QString text = replace ? QString() : entry_->text();
     if (caption == kBackspace) {
         text.chop(1);
     } else if (caption == kClear) {
         text.clear();
     } else if (caption == kSign) {
+        text = entry_->text();
         text = text.startsWith('-') ? text.mid(1) : "-" + text;
-    } else if (caption == "." && text.contains('.')) {
-        return;
     } else {
-        text += caption;
+        typeCharacter(caption);
+        return;
     }
     entry_->setText(text);
+}
+
+void KeypadDialog::typeCharacter(const QString& character) {
+    QString text = entry_->hasSelectedText() ? QString() : entry_->text();
+    if (character == "." && text.contains('.')) {
+        return;
+    }
+    text += (character == "." && numeric_ && text.isEmpty()) ? QString("0.") : character;
+    entry_->setText(text);
+}
+
+void KeypadDialog::setShift(bool on) {
+    shift_ = on;
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        const QString name = button->objectName();
+        if (name.size() == 5 && name.startsWith("key_") && name.at(4).isLetter()) {
+            button->setText(on ? name.mid(4).toUpper() : name.mid(4));
+        }
+    }
 }
 
 void KeypadDialog::revalidate() {
@@ -169,8 +309,52 @@ void KeypadDialog::revalidate() {
             message = tr("Enter a number.").toStdString();
         }
     }
-    message_->setText(QString::fromStdString(message));
+    QString shown = QString::fromStdString(message);
+    if (!valid && !unit_.isEmpty()) {
+        // A range refusal names the unit, as the title does.
+        auto* range =
+            dynamic_cast<lumo::tarv_scope::DoubleRangeValidator*>(keyboard_.validator.get());
+        const auto limits = range ? range->range() : std::nullopt;
+        if (limits) {
+            shown = tr("Error: The value is between %1 and %2 %3.")
+                        .arg(shownNumber(limits->first), shownNumber(limits->second), unit_);
+        }
+    }
+    if (!valid && shown.isEmpty()) {
+        shown = refusalReason(entry_->text());
+    }
+    message_->setText(shown);
     ok_->setEnabled(valid);
+}
+
+QString KeypadDialog::refusalReason(const QString& text) const {
+    if (text.isEmpty()) {
+        return numeric_ ? tr("Enter a number.") : tr("Enter a text.");
+    }
+    // The characters the validator takes exception to: those whose replacement by an
+    // underscore makes the text acceptable.
+    QStringList refused;
+    if (keyboard_.validator) {
+        QString candidates;
+        for (const QChar c : text) {
+            if (!c.isLetterOrNumber() && c != '_' && !candidates.contains(c)) candidates += c;
+        }
+        const auto acceptedWithout = [this, &text](const QString& characters) {
+            QString probe = text;
+            for (const QChar c : characters) probe.replace(c, '_');
+            return keyboard_.validator->isValid(probe.toStdString());
+        };
+        const bool all = !candidates.isEmpty() && acceptedWithout(candidates);
+        for (const QChar c : candidates) {
+            if (all || acceptedWithout(QString(c))) {
+                refused << (c == ' ' ? tr("space") : QString("\"%1\"").arg(c));
+            }
+        }
+    }
+    if (!refused.isEmpty()) {
+        return tr("Not allowed here: %1.").arg(refused.join(", "));
+    }
+    return numeric_ ? tr("This value is not accepted.") : tr("This text is not accepted.");
 }
 
 void KeypadDialog::acceptText() {

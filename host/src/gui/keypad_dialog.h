@@ -28,10 +28,14 @@ struct KeyboardRegistration {
 };
 
 // The pendant's on-screen keypad for one registered widget: a numeric keypad (digits,
-// sign, decimal point, backspace, clear) for the double kinds, a text keyboard for the
-// string kind, which also takes a physical keyboard. It opens with the getter's text (or
-// the line edit's), shows the validator's message and keeps OK disabled while the
-// validator rejects the text. OK puts the text into the line edit or runs the accept
+// sign, decimal point, backspace, clear) for the double kinds, a text keyboard with a
+// shift key for capitals for the string kind, which also takes a physical keyboard. It
+// opens with the getter's text (or the line edit's) selected: the first key typed
+// replaces it, as on a pendant. Its title names the field (the label beside the widget on
+// its form) and, for a range validator, the range in force with the unit the form shows
+// beside the field. It shows the validator's message (with the unit for a range) and keeps
+// OK disabled while the validator rejects the text; a refusal the validator gives no words
+// for is explained by the keypad. OK puts the text into the line edit or runs the accept
 // callback; Cancel changes nothing. The numeric keypad also takes the keys of a physical
 // keyboard that match its own (digits, point, minus, backspace).
 class KeypadDialog : public QDialog {
@@ -43,9 +47,18 @@ public:
     // The widget whose keyboard this is.
     QWidget* target() const { return keyboard_.widget; }
     QString text() const;
+    // Replaces the text; nothing is selected afterwards.
     void setText(const QString& text);
-    // The key of that caption ("7", ".", "±", "⌫", "C", "a", ...); null when none.
+    // True while the text the keypad opened with is still selected (no key typed yet).
+    bool isValueSelected() const;
+    // The key showing that caption ("7", ".", "±", "⌫", "C", "a", "A" with shift on,
+    // "⇧", ...); null when none.
     QPushButton* key(const QString& caption) const;
+    // The title shown above the entry: the field's name, and the range with its unit when
+    // the validator has one ("TCP speed: 10 to 1000 mm/s").
+    QString title() const { return title_; }
+    // The unit the form shows beside the field ("mm", "m/s"); empty when none.
+    QString unit() const { return unit_; }
     QPushButton* okButton() const { return ok_; }
     QString message() const;
     // Adds text as typed on a physical keyboard: into the entry of the text keyboard,
@@ -57,11 +70,19 @@ protected:
 
 private:
     void press(const QString& caption);
+    // A character key: replaces the selected value or adds to the text.
+    void typeCharacter(const QString& character);
+    void setShift(bool on);
     void revalidate();
+    // The words for a refusal the validator gave none for.
+    QString refusalReason(const QString& text) const;
     void acceptText();
 
     KeyboardRegistration keyboard_;
     bool numeric_;
+    bool shift_ = false;
+    QString title_;
+    QString unit_;
     QLineEdit* entry_;
     QLabel* message_;
     QPushButton* ok_;

@@ -12,14 +12,18 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "gui/display_units.h"
 #include "gui/keypad_dialog.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
@@ -36,16 +40,27 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
       keyboards_(std::make_shared<PendantKeyboardManager>()) {
     setObjectName("pendant_window");
     auto* splitter = new QSplitter(this);
+    splitter->setObjectName("main_splitter");
     tree_ = new QTreeWidget(splitter);
     tree_->setObjectName("installation_tree");
     tree_->setHeaderLabel(tr("Installation"));
-    tree_->setMinimumWidth(180);
-    pages_ = new QStackedWidget(splitter);
+    tree_->setMinimumWidth(120);
+    // The page keeps its form's size: on a screen smaller than the form it scrolls, so
+    // that every field stays reachable and nothing is squeezed or cut off.
+    auto* scroll = new QScrollArea(splitter);
+    scroll->setObjectName("page_scroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    pages_ = new QStackedWidget();
     pages_->setObjectName("node_pages");
+    scroll->setWidget(pages_);
     auto* none = new QLabel(tr("Select a node of the installation."), pages_);
     none->setAlignment(Qt::AlignCenter);
     pages_->addWidget(none);
+    splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(1, false);
+    splitter->setSizes({180, 1100});
     setCentralWidget(splitter);
     runPanel_ = new ProgramRunPanel(this);
     auto* dock = new QDockWidget(tr("Program run"), this);
@@ -107,7 +122,34 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
         document->unit = unit;
     }
     if (document) load(std::move(document), path);
-    resize(1440, 1130);
+    // A pendant's screen: 1280 x 800, or the screen's room when it has less.
+    QSize size(1280, 800);
+    if (const QScreen* shown = screen()) {
+        size = size.boundedTo(shown->availableGeometry().size());
+    }
+    resize(size);
+}
+
+std::unique_ptr<PendantWindow> PendantWindow::forFile(PluginHost& host, const QString& path,
+                                                      int unit) {
+    auto document = std::make_shared<InstallationDocument>();
+    QString problem;
+    if (!path.isEmpty()) {
+        try {
+            *document = InstallationDocument::load(path.toStdString());
+        } catch (const std::exception& e) {
+            problem = QString::fromStdString(e.what());
+        }
+    }
+    auto window =
+        std::make_unique<PendantWindow>(host, document, problem.isEmpty() ? path : QString(), unit);
+    if (!problem.isEmpty()) {
+        // After the window is shown, so that the box comes up over it.
+        PendantWindow* shown = window.get();
+        QTimer::singleShot(
+            0, shown, [shown, problem]() { shown->showError(tr("Open installation"), problem); });
+    }
+    return window;
 }
 
 PendantWindow::~PendantWindow() {
@@ -145,6 +187,7 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     installation_ = std::move(next);
     installation_->dataModel->onChange = [this]() { refreshTitle(); };
     runPanel_->setInstallation(installation_, renderView_.get());
+    runPanel_->setUnit(installation_->document->unit);
     pages_->addWidget(installation_->container.get());
     path_ = path;
     saved_ = installation_->document->toJson();
@@ -255,6 +298,7 @@ bool PendantWindow::saveAs(const QString& path) {
 void PendantWindow::setUnit(int unit) {
     if (!installation_ || installation_->document->unit == unit) return;
     installation_->document->unit = unit;
+    runPanel_->setUnit(unit);
     // The page reads the unit when it is opened: open it again so the operator sees it now.
     if (nodeOpen_) {
         callNode(tr("Units"), [this]() {
@@ -273,9 +317,10 @@ void PendantWindow::refreshTitle() {
     const QString file = path_.isEmpty() ? tr("(new installation)") : path_;
     setWindowTitle(tr("Quarvel pendant - %1[*]").arg(file));
     setWindowModified(isModified());
-    const int unit = installation_ ? installation_->document->unit : 0;
-    status_->setText(
-        tr("Unit: %1    Installation: %2").arg(unit == 1 ? tr("inches") : tr("millimetres"), file));
+    const DisplayUnit unit{installation_ ? installation_->document->unit : 0};
+    status_->setText(tr("Unit: %1 (%2, %3)    Installation: %4")
+                         .arg(unit.inches() ? tr("inches") : tr("millimetres"), unit.length(),
+                              unit.speed(), file));
 }
 
 void PendantWindow::showError(const QString& title, const QString& text) {
@@ -305,10 +350,18 @@ void PendantWindow::showFramesDialog() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto& features = installation_->document->features;
+    // Positions in the installation's unit, angles in degrees; the document keeps metres
+    // and radians. A cell left as it was shown keeps its value exactly.
+    const DisplayUnit unit{installation_->document->unit};
+    const double degreesPerRadian = 180.0 / M_PI;
+    const double perStored[6] = {unit.perMetre(),  unit.perMetre(),  unit.perMetre(),
+                                 degreesPerRadian, degreesPerRadian, degreesPerRadian};
     auto* table = new QTableWidget(static_cast<int>(features.size()), 7, dialog);
     table->setObjectName("frames_table");
-    table->setHorizontalHeaderLabels(
-        {tr("Frame"), "x (m)", "y (m)", "z (m)", "rx (rad)", "ry (rad)", "rz (rad)"});
+    const QString length = QString(" (%1)").arg(unit.length());
+    const QString angle = QString::fromUtf8(" (°)");
+    table->setHorizontalHeaderLabels({tr("Frame"), "x" + length, "y" + length, "z" + length,
+                                      "rx" + angle, "ry" + angle, "rz" + angle});
     for (int r = 0; r < table->rowCount(); ++r) {
         auto* name = new QTableWidgetItem(QString::fromStdString(features[r].name));
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
@@ -316,7 +369,11 @@ void PendantWindow::showFramesDialog() {
         for (int c = 0; c < 6; ++c) {
             const double v =
                 c < static_cast<int>(features[r].pose.size()) ? features[r].pose[c] : 0;
-            table->setItem(r, c + 1, new QTableWidgetItem(QString::number(v, 'g', 10)));
+            const QString shown = QString::number(v * perStored[c], 'g', 10);
+            auto* item = new QTableWidgetItem(shown);
+            item->setData(Qt::UserRole, shown);
+            item->setData(Qt::UserRole + 1, v);
+            table->setItem(r, c + 1, item);
         }
     }
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -324,7 +381,7 @@ void PendantWindow::showFramesDialog() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, table]() {
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, table, perStored]() {
         if (!installation_) return;
         auto& frames = installation_->document->features;
         // Every row is checked before any frame moves.
@@ -334,8 +391,13 @@ void PendantWindow::showFramesDialog() {
             std::vector<double> pose(6, 0.0);
             bool all = true;
             for (int c = 0; c < 6; ++c) {
+                const QTableWidgetItem* item = table->item(r, c + 1);
+                if (item->text() == item->data(Qt::UserRole).toString()) {
+                    pose[c] = item->data(Qt::UserRole + 1).toDouble();
+                    continue;
+                }
                 bool ok = false;
-                pose[c] = table->item(r, c + 1)->text().toDouble(&ok);
+                pose[c] = item->text().toDouble(&ok) / perStored[c];
                 all = all && ok && std::isfinite(pose[c]);
             }
             if (!all) {

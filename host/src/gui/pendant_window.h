@@ -37,6 +37,13 @@ public:
     PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocument> document,
                   const QString& path, int unit = -1, QWidget* parent = nullptr);
     ~PendantWindow() override;
+    // The window of `pendant gui`: the installation of the file at `path` (an empty path: a
+    // new installation). A file that cannot be read or opened (missing, a directory,
+    // unreadable, not an installation) is reported in a message box naming the file and the
+    // problem once the event loop runs, and the window starts with an empty installation
+    // and no file, so that saving asks where to.
+    static std::unique_ptr<PendantWindow> forFile(PluginHost& host, const QString& path,
+                                                  int unit = -1);
 
     // Replaces the installation with the file's, all or nothing: a file that cannot be read
     // or opened (whatever the plug-in throws on the way) is reported in a message box naming
@@ -65,6 +72,8 @@ public:
     // The 3D view the node draws into.
     RenderView3D* renderView() const { return renderView_.get(); }
     QTreeWidget* tree() const { return tree_; }
+    // A warning box (object name "error_box"), not modal to the event loop.
+    void showError(const QString& title, const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,7 +89,6 @@ private:
     // While a run is simulated: reports that `what` has to wait, and returns true.
     bool refuseWhileSimulating(const QString& what);
     void refreshTitle();
-    void showError(const QString& title, const QString& text);
 
     PluginHost& host_;
     std::shared_ptr<RenderView3D> renderView_;

@@ -69,6 +69,22 @@ void savePicture(const QPixmap& picture, const WindowOptions& options, const cha
         << options.out << "\n";
 }
 
+// The keypad of the field named `options.keypad` under `root`, as a tap opens it.
+void saveKeypad(PendantKeyboardManager& keyboards, QWidget* root, const WindowOptions& options,
+                std::ostream& out) {
+    auto* field = root->findChild<QWidget*>(QString::fromStdString(options.keypad));
+    if (field == nullptr) {
+        throw HostError("the page has no field named " + quoted(options.keypad));
+    }
+    KeypadDialog* keypad = keyboards.open(field);
+    if (keypad == nullptr) {
+        throw HostError("the field " + quoted(options.keypad) + " has no keypad open to it");
+    }
+    runPendingEvents();
+    savePicture(keypad->grab(), options, "Keypad", out);
+    keypad->close();
+}
+
 // The page as the operator sees it: built as `open` does, shown at the form's size, with
 // the named zone selected, then drawn into a PNG. With a display, the whole pendant window
 // with its 3D view; without one (offscreen), the page alone, its 3D frame empty.
@@ -109,12 +125,16 @@ int screenshot(PluginHost& host, std::shared_ptr<InstallationDocument> document,
                           : std::string("The 3D view drew no frame\n"));
         }
         runPendingEvents();
+        if (!options.keypad.empty()) {
+            saveKeypad(*window.keyboards(), &window, options, out);
+            return 0;
+        }
         savePicture(window.screen()->grabWindow(window.winId()), options, "Window", out);
         return 0;
     }
     // The page as it is on the pendant, keypads included; no 3D view without a display.
-    auto installation =
-        host.open(document, HostServices{nullptr, std::make_shared<PendantKeyboardManager>()});
+    auto keyboards = std::make_shared<PendantKeyboardManager>();
+    auto installation = host.open(document, HostServices{nullptr, keyboards});
     QWidget* container = installation->container.get();
     auto* page = container->findChild<QWidget*>("ReduceInstallationNodeView");
     if (page == nullptr) {
@@ -127,25 +147,26 @@ int screenshot(PluginHost& host, std::shared_ptr<InstallationDocument> document,
     if (!options.select.empty()) {
         selectZone(page, options);
     }
+    if (!options.keypad.empty()) {
+        saveKeypad(*keyboards, container, options, out);
+        return 0;
+    }
     savePicture(container->grab(), options, "Page", out);
     return 0;
 }
 
 // The pendant's window, until it is closed.
-int gui(PluginHost& host, std::shared_ptr<InstallationDocument> document,
-        const WindowOptions& options, std::ostream& err) {
+int gui(PluginHost& host, const WindowOptions& options, std::ostream& err) {
     if (QGuiApplication::platformName() == "offscreen") {
         err << "pendant: gui needs a display: set DISPLAY, or run it under xvfb-run\n";
         return 1;
     }
     const int unit = options.unit == "in" ? 1 : (options.unit == "mm" ? 0 : -1);
-    PendantWindow window(host, std::move(document), QString::fromStdString(options.installation),
-                         unit);
-    // An installation that could not be opened is reported in the window, which starts
-    // empty.
-    window.show();
+    // An installation that cannot be read is reported in the window, which starts empty.
+    auto window = PendantWindow::forFile(host, QString::fromStdString(options.installation), unit);
+    window->show();
     if (!options.program.empty()) {
-        window.runProgram(QString::fromStdString(options.program));
+        window->runProgram(QString::fromStdString(options.program));
     }
     return QCoreApplication::exec();
 }
@@ -156,9 +177,8 @@ public:
                    const WindowOptions& options, std::ostream& out) override {
         return host::screenshot(host, std::move(document), options, out);
     }
-    int gui(PluginHost& host, std::shared_ptr<InstallationDocument> document,
-            const WindowOptions& options, std::ostream& err) override {
-        return host::gui(host, std::move(document), options, err);
+    int gui(PluginHost& host, const WindowOptions& options, std::ostream& err) override {
+        return host::gui(host, options, err);
     }
     void writePlot(const controller::RunResult& result, const std::string& path) override {
         SpeedChart::writePng(result, path);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "gui/display_units.h"
 #include "gui/render_view3d.h"
 #include "gui/robot_arm_3d.h"
 #include "plugin_host.h"
@@ -25,6 +26,10 @@ QString seconds(double t) { return QString::number(t, 'f', 3) + " s"; }
 }  // namespace
 
 ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
+    chart_.setUnit(unit_);
+    chart_.show(result_, 0.0);
+    // Beside the plot, so that a low panel keeps room for the plot and its axes.
+    chart_.chart()->legend()->setAlignment(Qt::AlignRight);
     setObjectName("program_run");
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout();
@@ -44,7 +49,7 @@ ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
     chartView_ = new QtCharts::QChartView(chart_.release(), split);
     chartView_->setObjectName("speed_chart_view");
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumSize(560, 250);
+    chartView_->setMinimumSize(360, 200);
     log_ = new QPlainTextEdit(split);
     log_->setObjectName("controller_log");
     log_->setReadOnly(true);
@@ -100,8 +105,23 @@ bool ProgramRunPanel::run(const QString& programPath) {
     return true;
 }
 
-void ProgramRunPanel::play() {
-    result_ = simulation_->result();
+void ProgramRunPanel::setUnit(int unit) {
+    if (unit == unit_) return;
+    unit_ = unit;
+    chart_.setUnit(unit);
+    if (!simulation_ || isSimulating()) {
+        chart_.show(result_, played_);
+        return;
+    }
+    // The run shown so far, again in the new unit.
+    buildLines();
+    log_->clear();
+    shownLines_ = 0;
+    showUntil(isPlaying() ? played_ : std::numeric_limits<double>::infinity());
+}
+
+void ProgramRunPanel::buildLines() {
+    const DisplayUnit unit{unit_};
     lines_.clear();
     lines_.push_back(
         {0.0,
@@ -115,14 +135,23 @@ void ProgramRunPanel::play() {
     }
     for (const auto& line : simulation_->pluginLines()) lines_.push_back({line.first, line.second});
     for (const auto& entry : result_.zoneEntries) {
-        lines_.push_back({entry.time, tr("TCP enters zone %1 at %2 m/s (limit %3 m/s)")
-                                          .arg(entry.zone)
-                                          .arg(entry.speed, 0, 'f', 3)
-                                          .arg(entry.limit, 0, 'f', 3)});
+        // The zone's own speed beside the limit the monitor applies, a little below it.
+        const auto zone =
+            std::find_if(result_.zones.begin(), result_.zones.end(),
+                         [&entry](const controller::Zone& z) { return z.number == entry.zone; });
+        const QString at = unit.speedText(entry.speed);
+        const QString limit = unit.speedText(entry.limit);
+        lines_.push_back(
+            {entry.time,
+             zone == result_.zones.end()
+                 ? tr("TCP enters zone %1 at %2 (monitor limit %3)").arg(entry.zone).arg(at, limit)
+                 : tr("TCP enters zone %1 at %2 (zone speed %3, monitor limit %4)")
+                       .arg(entry.zone)
+                       .arg(at, unit.speedText(zone->speed), limit)});
     }
     for (const auto& point : result_.setPoints) {
         lines_.push_back(
-            {point.time, tr("Maximum linear velocity set to %1 m/s").arg(point.value, 0, 'f', 3)});
+            {point.time, tr("Maximum linear velocity set to %1").arg(unit.speedText(point.value))});
     }
     if (!result_.ok()) {
         const double end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
@@ -137,6 +166,11 @@ void ProgramRunPanel::play() {
     }
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const TimedLine& a, const TimedLine& b) { return a.time < b.time; });
+}
+
+void ProgramRunPanel::play() {
+    result_ = simulation_->result();
+    buildLines();
 
     log_->clear();
     shownLines_ = 0;

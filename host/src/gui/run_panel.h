@@ -47,6 +47,9 @@ public:
     // A run started and not yet simulated to its end.
     bool isSimulating() const;
     void setPlaybackSpeed(double speedUp);
+    // Speeds in the chart and the log in mm/s (0) or in/s (1); what is shown already is
+    // shown again in the new unit.
+    void setUnit(int unit);
     bool isPlaying() const { return timer_.isActive(); }
     // Jumps to the end of the playback.
     void finish();
@@ -65,6 +68,8 @@ signals:
 
 private:
     void play();
+    // The log's lines for result_, in time order, speeds in the unit set.
+    void buildLines();
     void advance();
     void showUntil(double time);
 
@@ -88,6 +93,7 @@ private:
     size_t shownLines_ = 0;
     size_t shownRows_ = 0;
     double playbackSpeed_ = 1.0;
+    int unit_ = 0;
     double played_ = 0.0;
     double lastTrail_ = -1.0;
     QString lastError_;

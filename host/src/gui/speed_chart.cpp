@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
@@ -11,6 +12,9 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
+
+#include "gui/display_units.h"
 
 namespace quarvel {
 namespace host {
@@ -37,7 +41,8 @@ std::pair<double, double> axisRange(double low, double high, double floor) {
 
 }  // namespace
 
-SpeedChart::SpeedChart() : chart_(new QChart()) {
+SpeedChart::SpeedChart()
+    : chart_(new QChart()), robotMaximum_(controller::Program().maxLinearVelocity) {
     chart_->setObjectName("speed_chart");
     chart_->setTitle(QObject::tr("TCP speed and maximum linear velocity"));
     chart_->setMargins(QMargins(4, 4, 4, 4));
@@ -51,7 +56,8 @@ SpeedChart::SpeedChart() : chart_(new QChart()) {
     auto* setPoints = new QScatterSeries(chart_);
     setPoints->setName(QObject::tr("Set-point sent"));
     setPoints->setMarkerSize(9);
-    setPoints->setColor(QColor(214, 39, 40));
+    setPoints->setColor(QColor(44, 160, 44));
+    setPoints->setBorderColor(QColor(44, 160, 44).darker(130));
     for (QAbstractSeries* series :
          std::initializer_list<QAbstractSeries*>{speed, maximum, setPoints}) {
         chart_->addSeries(series);
@@ -66,6 +72,13 @@ SpeedChart::SpeedChart() : chart_(new QChart()) {
         series->attachAxis(time);
         series->attachAxis(value);
     }
+    show(controller::RunResult(), 0.0);
+}
+
+void SpeedChart::setUnit(int unit) { unit_ = unit; }
+
+void SpeedChart::setRobotMaximum(double metresPerSecond) {
+    if (std::isfinite(metresPerSecond) && metresPerSecond > 0.0) robotMaximum_ = metresPerSecond;
 }
 
 SpeedChart::~SpeedChart() {
@@ -88,6 +101,14 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         delete series[i];
     }
 
+    const bool shownUnit = unit_ == 0 || unit_ == 1;
+    const DisplayUnit display{unit_};
+    const double scale = shownUnit ? display.perMetre() : 1.0;
+    auto* time = static_cast<QValueAxis*>(chart_->axes(Qt::Horizontal).first());
+    auto* value = static_cast<QValueAxis*>(chart_->axes(Qt::Vertical).first());
+    value->setTitleText(shownUnit ? display.speed() : QObject::tr("m/s"));
+    if (shownUnit) value->setLabelFormat(display.inches() ? "%.1f" : "%.0f");
+
     const auto& trace = result.trace;
     const size_t step = std::max<size_t>(1, trace.size() / kMostPoints);
     QVector<QPointF> speedPoints, maximumPoints;
@@ -98,9 +119,9 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         if (std::isfinite(row.maxLinearVelocity)) top = std::max(top, row.maxLinearVelocity);
         if (row.time > untilTime || (i % step != 0 && i + 1 != trace.size())) continue;
         if (!std::isfinite(row.time)) continue;
-        if (std::isfinite(row.speed)) speedPoints.append(QPointF(row.time, row.speed));
+        if (std::isfinite(row.speed)) speedPoints.append(QPointF(row.time, row.speed * scale));
         if (std::isfinite(row.maxLinearVelocity)) {
-            maximumPoints.append(QPointF(row.time, row.maxLinearVelocity));
+            maximumPoints.append(QPointF(row.time, row.maxLinearVelocity * scale));
         }
     }
     speed->replace(speedPoints);
@@ -108,30 +129,48 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     QVector<QPointF> sent;
     for (const auto& point : result.setPoints) {
         if (point.time <= untilTime && std::isfinite(point.time) && std::isfinite(point.value)) {
-            sent.append(QPointF(point.time, point.value));
+            sent.append(QPointF(point.time, point.value * scale));
         }
     }
     setPoints->replace(sent);
 
-    auto* time = static_cast<QValueAxis*>(chart_->axes(Qt::Horizontal).first());
-    auto* value = static_cast<QValueAxis*>(chart_->axes(Qt::Vertical).first());
+    // One colour per zone, none of the fixed series'; a zone entered again keeps its
+    // colour and its one legend entry.
+    static const QColor kZoneColours[] = {{255, 127, 14},  {148, 103, 189}, {140, 86, 75},
+                                          {227, 119, 194}, {188, 189, 34},  {23, 190, 207}};
+    std::vector<int> named;
     for (const auto& entry : result.zoneEntries) {
         if (entry.time > untilTime || !std::isfinite(entry.time) || !std::isfinite(entry.limit)) {
             continue;
         }
         auto* mark = new QLineSeries(chart_);
         mark->setName(QObject::tr("Zone %1 entry").arg(entry.zone));
-        mark->setColor(QColor(255, 116, 0));
+        const size_t colours = sizeof(kZoneColours) / sizeof(kZoneColours[0]);
+        const long index = (static_cast<long>(entry.zone) - 1) % static_cast<long>(colours);
+        mark->setColor(kZoneColours[index < 0 ? index + colours : index]);
         mark->append(entry.time, 0.0);
-        mark->append(entry.time, entry.limit);
+        mark->append(entry.time, entry.limit * scale);
         chart_->addSeries(mark);
         mark->attachAxis(time);
         mark->attachAxis(value);
+        if (std::find(named.begin(), named.end(), entry.zone) != named.end()) {
+            for (auto* marker : chart_->legend()->markers(mark)) marker->setVisible(false);
+        } else {
+            named.push_back(entry.zone);
+        }
     }
-    const double end = trace.empty() ? 1.0 : trace.back().time;
-    const auto timeRange = axisRange(trace.empty() ? 0.0 : trace.front().time, end, 1e-3);
+    if (trace.empty()) {
+        // Nothing run yet: a second, up to the robot's maximum.
+        time->setRange(0.0, 1.0);
+        value->setRange(0.0, robotMaximum_ * scale);
+        time->applyNiceNumbers();
+        value->applyNiceNumbers();
+        return;
+    }
+    const double end = trace.back().time;
+    const auto timeRange = axisRange(trace.front().time, end, 1e-3);
     time->setRange(timeRange.first, timeRange.second);
-    const auto valueRange = axisRange(0.0, top * 1.1, 1e-3);
+    const auto valueRange = axisRange(0.0, top * scale * 1.1, 1e-3 * scale);
     value->setRange(valueRange.first, valueRange.second);
     // Rounded to nice numbers where that stays finite.
     for (QValueAxis* axis : {time, value}) {

@@ -14,9 +14,11 @@ namespace quarvel {
 namespace host {
 
 // The chart of a program run: TCP speed and the maximum linear velocity in force against
-// time (s, m/s), the monitor's set-points as points, and each zone entry marked by a
-// vertical line at its time, up to the zone's limit. Used by the window while a run plays
-// and for the PNG of `pendant simulate --plot`.
+// time (s, m/s unless a unit is set), the monitor's set-points as points, and each zone
+// entry marked by a vertical line at its time, up to the zone's limit. Every series has a
+// colour of its own (the entries of one zone share theirs, with one legend entry). An
+// empty chart spans 0 to 1 s and 0 to the robot's maximum speed. Used by the window while
+// a run plays and for the PNG of `pendant simulate --plot`.
 class SpeedChart {
 public:
     SpeedChart();
@@ -27,6 +29,12 @@ public:
     QtCharts::QChart* chart() const { return chart_; }
     // Hands the chart to a view, which then owns it.
     QtCharts::QChart* release();
+
+    // Speeds in mm/s (0) or in/s (1); any other value: m/s, as the chart starts. Takes
+    // effect at the next show().
+    void setUnit(int unit);
+    // The robot's maximum TCP speed (m/s, > 0): the top of the axis of an empty chart.
+    void setRobotMaximum(double metresPerSecond);
 
     // Shows `result` up to `untilTime` (s); the axes cover the whole run, so that they stay
     // put while a run plays. Axes always span a finite, non-empty range.
@@ -41,6 +49,8 @@ public:
 private:
     QtCharts::QChart* chart_;
     bool owned_ = true;
+    int unit_ = -1;
+    double robotMaximum_;
 };
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,10 @@ public:
     explicit DoubleRangeValidator(Range range);
     bool isValid(std::string text) override;
     std::string getMessage(std::string text) override;
+    // The range [min, max] in force now, as the checks use it; empty when the validator
+    // was made without one (it then accepts nothing). Lets a keyboard show the range
+    // before anything is typed.
+    std::optional<std::pair<double, double>> range() const;
 
 private:
     Range range_;
