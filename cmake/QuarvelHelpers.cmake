@@ -9,7 +9,10 @@ endfunction()
 # quarvel_test_environment(<test>): the offscreen Qt platform, where the binaries and the
 # sources are, and the sanitizers' options when the build has them.
 function(quarvel_test_environment test)
-    set(environment QT_QPA_PLATFORM=offscreen QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+    # Offscreen and without the X display the run may have: the offscreen platform would use
+    # the display's OpenGL, and Qt3D's render thread then raced the main thread over its
+    # context when a window was destroyed. Tests that draw the 3D view run on the display.
+    set(environment QT_QPA_PLATFORM=offscreen DISPLAY= QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
         QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${QUARVEL_TEST_ENVIRONMENT})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()

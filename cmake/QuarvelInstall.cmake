@@ -1,6 +1,7 @@
 # Installation: `cmake --install build --prefix P` lays out
 #
 #   P/bin/pendant                                   RUNPATH $ORIGIN/<bin to the bundle directory>
+#   P/<libdir>/quarvel/pendant-window               the command line with the window
 #   P/<libdir>/quarvel/Quarvel.so                   the bundle directory, with the host's own
 #   P/<libdir>/quarvel/liblumo_platform.so          runtime libraries (RUNPATH $ORIGIN)
 #   P/<libdir>/quarvel/libCppMicroServices.so
@@ -26,9 +27,12 @@ target_compile_definitions(quarvel_host_commands PRIVATE
     QUARVEL_BUNDLE_DIR_FROM_BIN="${QUARVEL_BIN_TO_BUNDLEDIR}")
 
 set_target_properties(pendant PROPERTIES INSTALL_RPATH "$ORIGIN/${QUARVEL_BIN_TO_BUNDLEDIR}")
-set_target_properties(Quarvel lumo_platform usframework PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(Quarvel lumo_platform usframework pendant-window
+    PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS pendant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window's program sits with the bundle, where pendant finds it.
+install(TARGETS pendant-window RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR})
 install(TARGETS Quarvel lumo_platform usframework
     LIBRARY DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR}
     RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR})

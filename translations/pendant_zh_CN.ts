@@ -292,6 +292,10 @@
         <source>Maximum linear velocity set to %1</source>
         <translation>最大线速度设为 %1</translation>
     </message>
+    <message>
+        <source>The arm cannot reach the TCP within its joint limits: it stays at its last reachable pose.</source>
+        <translation>机械臂在关节限位内无法到达 TCP：保持在最后可到达的位姿。</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::ZoneCheckDialog</name>

@@ -1,5 +1,6 @@
 // The 3D view's frame time under a display (run it under xvfb-run on a headless machine):
-// one box changes colour, and the next frame is captured, with 5 and 100 boxes in the scene.
+// one box changes colour, and the next frame is captured, with 5 and 100 boxes in the scene;
+// the built-in arm moves (as it follows a program run), with 5 boxes beside it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -7,10 +8,12 @@
 #include <string>
 
 #include "gui/render_view3d.h"
+#include "gui/robot_arm_3d.h"
 
 namespace {
 
 using quarvel::host::RenderView3D;
+using quarvel::host::RobotArm3D;
 
 void BM_FrameAfterChange(benchmark::State& state) {
     RenderView3D view;
@@ -36,6 +39,31 @@ void BM_FrameAfterChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameAfterChange)->Arg(5)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameWithArmMoving(benchmark::State& state) {
+    RenderView3D view;
+    view.setRobot(quarvel::host::builtInRobot());
+    QWidget* widget = view.widget();
+    widget->resize(800, 600);
+    widget->show();
+    for (int i = 0; i < 5; ++i) {
+        view.addCube("Zone_" + std::to_string(i), {0.2 * i - 0.4, -0.4, 0.1, 0, 0, 0.3},
+                     {0.15, 0.15, 0.2}, {0.3, 0.6, 1.0, 0.2}, 0);
+    }
+    RobotArm3D* arm = view.arm();
+    if (view.captureSettled().isNull() || !arm) {
+        state.SkipWithError("no OpenGL frame: run under a display (xvfb-run)");
+        return;
+    }
+    std::vector<double> joints = arm->model().spec().home;
+    int n = 0;
+    for (auto _ : state) {
+        joints[0] = 0.01 * (++n % 100);
+        arm->setJoints(joints);
+        benchmark::DoNotOptimize(view.captureFrame(5000));
+    }
+}
+BENCHMARK(BM_FrameWithArmMoving)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <lua.hpp>
 #include <stdexcept>
@@ -244,12 +245,36 @@ std::string ScriptRuntime::memoryHint() const {
     return " (the script may allocate at most " + std::to_string(limits_.memory >> 20) + " MiB)";
 }
 
+ScriptRuntime::Allocator::~Allocator() {
+    for (auto& blocks : free) {
+        for (void* block : blocks) {
+            std::free(block);
+        }
+    }
+}
+
+namespace {
+
+// The size class of a block of `size` bytes; 0 for blocks too large to keep.
+std::size_t sizeClass(std::size_t size) {
+    constexpr std::size_t kBytes = 16;
+    constexpr std::size_t kClasses = 16;
+    return size <= kBytes * kClasses ? (size + kBytes - 1) / kBytes : 0;
+}
+
+}  // namespace
+
 void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& allocator = *static_cast<Allocator*>(ud);
     // Without a block, oldSize tells the kind of object, not a size.
     const std::size_t previous = block != nullptr ? oldSize : 0;
+    const std::size_t oldClass = block != nullptr ? sizeClass(oldSize) : 0;
     if (newSize == 0) {
-        std::free(block);
+        if (oldClass != 0) {
+            allocator.free[oldClass].push_back(block);
+        } else {
+            std::free(block);
+        }
         allocator.used -= previous;
         return nullptr;
     }
@@ -257,7 +282,34 @@ void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::s
         allocator.used - previous + newSize > allocator.limit) {
         return nullptr;
     }
-    void* result = std::realloc(block, newSize);
+    const std::size_t newClass = sizeClass(newSize);
+    void* result = nullptr;
+    if (block != nullptr && oldClass != 0 && oldClass == newClass) {
+        result = block;  // the block already has room for the class
+    } else if (newClass != 0) {
+        // Small blocks come from the free list or are made with the whole class's size, so
+        // that any block of the class can serve any request of it.
+        auto& blocks = allocator.free[newClass];
+        if (!blocks.empty()) {
+            result = blocks.back();
+            blocks.pop_back();
+        } else {
+            result = std::malloc(newClass * Allocator::kClassBytes);
+        }
+        if (result != nullptr && block != nullptr) {
+            std::memcpy(result, block, std::min(previous, newSize));
+            allocate(ud, block, oldSize, 0);
+            allocator.used += previous;  // the call above took it off; it comes off below
+        }
+    } else if (oldClass != 0) {
+        result = std::malloc(newSize);
+        if (result != nullptr) {
+            std::memcpy(result, block, std::min(previous, newSize));
+            allocator.free[oldClass].push_back(block);
+        }
+    } else {
+        result = std::realloc(block, newSize);
+    }
     if (result != nullptr) {
         allocator.used = allocator.used - previous + newSize;
     }

@@ -64,6 +64,12 @@ private:
         std::size_t used = 0;
         std::size_t limit = 0;
         bool enforce = false;  // only while script code runs
+        // Small blocks freed by the script, by size class (16 bytes apart), for its next ones:
+        // the monitor makes and drops a few dozen small tables every cycle.
+        static constexpr std::size_t kClassBytes = 16;
+        static constexpr std::size_t kClasses = 16;  // blocks of up to 256 bytes
+        std::array<std::vector<void*>, kClasses + 1> free;
+        ~Allocator();
     };
     enum class Resume { Yielded, Returned, Failed };
 

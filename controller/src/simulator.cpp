@@ -179,7 +179,8 @@ void Simulator::Impl::record(RunResult& out, double usedMaximum) {
             zone = out.zones[i].number;
         }
     }
-    out.trace.push_back({time, {pose[0], pose[1], pose[2]}, speed, usedMaximum, zone, state});
+    out.trace.push_back({time, {pose[0], pose[1], pose[2]}, speed, usedMaximum, zone, state,
+                         {pose[3], pose[4], pose[5]}});
 }
 
 RunResult Simulator::Impl::run() {

@@ -11,5 +11,9 @@ namespace host {
 // neither exists, the path beside the program, so that the error names the usual place.
 std::string defaultBundlePath(const std::string& programDir);
 
+// The program pendant-window: beside `programDir` (the build tree), else in the installed
+// bundle directory relative to it; the path beside it when neither exists.
+std::string windowProgramPath(const std::string& programDir);
+
 }  // namespace host
 }  // namespace quarvel

@@ -122,6 +122,9 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         }
         doc.nodes = *nodes;
     }
+    if (const auto robot = root.find("robot"); robot != root.end()) {
+        doc.robot = RobotSpec::fromJson(*robot, source);
+    }
     doc.stored = root;
     return doc;
 }
@@ -185,6 +188,9 @@ nlohmann::json InstallationDocument::toJson() const {
                                         {"resolvable", f.resolvable}});
         }
         root["nodes"] = nodes;
+        if (robot) {
+            root["robot"] = robot->toJson();
+        }
         return root;
     }
     nlohmann::json root = stored;
@@ -216,6 +222,14 @@ nlohmann::json InstallationDocument::toJson() const {
     }
     if (root.contains("features") || !frames.empty()) root["features"] = std::move(frames);
     if (root.contains("nodes") || !nodes.empty()) root["nodes"] = nodes;
+    if (!robot) {
+        root.erase("robot");
+    } else if (const auto written = root.find("robot");
+               written == root.end() ||
+               RobotSpec::fromJson(*written, "").toJson() != robot->toJson()) {
+        // The arm as the file had it while it reads the same, else as it is now.
+        root["robot"] = robot->toJson();
+    }
     return root;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "robot_spec.h"
 
 namespace quarvel {
 namespace host {
@@ -28,10 +31,13 @@ struct FeatureSpec {
 
 // The installation as the pendant keeps it on disk:
 //   { "unit": 0|1, "features": [{"name", "pose", "joggable", "defined", "resolvable"}],
-//     "nodes": { "<node title>": { "<key>": "<text>" } } }
+//     "nodes": { "<node title>": { "<key>": "<text>" } },
+//     "robot": { ... } }   optional, see RobotSpec
 struct InstallationDocument {
     int unit = 0;  // 0 millimetres, 1 inches
     std::vector<FeatureSpec> features;
+    // The installation's arm; none when the file names none (it is then saved without one).
+    std::optional<RobotSpec> robot;
     nlohmann::json nodes = nlohmann::json::object();
     // The document's object as the file held it; null for a new document, which is
     // written with every member.

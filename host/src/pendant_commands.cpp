@@ -24,16 +24,12 @@
 #include <memory>
 #include <sstream>
 
-#include "gui/keypad_dialog.h"
-#include "gui/pendant_window.h"
-#include "gui/render_view3d.h"
-#include "gui/run_panel.h"
-#include "gui/speed_chart.h"
 #include "host_translation.h"
 #include "install_layout.h"
 #include "installation_document.h"
 #include "plugin_host.h"
 #include "program_simulation.h"
+#include "window_commands.h"
 #include "zone_check_text.h"
 
 namespace quarvel {
@@ -149,20 +145,27 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     return true;
 }
 
-// Runs the event loop until what is pending has been handled (layout, painting, the page's
-// posted calls). Only from a command's own top level, where no event handler is below on
-// the stack.
-void runPendingEvents() {
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 std::shared_ptr<InstallationDocument> loadInstallation(const Options& options) {
     if (options.installation.empty()) {
         return std::make_shared<InstallationDocument>();
     }
     return std::make_shared<InstallationDocument>(InstallationDocument::load(options.installation));
+}
+
+// The window commands, or a HostError when this program was built without them.
+WindowCommands& requireWindow(const char* command) {
+    WindowCommands* commands = windowCommands();
+    if (commands == nullptr) {
+        throw HostError(std::string(command) +
+                        " needs the pendant's window, which this program does not have: use "
+                        "pendant-window");
+    }
+    return *commands;
+}
+
+WindowOptions windowOptions(const Options& options) {
+    return {options.installation, options.out,     options.select,
+            options.unit,         options.program, options.keypad};
 }
 
 std::string describeIcon(const std::string& path) {
@@ -204,136 +207,6 @@ int open(PluginHost& host, const Options& options, std::ostream& out) {
 std::string quoted(const std::string& text) {
     constexpr std::size_t kMost = 80;
     return "\"" + (text.size() > kMost ? text.substr(0, kMost) + "..." : text) + "\"";
-}
-
-// Makes the zone called `name` the current row of the page's list.
-void selectZone(QWidget* page, const Options& options) {
-    auto* list = page->findChild<QListWidget*>("lsw_markers");
-    const QString wanted = QString::fromStdString(options.select);
-    int row = -1;
-    for (int i = 0; list && i < list->count() && row < 0; ++i) {
-        QWidget* rowWidget = list->itemWidget(list->item(i));
-        auto* label = rowWidget ? rowWidget->findChild<QLabel*>("lbl_name") : nullptr;
-        if (label && label->text() == wanted) {
-            row = i;
-        }
-    }
-    if (row < 0) {
-        throw HostError(options.installation + ": no zone named " + quoted(options.select));
-    }
-    list->setCurrentRow(row);
-    runPendingEvents();
-}
-
-void savePicture(const QPixmap& picture, const Options& options, const char* what,
-                 std::ostream& out) {
-    if (picture.isNull() || !picture.save(QString::fromStdString(options.out), "PNG")) {
-        throw HostError(options.out + ": the picture could not be written");
-    }
-    out << what << ": " << picture.width() << "x" << picture.height() << " written to "
-        << options.out << "\n";
-}
-
-// The keypad of the field named `options.keypad` under `root`, as a tap opens it.
-void saveKeypad(PendantKeyboardManager& keyboards, QWidget* root, const Options& options,
-                std::ostream& out) {
-    auto* field = root->findChild<QWidget*>(QString::fromStdString(options.keypad));
-    if (field == nullptr) {
-        throw HostError("the page has no field named " + quoted(options.keypad));
-    }
-    KeypadDialog* keypad = keyboards.open(field);
-    if (keypad == nullptr) {
-        throw HostError("the field " + quoted(options.keypad) + " has no keypad open to it");
-    }
-    runPendingEvents();
-    savePicture(keypad->grab(), options, "Keypad", out);
-    keypad->close();
-}
-
-// The page as the operator sees it: built as `open` does, shown at the form's size, with
-// the named zone selected, then drawn into a PNG. With a display, the whole pendant window
-// with its 3D view; without one (offscreen), the page alone, its 3D frame empty.
-int screenshot(PluginHost& host, const Options& options, std::ostream& out) {
-    auto document = loadInstallation(options);
-    if (options.unit == "in") {
-        document->unit = 1;
-    } else if (options.unit == "mm") {
-        document->unit = 0;
-    }
-    if (QGuiApplication::platformName() != "offscreen") {
-        PendantWindow window(host, document, QString::fromStdString(options.installation));
-        if (window.installation() == nullptr) {
-            auto* box = window.findChild<QMessageBox*>("error_box");
-            throw HostError(box ? box->text().toStdString() : options.installation);
-        }
-        window.show();
-        runPendingEvents();
-        if (!options.select.empty()) {
-            selectZone(window.findChild<QWidget*>("ReduceInstallationNodeView"), options);
-        }
-        if (!options.program.empty()) {
-            window.runPanel()->setPlaybackSpeed(0.0);
-            QEventLoop simulated;
-            QObject::connect(window.runPanel(), &ProgramRunPanel::simulated, &simulated,
-                             &QEventLoop::quit);
-            if (!window.runProgram(QString::fromStdString(options.program))) {
-                throw HostError(window.runPanel()->lastError().toStdString());
-            }
-            simulated.exec();
-        }
-        if (RenderView3D* view = window.renderView()) {
-            const bool drawn = !view->captureSettled().isNull();
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - processStart())
-                                .count();
-            out << (drawn ? "First settled 3D frame: " + std::to_string(ms) + " ms after start\n"
-                          : std::string("The 3D view drew no frame\n"));
-        }
-        runPendingEvents();
-        if (!options.keypad.empty()) {
-            saveKeypad(*window.keyboards(), &window, options, out);
-            return 0;
-        }
-        savePicture(window.screen()->grabWindow(window.winId()), options, "Window", out);
-        return 0;
-    }
-    // The page as it is on the pendant, keypads included; no 3D view without a display.
-    auto keyboards = std::make_shared<PendantKeyboardManager>();
-    auto installation = host.open(document, HostServices{nullptr, keyboards});
-    QWidget* container = installation->container.get();
-    auto* page = container->findChild<QWidget*>("ReduceInstallationNodeView");
-    if (page == nullptr) {
-        throw HostError("the node's view has no page to show");
-    }
-    container->layout()->setContentsMargins(0, 0, 0, 0);
-    container->resize(page->size());
-    container->show();
-    runPendingEvents();
-    if (!options.select.empty()) {
-        selectZone(page, options);
-    }
-    if (!options.keypad.empty()) {
-        saveKeypad(*keyboards, container, options, out);
-        return 0;
-    }
-    savePicture(container->grab(), options, "Page", out);
-    return 0;
-}
-
-// The pendant's window, until it is closed.
-int gui(PluginHost& host, const Options& options, std::ostream& err) {
-    if (QGuiApplication::platformName() == "offscreen") {
-        err << "pendant: gui needs a display: set DISPLAY, or run it under xvfb-run\n";
-        return 1;
-    }
-    const int unit = options.unit == "in" ? 1 : (options.unit == "mm" ? 0 : -1);
-    // An installation that cannot be read is reported in the window, which starts empty.
-    auto window = PendantWindow::forFile(host, QString::fromStdString(options.installation), unit);
-    window->show();
-    if (!options.program.empty()) {
-        window->runProgram(QString::fromStdString(options.program));
-    }
-    return QCoreApplication::exec();
 }
 
 int script(PluginHost& host, const Options& options, std::ostream& out) {
@@ -395,7 +268,7 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
         controller::writeTraceCsv(result, options.trace);
     }
     if (!options.plot.empty()) {
-        SpeedChart::writePng(result, options.plot);
+        requireWindow("simulate --plot").writePlot(result, options.plot);
     }
     if (!result.ok()) {
         err << "pendant: the controller stopped the script: " << result.error << "\n";
@@ -502,6 +375,8 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
 }  // namespace
 
 void setProcessStart(std::chrono::steady_clock::time_point start) { processStart() = start; }
+
+std::chrono::steady_clock::time_point processStartTime() { return processStart(); }
 
 int runPendant(const std::vector<std::string>& args, const std::string& programDir,
                std::ostream& out, std::ostream& err) {
@@ -616,10 +491,17 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
             return open(host, options, out);
         }
         if (options.command == "screenshot") {
-            return screenshot(host, options, out);
+            return requireWindow("screenshot")
+                .screenshot(host, loadInstallation(options), windowOptions(options), out);
         }
         if (options.command == "gui") {
-            return gui(host, options, err);
+            // An installation that cannot be read: the window reports it and starts empty.
+            std::shared_ptr<InstallationDocument> document;
+            try {
+                document = loadInstallation(options);
+            } catch (const std::exception&) {
+            }
+            return requireWindow("gui").gui(host, document, windowOptions(options), err);
         }
         if (options.command == "simulate") {
             return simulate(host, options, program, out, err);

@@ -16,6 +16,7 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
 
 // When the process started, for `screenshot` to report how long the first frame took.
 void setProcessStart(std::chrono::steady_clock::time_point start);
+std::chrono::steady_clock::time_point processStartTime();
 
 }  // namespace host
 }  // namespace quarvel

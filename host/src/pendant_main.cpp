@@ -9,13 +9,23 @@
 //
 // Every subcommand accepts --bundle PATH (default: Quarvel.so beside this program) and
 // --installation FILE (default: an empty installation).
+//
+// This program carries no window: `gui`, `screenshot` and `simulate --plot` are run by the
+// program pendant-window (beside it, or in the installed bundle directory), which it replaces
+// itself with for those commands, so that every other command runs without Qt3D or Qt Charts.
+#include <unistd.h>
+
 #include <QApplication>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "install_layout.h"
 #include "pendant_commands.h"
+#include "window_commands.h"
 
 int main(int argc, char** argv) {
     quarvel::host::setProcessStart(std::chrono::steady_clock::now());
@@ -26,6 +36,18 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> args(argv + 1, argv + argc);
     QApplication app(argc, argv);
+    if (quarvel::host::needsWindow(args)) {
+        const std::string window =
+            quarvel::host::windowProgramPath(QCoreApplication::applicationDirPath().toStdString());
+        std::vector<char*> windowArgs{const_cast<char*>(window.c_str())};
+        for (int i = 1; i < argc; ++i) {
+            windowArgs.push_back(argv[i]);
+        }
+        windowArgs.push_back(nullptr);
+        execv(window.c_str(), windowArgs.data());
+        std::cerr << "pendant: " << window << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
     return quarvel::host::runPendant(args, QCoreApplication::applicationDirPath().toStdString(),
                                      std::cout, std::cerr);
 }

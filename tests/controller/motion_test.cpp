@@ -90,6 +90,8 @@ TEST_P(MotionModelRun, FollowsThePathWithinSpeedAndAccelerationAndStopsAtTheEnd)
     const Pose end = simulator.tcpPose();
     for (std::size_t i = 3; i < 6; ++i) {
         EXPECT_NEAR(std::remainder(end[i] - program.moves.back().to[i], 2 * M_PI), 0.0, 1e-9);
+        // The trace carries the orientation as well.
+        EXPECT_EQ(result.trace.back().angles[i - 3], end[i]);
     }
 }
 

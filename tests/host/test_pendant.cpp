@@ -17,10 +17,12 @@
 
 #include "bundle_files.h"
 #include "damaged_zones.h"
+#include "gui/pendant_window_commands.h"
 #include "hand_written_installation.h"
 #include "installation_document.h"
 #include "log_capture.h"
 #include "pendant_commands.h"
+#include "window_commands.h"
 
 using nlohmann::json;
 using quarvel::host::HostError;
@@ -35,6 +37,8 @@ struct Result {
 };
 
 Result pendant(const std::vector<std::string>& args) {
+    // In this process the command line has the window, as pendant-window does.
+    quarvel::host::setWindowCommands(&quarvel::host::pendantWindowCommands());
     std::ostringstream out, err;
     const int code = quarvel::host::runPendant(args, testfiles::binDir(), out, err);
     return {code, out.str(), err.str()};
@@ -156,6 +160,8 @@ TEST_F(Pendant, RejectsBadInstallationsAndWritesNothing) {
          "features[0].joggable must be true or false"},
         {R"({"nodes": []})", "\"nodes\" must be an object"},
         {R"({"nodes": {"Reduce": {"cubes": 5}}})", "nodes.Reduce.cubes must be a string"},
+        {R"({"robot": []})", "\"robot\" must be an object"},
+        {R"({"robot": {"name": "Arm"}})", "robot.dh is missing"},
     };
     for (const auto& c : cases) {
         const std::string file = path("installation.json");
@@ -696,4 +702,43 @@ TEST_F(Pendant, CheckRefusesBadInputWithTwo) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The pendant program carries no window: it links neither Qt3D nor Qt Charts, runs `script` on
+// its own and hands `screenshot` to pendant-window.
+TEST_F(Pendant, TheCommandLineLinksNoWindowAndHandsWindowCommandsOn) {
+    const QString pendantProgram = QString::fromStdString(testfiles::binDir() + "/pendant");
+    QProcess ldd;
+    ldd.start("ldd", {pendantProgram});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt5Widgets")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("Qt53D")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("Qt5Charts")) << libraries.toStdString();
+
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    const QString picture = QString::fromStdString(path("page.png"));
+    run.start(pendantProgram,
+              {"screenshot", "--installation",
+               QString::fromStdString(source + "/examples/installation.json"), "--out", picture});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.readAllStandardOutput()).startsWith("Page: "));
+    EXPECT_EQ(QImage(picture).width(), 1109);
+
+    std::vector<std::string> cases[] = {
+        {"screenshot", "--out", "x.png"},
+        {"--unit", "mm", "gui"},
+        {"simulate", "--installation", "i.json", "p.json", "--plot", "p.png"},
+        {"simulate", "--installation", "i.json", "--plot=p.png", "p.json"}};
+    for (const auto& args : cases) {
+        EXPECT_TRUE(quarvel::host::needsWindow(args)) << args.front();
+    }
+    EXPECT_FALSE(quarvel::host::needsWindow({"simulate", "--installation", "gui", "p.json"}));
+    EXPECT_FALSE(quarvel::host::needsWindow({"script", "--out", "gui"}));
+    EXPECT_FALSE(quarvel::host::needsWindow({"check", "--installation", "screenshot"}));
 }

@@ -31,6 +31,9 @@
 #include <Qt3DRender/QViewport>
 #include <cmath>
 
+#include "gui/robot_arm_3d.h"
+#include "robot_model.h"
+
 namespace quarvel {
 namespace host {
 namespace {
@@ -138,6 +141,7 @@ void RenderView3D::build() {
         root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpDot_ = nullptr;
         boxEntities_.clear();
         markerEntities_.clear();
+        arm_.reset();
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
         unitCube_ = nullptr;
@@ -178,6 +182,19 @@ void RenderView3D::build() {
     rebuildStatic();
     rebuildPlugin();
     rebuildTcp();
+    buildArm();
+}
+
+void RenderView3D::setRobot(const RobotSpec& robot) {
+    robot_ = std::make_unique<RobotModel>(robot);
+    buildArm();
+}
+
+void RenderView3D::buildArm() {
+    arm_.reset();
+    if (!root_ || !robot_) return;
+    arm_ = std::make_unique<RobotArm3D>(root_, opaque_, *robot_);
+    arm_->applyOptions(options_ | kHostOptions);
 }
 
 void RenderView3D::applyCamera() {
@@ -410,6 +427,7 @@ void RenderView3D::setShowOptions(int mask) {
     options_ = mask;
     rebuildStatic();
     rebuildPlugin();
+    if (arm_) arm_->applyOptions(options_ | kHostOptions);
 }
 
 void RenderView3D::reset(std::shared_ptr<const InstallationDocument> document) {
@@ -423,6 +441,8 @@ void RenderView3D::reset(std::shared_ptr<const InstallationDocument> document) {
     rebuildStatic();
     rebuildPlugin();
     rebuildTcp();
+    // The installation's arm, or the built-in one.
+    setRobot(document_ && document_->robot ? *document_->robot : builtInRobot());
 }
 
 void RenderView3D::refreshFrames() { rebuildStatic(); }

@@ -33,13 +33,17 @@ class QRenderCapture;
 namespace quarvel {
 namespace host {
 
+class RobotArm3D;
+class RobotModel;
+
 // The pendant's 3D robot view, drawn with Qt3D, as the plug-ins' render interface. It keeps
 // the scene the plug-ins build and draws it: boxes with their pose (base frame), size along
 // their own axes and RGBA colour; coordinate markers as RGB axis triads; the base frame, a
 // floor grid and the installation's frames (read from the installation document) as small
 // labelled triads; the TCP with its trail while a program runs.
 //
-// Display options: RenderInterface::ShowOption bits; no robot arm is drawn here. The TCP
+// Display options: RenderInterface::ShowOption bits; the robot arm
+// (kHostOptions) is shown whatever the plug-ins ask. The TCP
 // and its trail show whenever a program has put them there. Before any plug-in sets
 // options, everything this view draws is shown.
 //
@@ -53,6 +57,9 @@ class RenderView3D : public QObject, public lumo::tarv_scope::RenderInterface {
 public:
     static constexpr int kAllOptions =
         ShowBaseFrame | ShowFloorGrid | ShowFrames | ShowToolFrame | ShowPluginScene;
+    // Shown whatever the plug-ins ask: the arm (the node page's 77 leaves it out, but a zone
+    // is placed relative to the arm it slows down).
+    static constexpr int kHostOptions = ShowRobot;
 
     struct Box {
         std::vector<double> pose;
@@ -88,9 +95,13 @@ public:
     const std::map<std::string, std::vector<double>>& markers() const { return markers_; }
     int showOptions() const { return options_; }
     bool isEmbedded() const { return embedded_; }
+    // The arm drawn in the view, at its home joints; reset() sets the installation's.
+    void setRobot(const RobotSpec& robot);
+    RobotArm3D* arm() const { return arm_.get(); }
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
+    const std::vector<double>& tcp() const { return tcp_; }
     const std::vector<std::vector<double>>& trail() const { return trail_; }
 
     // The widget that holds the 3D window (created on first use).
@@ -127,7 +138,11 @@ private:
     void placeTcpDot();
     void addTrailSegment(const std::vector<double>& from, const std::vector<double>& to);
 
+    void buildArm();
+
     QColor background_{235, 238, 242};
+    std::unique_ptr<RobotModel> robot_;
+    std::unique_ptr<RobotArm3D> arm_;
     scene::Camera camera_;
     std::shared_ptr<const InstallationDocument> document_;
     std::map<std::string, Box> boxes_;

@@ -13,6 +13,7 @@
 
 #include "gui/display_units.h"
 #include "gui/render_view3d.h"
+#include "gui/robot_arm_3d.h"
 #include "plugin_host.h"
 #include "program_simulation.h"
 
@@ -157,12 +158,19 @@ void ProgramRunPanel::buildLines() {
         lines_.push_back({end, tr("The controller stopped the script: %1")
                                    .arg(QString::fromStdString(result_.error))});
     }
+    if (armLost_) {
+        lines_.push_back({*armLost_, tr("The arm cannot reach the TCP within its joint limits: "
+                                        "it stays at its last reachable pose.")});
+    }
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const TimedLine& a, const TimedLine& b) { return a.time < b.time; });
 }
 
 void ProgramRunPanel::play() {
     result_ = simulation_->result();
+    // The arm's path is planned once per run; the log shows where it is lost.
+    armLost_.reset();
+    if (view_ && view_->arm()) armLost_ = view_->arm()->planRun(result_.trace);
     buildLines();
 
     log_->clear();
@@ -214,6 +222,7 @@ void ProgramRunPanel::showUntil(double time) {
     if (shownRows_ > first) {
         const auto& row = trace[shownRows_ - 1];
         view_->setTcp({row.position[0], row.position[1], row.position[2], 0, 0, 0}, false);
+        if (view_->arm()) view_->arm()->showRow(shownRows_ - 1);
     }
 }
 

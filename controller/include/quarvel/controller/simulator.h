@@ -130,6 +130,7 @@ struct TraceRow {
     double maxLinearVelocity = 0.0;    // maximum used by the motion in this cycle, m/s
     int zone = 0;                      // lowest-numbered zone containing the TCP, 0 if none
     RuntimeState state = RuntimeState::Stopped;
+    std::array<double, 3> angles{};  // TCP orientation rx, ry, rz, rad (not in the CSV trace)
 };
 
 // The TCP entering a zone.

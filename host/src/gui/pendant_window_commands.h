@@ -1,0 +1,12 @@
+#pragma once
+
+#include "window_commands.h"
+
+namespace quarvel {
+namespace host {
+
+// The window commands of the pendant window, for setWindowCommands.
+WindowCommands& pendantWindowCommands();
+
+}  // namespace host
+}  // namespace quarvel

@@ -1,0 +1,24 @@
+// pendant-window: the pendant command line with the pendant's window, for the commands that
+// need it (`gui`, `screenshot`, `simulate --plot`); `pendant` hands those to this program.
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "gui/pendant_window_commands.h"
+#include "pendant_commands.h"
+
+int main(int argc, char** argv) {
+    quarvel::host::setProcessStart(std::chrono::steady_clock::now());
+    // The pendant runs headless unless a display is configured.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    QApplication app(argc, argv);
+    quarvel::host::setWindowCommands(&quarvel::host::pendantWindowCommands());
+    return quarvel::host::runPendant(args, QCoreApplication::applicationDirPath().toStdString(),
+                                     std::cout, std::cerr);
+}
