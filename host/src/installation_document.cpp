@@ -222,11 +222,13 @@ nlohmann::json InstallationDocument::toJson() const {
     }
     if (root.contains("features") || !frames.empty()) root["features"] = std::move(frames);
     if (root.contains("nodes") || !nodes.empty()) root["nodes"] = nodes;
-    // The arm is not edited here: a stored one stays as the file had it.
-    if (robot && !root.contains("robot")) {
-        root["robot"] = robot->toJson();
-    } else if (!robot) {
+    if (!robot) {
         root.erase("robot");
+    } else if (const auto written = root.find("robot");
+               written == root.end() ||
+               RobotSpec::fromJson(*written, "").toJson() != robot->toJson()) {
+        // The arm as the file had it while it reads the same, else as it is now.
+        root["robot"] = robot->toJson();
     }
     return root;
 }

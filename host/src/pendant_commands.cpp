@@ -495,7 +495,13 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
                 .screenshot(host, loadInstallation(options), windowOptions(options), out);
         }
         if (options.command == "gui") {
-            return requireWindow("gui").gui(host, windowOptions(options), err);
+            // An installation that cannot be read: the window reports it and starts empty.
+            std::shared_ptr<InstallationDocument> document;
+            try {
+                document = loadInstallation(options);
+            } catch (const std::exception&) {
+            }
+            return requireWindow("gui").gui(host, document, windowOptions(options), err);
         }
         if (options.command == "simulate") {
             return simulate(host, options, program, out, err);

@@ -35,9 +35,10 @@ public:
     // HostError naming the problem.
     virtual int screenshot(PluginHost& host, std::shared_ptr<InstallationDocument> document,
                            const WindowOptions& options, std::ostream& out) = 0;
-    // The pendant's window until it is closed; 1 without a display. An installation file that
-    // cannot be read is reported in the window, which starts empty.
-    virtual int gui(PluginHost& host, const WindowOptions& options, std::ostream& err) = 0;
+    // The pendant's window until it is closed; 1 without a display. A null `document`: the
+    // installation file could not be read; the window says why and starts empty.
+    virtual int gui(PluginHost& host, std::shared_ptr<InstallationDocument> document,
+                    const WindowOptions& options, std::ostream& err) = 0;
     // The run's speed chart as a PNG. Throws std::runtime_error naming the file.
     virtual void writePlot(const controller::RunResult& result, const std::string& path) = 0;
 };

@@ -156,14 +156,18 @@ int screenshot(PluginHost& host, std::shared_ptr<InstallationDocument> document,
 }
 
 // The pendant's window, until it is closed.
-int gui(PluginHost& host, const WindowOptions& options, std::ostream& err) {
+int gui(PluginHost& host, std::shared_ptr<InstallationDocument> document,
+        const WindowOptions& options, std::ostream& err) {
     if (QGuiApplication::platformName() == "offscreen") {
         err << "pendant: gui needs a display: set DISPLAY, or run it under xvfb-run\n";
         return 1;
     }
     const int unit = options.unit == "in" ? 1 : (options.unit == "mm" ? 0 : -1);
-    // An installation that cannot be read is reported in the window, which starts empty.
-    auto window = PendantWindow::forFile(host, QString::fromStdString(options.installation), unit);
+    const QString path = QString::fromStdString(options.installation);
+    // Without a document the file could not be read: the window reads it again to report
+    // why, and starts with an empty installation.
+    auto window = document ? std::make_unique<PendantWindow>(host, std::move(document), path, unit)
+                           : PendantWindow::forFile(host, path, unit);
     window->show();
     if (!options.program.empty()) {
         window->runProgram(QString::fromStdString(options.program));
@@ -177,8 +181,9 @@ public:
                    const WindowOptions& options, std::ostream& out) override {
         return host::screenshot(host, std::move(document), options, out);
     }
-    int gui(PluginHost& host, const WindowOptions& options, std::ostream& err) override {
-        return host::gui(host, options, err);
+    int gui(PluginHost& host, std::shared_ptr<InstallationDocument> document,
+            const WindowOptions& options, std::ostream& err) override {
+        return host::gui(host, std::move(document), options, err);
     }
     void writePlot(const controller::RunResult& result, const std::string& path) override {
         SpeedChart::writePng(result, path);

@@ -108,6 +108,11 @@ void clearChildren(QEntity* parent) {
 RenderView3D::RenderView3D() = default;
 
 RenderView3D::~RenderView3D() {
+    if (container_ && window_) {
+        // Taking the 3D window down may deliver its last events (an expose on the offscreen
+        // platform); they must not reach this view, which is half destroyed by then.
+        window_->removeEventFilter(this);
+    }
     if (container_ && container_->parent() == nullptr) {
         delete container_;
     }

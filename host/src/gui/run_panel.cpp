@@ -158,11 +158,9 @@ void ProgramRunPanel::buildLines() {
         lines_.push_back({end, tr("The controller stopped the script: %1")
                                    .arg(QString::fromStdString(result_.error))});
     }
-    if (view_ && view_->arm()) {
-        if (const auto lost = view_->arm()->planRun(result_.trace)) {
-            lines_.push_back({*lost, tr("The arm cannot reach the TCP within its joint limits: "
+    if (armLost_) {
+        lines_.push_back({*armLost_, tr("The arm cannot reach the TCP within its joint limits: "
                                         "it stays at its last reachable pose.")});
-        }
     }
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const TimedLine& a, const TimedLine& b) { return a.time < b.time; });
@@ -170,6 +168,9 @@ void ProgramRunPanel::buildLines() {
 
 void ProgramRunPanel::play() {
     result_ = simulation_->result();
+    // The arm's path is planned once per run; the log shows where it is lost.
+    armLost_.reset();
+    if (view_ && view_->arm()) armLost_ = view_->arm()->planRun(result_.trace);
     buildLines();
 
     log_->clear();

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui/speed_chart.h"
@@ -94,6 +95,8 @@ private:
     size_t shownRows_ = 0;
     double playbackSpeed_ = 1.0;
     int unit_ = 0;
+    // When the arm first could not follow the TCP in the run shown, if it could not.
+    std::optional<double> armLost_;
     double played_ = 0.0;
     double lastTrail_ = -1.0;
     QString lastError_;
