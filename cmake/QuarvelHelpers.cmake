@@ -6,11 +6,16 @@ function(quarvel_target_defaults target)
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# quarvel_test_environment(<test>): the offscreen Qt platform, where the binaries and the
-# sources are, and the sanitizers' options when the build has them.
+# quarvel_test_environment(<test> [DISPLAY]): the offscreen Qt platform, where the binaries
+# and the sources are, and the sanitizers' options when the build has them. DISPLAY: the test
+# keeps the platform Qt finds from DISPLAY (an X server) instead of the offscreen one.
 function(quarvel_test_environment test)
-    set(environment QT_QPA_PLATFORM=offscreen QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+    cmake_parse_arguments(ARG "DISPLAY" "" "" ${ARGN})
+    set(environment QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
         QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${QUARVEL_TEST_ENVIRONMENT})
+    if(NOT ARG_DISPLAY)
+        list(PREPEND environment QT_QPA_PLATFORM=offscreen)
+    endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 

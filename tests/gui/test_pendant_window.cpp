@@ -36,17 +36,10 @@
 #include "gui/run_panel.h"
 #include "gui/zone_check_dialog.h"
 #include "installation_document.h"
+#include "leak_check.h"
 #include "loaded_bundle.h"
 
 using namespace quarvel::host;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARVEL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARVEL_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -731,7 +724,7 @@ void TestPendantWindow::repeatedOpensAndUnitSwitchesKeepMemorySettled() {
     QVERIFY2(afterSwitches - afterFifty < 20 * 1024, "unit switches keep memory");
 }
 
-QTEST_MAIN(TestPendantWindow)
+QUARVEL_TEST_MAIN(TestPendantWindow)
 #include "test_pendant_window.moc"
 
 void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
