@@ -11,15 +11,15 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QDoubleSpinBox>
 #include <QProgressBar>
-#include <QSpinBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -588,21 +588,25 @@ void TestPendantWindow::plugInThatThrowsOnOpenKeepsTheInstallation() {
 
 void TestPendantWindow::openWithUnsavedChangesAsks_data() {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("sameFile");  // the installation's own file is opened again
     QTest::addColumn<bool>("opened");
     QTest::addColumn<int>("savedUnit");
-    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << 0;
-    QTest::newRow("discard") << int(QMessageBox::Discard) << true << 0;
-    QTest::newRow("save") << int(QMessageBox::Save) << true << 1;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false << 0;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << false << true << 0;
+    QTest::newRow("save") << int(QMessageBox::Save) << false << true << 1;
+    QTest::newRow("discard, same file") << int(QMessageBox::Discard) << true << true << 0;
+    QTest::newRow("save, same file") << int(QMessageBox::Save) << true << true << 1;
 }
 
 void TestPendantWindow::openWithUnsavedChangesAsks() {
     QFETCH(int, answer);
+    QFETCH(bool, sameFile);
     QFETCH(bool, opened);
     QFETCH(int, savedUnit);
     auto window = openWindow();
     const QString first = window->filePath();
-    const QString other = dir_->filePath("other.json");
-    std::ofstream(other.toStdString()) << installationText();
+    const QString other = sameFile ? first : dir_->filePath("other.json");
+    if (!sameFile) std::ofstream(other.toStdString()) << installationText();
     window->setUnit(1);
     bool asked = false;
     QTimer::singleShot(0, [&window, &asked, answer]() {
@@ -616,6 +620,8 @@ void TestPendantWindow::openWithUnsavedChangesAsks() {
     QCOMPARE(window->filePath(), opened ? other : first);
     QCOMPARE(window->isWindowModified(), !opened);
     QCOMPARE(InstallationDocument::load(first.toStdString()).unit, savedUnit);
+    // What is opened is what the file holds once the changes were settled.
+    if (opened) QCOMPARE(window->installation()->document->unit, sameFile ? savedUnit : 0);
 }
 
 void TestPendantWindow::movedFrameShowsTheRefreshButtonAtOnce() {
