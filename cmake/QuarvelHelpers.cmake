@@ -6,14 +6,19 @@ function(quarvel_target_defaults target)
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# quarvel_test_environment(<test>): the offscreen Qt platform, where the binaries and the
-# sources are, and the sanitizers' options when the build has them.
+# quarvel_test_environment(<test> [DISPLAY]): the offscreen Qt platform, where the binaries
+# and the sources are, and the sanitizers' options when the build has them. DISPLAY: the test
+# keeps the platform Qt finds from DISPLAY (an X server) instead of the offscreen one.
 function(quarvel_test_environment test)
-    # Offscreen and without the X display the run may have: the offscreen platform would use
-    # the display's OpenGL, and Qt3D's render thread then raced the main thread over its
-    # context when a window was destroyed. Tests that draw the 3D view run on the display.
-    set(environment QT_QPA_PLATFORM=offscreen DISPLAY= QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+    cmake_parse_arguments(ARG "DISPLAY" "" "" ${ARGN})
+    set(environment QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
         QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${QUARVEL_TEST_ENVIRONMENT})
+    if(NOT ARG_DISPLAY)
+        # Offscreen and without the X display the run may have: the offscreen platform would
+        # use the display's OpenGL, and Qt3D's render thread then raced the main thread over
+        # its context when a window was destroyed. Tests that draw the 3D view keep DISPLAY.
+        list(PREPEND environment QT_QPA_PLATFORM=offscreen DISPLAY=)
+    endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 

@@ -8,7 +8,8 @@
 #                   the installed example; no installed file names the source or build tree
 #
 # Variables: BUILD (build tree), PREFIX (install prefix), SOURCE (source tree), WORK (scratch
-# directory), CXX (C++ compiler).
+# directory), CXX (C++ compiler), CXX_FLAGS (compiler options for the consumer, as the
+# sanitizers of an instrumented build).
 cmake_minimum_required(VERSION 3.16)
 
 function(run)
@@ -30,7 +31,8 @@ if(STEP STREQUAL "install")
 elseif(STEP STREQUAL "cmake")
     file(REMOVE_RECURSE "${WORK}")
     run(${CMAKE_COMMAND} -S "${SOURCE}/tests/consumer" -B "${WORK}"
-        -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
+        -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
+        "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
     run(${CMAKE_COMMAND} --build "${WORK}")
     run("${WORK}/compose")
     if(NOT run_output MATCHES "${expected_pose}")
@@ -52,7 +54,7 @@ elseif(STEP STREQUAL "pkgconfig")
     separate_arguments(flags UNIX_COMMAND "${flags}")
     run(pkg-config --variable=libdir quarvel-robot-math)
     string(STRIP "${run_output}" libdir)
-    run(${CXX} -std=c++17 "${SOURCE}/tests/consumer/compose.cpp" -o "${WORK}/compose" ${flags}
+    run(${CXX} ${CXX_FLAGS} -std=c++17 "${SOURCE}/tests/consumer/compose.cpp" -o "${WORK}/compose" ${flags}
         -Wl,-rpath,${libdir})
     run("${WORK}/compose")
     if(NOT run_output MATCHES "${expected_pose}")

@@ -39,17 +39,10 @@
 #include "gui/zone_check_dialog.h"
 #include "hand_written_installation.h"
 #include "installation_document.h"
+#include "leak_check.h"
 #include "loaded_bundle.h"
 
 using namespace quarvel::host;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARVEL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARVEL_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -620,21 +613,25 @@ void TestPendantWindow::plugInThatThrowsOnOpenKeepsTheInstallation() {
 
 void TestPendantWindow::openWithUnsavedChangesAsks_data() {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("sameFile");  // the installation's own file is opened again
     QTest::addColumn<bool>("opened");
     QTest::addColumn<int>("savedUnit");
-    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << 0;
-    QTest::newRow("discard") << int(QMessageBox::Discard) << true << 0;
-    QTest::newRow("save") << int(QMessageBox::Save) << true << 1;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false << 0;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << false << true << 0;
+    QTest::newRow("save") << int(QMessageBox::Save) << false << true << 1;
+    QTest::newRow("discard, same file") << int(QMessageBox::Discard) << true << true << 0;
+    QTest::newRow("save, same file") << int(QMessageBox::Save) << true << true << 1;
 }
 
 void TestPendantWindow::openWithUnsavedChangesAsks() {
     QFETCH(int, answer);
+    QFETCH(bool, sameFile);
     QFETCH(bool, opened);
     QFETCH(int, savedUnit);
     auto window = openWindow();
     const QString first = window->filePath();
-    const QString other = dir_->filePath("other.json");
-    std::ofstream(other.toStdString()) << installationText();
+    const QString other = sameFile ? first : dir_->filePath("other.json");
+    if (!sameFile) std::ofstream(other.toStdString()) << installationText();
     window->setUnit(1);
     bool asked = false;
     QTimer::singleShot(0, [&window, &asked, answer]() {
@@ -648,6 +645,8 @@ void TestPendantWindow::openWithUnsavedChangesAsks() {
     QCOMPARE(window->filePath(), opened ? other : first);
     QCOMPARE(window->isWindowModified(), !opened);
     QCOMPARE(InstallationDocument::load(first.toStdString()).unit, savedUnit);
+    // What is opened is what the file holds once the changes were settled.
+    if (opened) QCOMPARE(window->installation()->document->unit, sameFile ? savedUnit : 0);
 }
 
 void TestPendantWindow::movedFrameShowsTheRefreshButtonAtOnce() {
@@ -1102,6 +1101,7 @@ void TestPendantWindow::runChartAndLogShowTheUnit() {
 }
 
 QTEST_MAIN(TestPendantWindow)
+QUARVEL_TEST_MAIN(TestPendantWindow)
 #include "test_pendant_window.moc"
 
 void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {

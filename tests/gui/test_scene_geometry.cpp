@@ -6,6 +6,7 @@
 #include <random>
 
 #include "gui/scene_geometry.h"
+#include "leak_check.h"
 #include "robot_math/robot_math.h"
 
 using namespace quarvel::host::scene;
@@ -72,5 +73,5 @@ void TestSceneGeometry::orbitPanZoom() {
     QVERIFY(std::abs((camera.eye - camera.centre).length() - distance / 2) < 1e-4f);
 }
 
-QTEST_MAIN(TestSceneGeometry)
+QUARVEL_TEST_MAIN(TestSceneGeometry)
 #include "test_scene_geometry.moc"

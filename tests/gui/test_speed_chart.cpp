@@ -12,6 +12,7 @@
 
 #include "gui/speed_chart.h"
 #include "installation_document.h"
+#include "leak_check.h"
 #include "loaded_bundle.h"
 #include "plugin_host.h"
 
@@ -125,5 +126,5 @@ void TestSpeedChart::unwritablePlotNamesTheFile() {
     }
 }
 
-QTEST_MAIN(TestSpeedChart)
+QUARVEL_TEST_MAIN(TestSpeedChart)
 #include "test_speed_chart.moc"

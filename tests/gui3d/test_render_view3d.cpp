@@ -13,6 +13,7 @@
 #include "gui/pendant_window.h"
 #include "gui/render_view3d.h"
 #include "installation_document.h"
+#include "leak_check.h"
 #include "loaded_bundle.h"
 
 using namespace quarvel::host;
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestRenderView3D test;
-    return QTest::qExec(&test, argc, argv);
+    const int failed = QTest::qExec(&test, argc, argv);
+    testfiles::checkLeaksNow();
+    return failed;
 }
 #include "test_render_view3d.moc"

@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "leak_check.h"
+
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    testfiles::checkLeaksNow();
+    return result;
 }

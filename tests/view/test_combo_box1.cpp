@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "leak_check.h"
 #include "view/combo_box1.h"
 
 namespace {
@@ -276,5 +277,5 @@ void TestComboBox1::popupWidthFollowsComboWhenNotAdaptive() {
     QCOMPARE(combo.view()->maximumWidth(), QWIDGETSIZE_MAX);
 }
 
-QTEST_MAIN(TestComboBox1)
+QUARVEL_TEST_MAIN(TestComboBox1)
 #include "test_combo_box1.moc"

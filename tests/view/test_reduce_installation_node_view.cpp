@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <cmath>
 
+#include "leak_check.h"
 #include "log_capture.h"
 #include "page_fixture.h"
 
@@ -642,7 +643,8 @@ void TestReduceInstallationNodeView::runHookOnTheHostsProxy() {
     QCOMPARE(hook, log);
 }
 
-QTEST_MAIN(TestReduceInstallationNodeView)
+QUARVEL_TEST_MAIN(TestReduceInstallationNodeView)
+#include "leak_check.h"
 #include "test_reduce_installation_node_view.moc"
 
 void TestReduceInstallationNodeView::monitorSettingsOnTheKeypad_data() {

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "leak_check.h"
 #include "page_fixture.h"
 #include "robot_math/robot_math.h"
 
@@ -450,5 +451,5 @@ void TestReduceInstallationNodeViewModel::randomOperatorActionsKeepPageStoreAndS
     qInfo("seed %u: %u actions checked", seed, actions);
 }
 
-QTEST_MAIN(TestReduceInstallationNodeViewModel)
+QUARVEL_TEST_MAIN(TestReduceInstallationNodeViewModel)
 #include "test_reduce_installation_node_view_model.moc"

@@ -261,14 +261,22 @@ void PendantWindow::selectNode(int index) {
 bool PendantWindow::openFile(const QString& path) {
     if (refuseWhileSimulating(tr("Open installation"))) return false;
     std::shared_ptr<InstallationDocument> document;
-    try {
-        document =
-            std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString()));
-    } catch (const std::exception& e) {
-        showError(tr("Open installation"), QString::fromStdString(e.what()));
-        return false;
-    }
+    const auto read = [&]() {
+        try {
+            document = std::make_shared<InstallationDocument>(
+                InstallationDocument::load(path.toStdString()));
+            return true;
+        } catch (const std::exception& e) {
+            showError(tr("Open installation"), QString::fromStdString(e.what()));
+            return false;
+        }
+    };
+    // Read first, so that a file that cannot be opened asks nothing.
+    if (!read()) return false;
+    const bool modified = isModified();
     if (!settleUnsavedChanges()) return false;
+    // The changes may have been saved into the very file being opened: open what it holds now.
+    if (modified && !read()) return false;
     return load(std::move(document), path);
 }
 

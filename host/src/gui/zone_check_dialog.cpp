@@ -87,6 +87,8 @@ ZoneCheckDialog::~ZoneCheckDialog() {
     if (worker_ != nullptr) {
         cancel_ = true;
         worker_->wait();
+        // Its end is no longer heard (the connection went with this dialog): freed here.
+        delete worker_;
     }
 }
 
