@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "gui/joints_panel.h"
 #include "gui/keypad_dialog.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
@@ -50,6 +51,11 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     dock->setWidget(runPanel_);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
+    auto* joints = new QDockWidget(tr("Joints"), this);
+    joints->setObjectName("joints_dock");
+    joints->setWidget(new JointsPanel(joints));
+    addDockWidget(Qt::RightDockWidgetArea, joints);
+    joints->hide();
     connect(runPanel_, &ProgramRunPanel::failed, this,
             [this](const QString& message) { showError(tr("Run program"), message); });
     status_ = new QLabel(this);
@@ -90,6 +96,8 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
                                                           tr("Programs (*.json)"));
         if (!file.isEmpty()) runProgram(file);
     });
+
+    menuBar()->addMenu(tr("&View"))->addAction(joints->toggleViewAction());
 
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectNode(current == nodeItem_ ? 0 : -1); });
@@ -138,6 +146,7 @@ void PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     });
     installation_->dataModel->onChange = [this]() { refreshTitle(); };
     runPanel_->setInstallation(installation_.get(), renderView());
+    findChild<JointsPanel*>()->setView(renderView());
     pages_->addWidget(installation_->container.get());
     path_ = path;
     saved_ = installation_->document->toJson();

@@ -73,6 +73,7 @@ public:
     // The arm drawn in the view, at its home joints.
     void setRobot(const RobotSpec& robot);
     RobotArm3D* arm() const { return arm_.get(); }
+    const RobotModel* robot() const { return robot_.get(); }
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
