@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <Qt3DExtras/Qt3DWindow>
 #include <QtTest>
 #include <fstream>
 
@@ -55,6 +56,7 @@ private slots:
     void initTestCase();
     void zoneDrawnBlendedThenHiddenThenDeleted();
     void markerSitsOnTheCurrentZonesFrame();
+    void homeKeyResetsTheCamera();
 
 private:
     std::unique_ptr<PendantWindow> window_;
@@ -118,6 +120,22 @@ void TestRenderView3D::markerSitsOnTheCurrentZonesFrame() {
     const QImage frame = view.captureSettled();
     QVERIFY(!frame.isNull());
     // Along the marker's z axis, a little above the frame's origin: blue.
+    const QColor axis = at(frame, view, QVector3D(-0.2f, -0.3f, 0.08f));
+    QVERIFY2(axis.blue() > axis.red() + 40, qPrintable(axis.name()));
+}
+
+void TestRenderView3D::homeKeyResetsTheCamera() {
+    RenderView3D& view = *window_->renderView();
+    const scene::Camera home;
+    view.camera().orbit(70, 20);
+    view.camera().zoom(3.0f);
+    view.applyCamera();
+    QVERIFY((view.camera().eye - home.eye).length() > 0.5f);
+    QTest::keyClick(view.window(), Qt::Key_Home);
+    QCOMPARE(view.camera().eye, home.eye);
+    QCOMPARE(view.camera().centre, home.centre);
+    // The drawn view follows: the marker's axis is where the default view shows it.
+    const QImage frame = view.captureSettled();
     const QColor axis = at(frame, view, QVector3D(-0.2f, -0.3f, 0.08f));
     QVERIFY2(axis.blue() > axis.red() + 40, qPrintable(axis.name()));
 }

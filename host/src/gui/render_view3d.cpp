@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -478,6 +479,11 @@ bool RenderView3D::eventFilter(QObject* watched, QEvent* event) {
                 applyCamera();
                 break;
             case QEvent::Resize:
+                applyCamera();
+                break;
+            case QEvent::KeyPress:  // Home: back to the default view of the arm and its zones
+                if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Home) break;
+                camera_ = scene::Camera();
                 applyCamera();
                 break;
             default:

@@ -46,7 +46,7 @@ class RobotModel;
 // sets options, everything above is shown.
 //
 // Mouse: left drag orbits about the vertical through the view centre, right drag pans,
-// the wheel zooms.
+// the wheel zooms (within the camera's distance limits); the Home key resets the camera.
 class RenderView3D : public QObject, public RecordingRenderInterface {
     Q_OBJECT
 public:
