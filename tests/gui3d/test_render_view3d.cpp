@@ -57,6 +57,7 @@ private slots:
     void zoneDrawnBlendedThenHiddenThenDeleted();
     void markerSitsOnTheCurrentZonesFrame();
     void homeKeyResetsTheCamera();
+    void zoneDrawnWithItsEdges();
 
 private:
     std::unique_ptr<PendantWindow> window_;
@@ -138,6 +139,36 @@ void TestRenderView3D::homeKeyResetsTheCamera() {
     const QImage frame = view.captureSettled();
     const QColor axis = at(frame, view, QVector3D(-0.2f, -0.3f, 0.08f));
     QVERIFY2(axis.blue() > axis.red() + 40, qPrintable(axis.name()));
+}
+
+void TestRenderView3D::zoneDrawnWithItsEdges() {
+    window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    RenderView3D& view = *window_->renderView();
+    const QImage frame = view.captureSettled();
+    QVERIFY(!frame.isNull());
+    // The zone (0.2 to 0.4, -0.4 to -0.2, 0 to 0.2): the midpoints of the edges facing the
+    // camera show the edge colour, opaque; the middle of a face does not.
+    const QColor edge = RenderView3D::edgeColour(QColor(0xFF, 0x6F, 0x61));
+    const auto closest = [&](const QVector3D& world) {
+        QPointF pixel;
+        QColor best;
+        if (!view.camera().project(world, frame.size(), pixel)) return best;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = frame.pixelColor(pixel.toPoint() + QPoint(dx, dy));
+                if (!best.isValid() || distance(c, edge) < distance(best, edge)) best = c;
+            }
+        }
+        return best;
+    };
+    for (const QVector3D& midpoint : {QVector3D(0.3f, -0.4f, 0.2f), QVector3D(0.4f, -0.3f, 0.2f),
+                                      QVector3D(0.4f, -0.4f, 0.1f)}) {
+        const QColor seen = closest(midpoint);
+        QVERIFY2(distance(seen, edge) < 20, qPrintable(seen.name()));
+    }
+    QVERIFY(distance(at(frame, view, QVector3D(0.3f, -0.3f, 0.2f)), edge) > 60);
 }
 
 int main(int argc, char** argv) {

@@ -33,6 +33,7 @@
 #include <cmath>
 
 #include "gui/robot_arm_3d.h"
+#include "gui/solid_parts_3d.h"
 
 namespace quarvel {
 namespace host {
@@ -297,11 +298,12 @@ void RenderView3D::drawBox(const std::string& name) {
     }
     const auto& size = box->second.size;
     const QColor colour = colourOf(box->second.rgba);
+    const QVector3D extent(static_cast<float>(size[0]), static_cast<float>(size[1]),
+                           static_cast<float>(size[2]));
     boxEntities_[name] = cuboid(pluginRoot_, colour.alphaF() < 1.0 ? translucent_ : opaque_,
-                                scene::matrixOf(box->second.pose),
-                                QVector3D(static_cast<float>(size[0]), static_cast<float>(size[1]),
-                                          static_cast<float>(size[2])),
-                                colour);
+                                scene::matrixOf(box->second.pose), extent, colour);
+    // Edges in the zone's colour, opaque and darker: a translucent box alone is hard to read.
+    solid::addBoxEdges(boxEntities_[name], opaque_, extent, edgeColour(colour), 0.003f);
 }
 
 void RenderView3D::drawMarker(const std::string& name) {

@@ -91,6 +91,12 @@ public:
     // The next frame drawn; it may still show the scene before the last change.
     QImage captureFrame(int timeoutMs);
     QColor background() const { return background_; }
+    // The colour of a box's edges: its own colour, opaque and darker.
+    static QColor edgeColour(const QColor& box) {
+        QColor edge = box.darker(150);
+        edge.setAlphaF(1.0);
+        return edge;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
