@@ -33,6 +33,21 @@
     </message>
 </context>
 <context>
+    <name>quarvel::host::JointsPanel</name>
+    <message>
+        <source>Home</source>
+        <translation>原点</translation>
+    </message>
+    <message>
+        <source>J%1</source>
+        <translation>J%1</translation>
+    </message>
+    <message>
+        <source>Tool: x %1, y %2, z %3 mm; rx %4, ry %5, rz %6</source>
+        <translation>工具：x %1，y %2，z %3 mm；rx %4，ry %5，rz %6</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::host::KeypadDialog</name>
     <message>
         <source>Number</source>
@@ -240,6 +255,14 @@
     <message>
         <source>Unit: %1 (%2, %3)    Installation: %4</source>
         <translation>单位：%1（%2，%3）    安装设置：%4</translation>
+    </message>
+    <message>
+        <source>Joints</source>
+        <translation>关节</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>视图(&amp;V)</translation>
     </message>
 </context>
 <context>

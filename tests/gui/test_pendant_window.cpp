@@ -1100,7 +1100,6 @@ void TestPendantWindow::runChartAndLogShowTheUnit() {
     QVERIFY(w<QLabel>(*window, "status_line")->text().contains("in/s"));
 }
 
-QTEST_MAIN(TestPendantWindow)
 QUARVEL_TEST_MAIN(TestPendantWindow)
 #include "test_pendant_window.moc"
 

@@ -19,6 +19,7 @@ private slots:
     void shortPoseIsIdentity();
     void cameraProjectsCentreToMiddleAndKeepsZUp();
     void orbitPanZoom();
+    void zoomStopsAtItsLimits();
 };
 
 void TestSceneGeometry::poseTransformsAgreeWithThePoseLibrary() {
@@ -71,6 +72,27 @@ void TestSceneGeometry::orbitPanZoom() {
     QVERIFY(std::abs((camera.eye - camera.centre).length() - distance / 2) < 1e-4f);
     camera.zoom(-1);  // refused
     QVERIFY(std::abs((camera.eye - camera.centre).length() - distance / 2) < 1e-4f);
+}
+
+void TestSceneGeometry::zoomStopsAtItsLimits() {
+    // 150 wheel notches either way: the view stops at its nearest and farthest, looking at
+    // the same centre from the same direction.
+    for (const float notch : {1.1f, 0.9f}) {
+        Camera camera;
+        const QVector3D direction = (camera.eye - camera.centre).normalized();
+        for (int i = 0; i < 150; ++i) camera.zoom(notch);
+        const float expected = notch > 1 ? camera.maxDistance : camera.minDistance;
+        QVERIFY(std::abs((camera.eye - camera.centre).length() - expected) < 1e-4f);
+        QVERIFY(((camera.eye - camera.centre).normalized() - direction).length() < 1e-4f);
+    }
+    // From the farthest, the built-in arm's 0.85 m still spans a good part of the view.
+    Camera far;
+    far.zoom(100.0f);
+    const QSize window(640, 480);
+    QPointF a, b;
+    QVERIFY(far.project(far.centre, window, a));
+    QVERIFY(far.project(far.centre + QVector3D(0, 0, 0.85f), window, b));
+    QVERIFY2(std::abs(a.y() - b.y()) > 40, qPrintable(QString::number(std::abs(a.y() - b.y()))));
 }
 
 QUARVEL_TEST_MAIN(TestSceneGeometry)

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <Qt3DExtras/Qt3DWindow>
 #include <QtTest>
 #include <fstream>
 
@@ -56,6 +57,8 @@ private slots:
     void initTestCase();
     void zoneDrawnBlendedThenHiddenThenDeleted();
     void markerSitsOnTheCurrentZonesFrame();
+    void homeKeyResetsTheCamera();
+    void zoneDrawnWithItsEdges();
 
 private:
     std::unique_ptr<PendantWindow> window_;
@@ -121,6 +124,52 @@ void TestRenderView3D::markerSitsOnTheCurrentZonesFrame() {
     // Along the marker's z axis, a little above the frame's origin: blue.
     const QColor axis = at(frame, view, QVector3D(-0.2f, -0.3f, 0.08f));
     QVERIFY2(axis.blue() > axis.red() + 40, qPrintable(axis.name()));
+}
+
+void TestRenderView3D::homeKeyResetsTheCamera() {
+    RenderView3D& view = *window_->renderView();
+    const scene::Camera home;
+    view.camera().orbit(70, 20);
+    view.camera().zoom(3.0f);
+    view.applyCamera();
+    QVERIFY((view.camera().eye - home.eye).length() > 0.5f);
+    QTest::keyClick(view.window(), Qt::Key_Home);
+    QCOMPARE(view.camera().eye, home.eye);
+    QCOMPARE(view.camera().centre, home.centre);
+    // The drawn view follows: the marker's axis is where the default view shows it.
+    const QImage frame = view.captureSettled();
+    const QColor axis = at(frame, view, QVector3D(-0.2f, -0.3f, 0.08f));
+    QVERIFY2(axis.blue() > axis.red() + 40, qPrintable(axis.name()));
+}
+
+void TestRenderView3D::zoneDrawnWithItsEdges() {
+    window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    RenderView3D& view = *window_->renderView();
+    const QImage frame = view.captureSettled();
+    QVERIFY(!frame.isNull());
+    // The zone (0.2 to 0.4, -0.4 to -0.2, 0 to 0.2): the midpoints of the edges facing the
+    // camera show the edge colour, opaque; the middle of a face does not.
+    const QColor edge = RenderView3D::edgeColour(QColor(0xFF, 0x6F, 0x61));
+    const auto closest = [&](const QVector3D& world) {
+        QPointF pixel;
+        QColor best;
+        if (!view.camera().project(world, frame.size(), pixel)) return best;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = frame.pixelColor(pixel.toPoint() + QPoint(dx, dy));
+                if (!best.isValid() || distance(c, edge) < distance(best, edge)) best = c;
+            }
+        }
+        return best;
+    };
+    for (const QVector3D& midpoint : {QVector3D(0.3f, -0.4f, 0.2f), QVector3D(0.4f, -0.3f, 0.2f),
+                                      QVector3D(0.4f, -0.4f, 0.1f)}) {
+        const QColor seen = closest(midpoint);
+        QVERIFY2(distance(seen, edge) < 20, qPrintable(seen.name()));
+    }
+    QVERIFY(distance(at(frame, view, QVector3D(0.3f, -0.3f, 0.2f)), edge) > 60);
 }
 
 int main(int argc, char** argv) {

@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "gui/display_units.h"
+#include "gui/joints_panel.h"
 #include "gui/keypad_dialog.h"
 #include "gui/render_view3d.h"
 #include "gui/run_panel.h"
@@ -68,6 +69,11 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     dock->setWidget(runPanel_);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
+    auto* joints = new QDockWidget(tr("Joints"), this);
+    joints->setObjectName("joints_dock");
+    joints->setWidget(new JointsPanel(joints));
+    addDockWidget(Qt::RightDockWidgetArea, joints);
+    joints->hide();
     connect(runPanel_, &ProgramRunPanel::failed, this,
             [this](const QString& message) { showError(tr("Run program"), message); });
     connect(runPanel_, &ProgramRunPanel::simulated, this, [this]() {
@@ -114,6 +120,8 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
                                                           tr("Programs (*.json)"));
         if (!file.isEmpty()) runProgram(file);
     });
+
+    menuBar()->addMenu(tr("&View"))->addAction(joints->toggleViewAction());
 
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectNode(current == nodeItem_ ? 0 : -1); });
@@ -188,6 +196,7 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     installation_->dataModel->onChange = [this]() { refreshTitle(); };
     runPanel_->setInstallation(installation_, renderView_.get());
     runPanel_->setUnit(installation_->document->unit);
+    findChild<JointsPanel*>()->setView(renderView_.get());
     pages_->addWidget(installation_->container.get());
     path_ = path;
     saved_ = installation_->document->toJson();

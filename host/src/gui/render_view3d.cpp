@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -33,6 +34,7 @@
 
 #include "gui/robot_arm_3d.h"
 #include "robot_model.h"
+#include "gui/solid_parts_3d.h"
 
 namespace quarvel {
 namespace host {
@@ -314,11 +316,18 @@ void RenderView3D::drawBox(const std::string& name) {
     }
     const auto& size = box->second.size;
     const QColor colour = colourOf(box->second.rgba);
-    boxEntities_[name] = cuboid(pluginRoot_, colour.alphaF() < 1.0 ? translucent_ : opaque_,
-                                scene::matrixOf(box->second.pose),
-                                QVector3D(static_cast<float>(size[0]), static_cast<float>(size[1]),
-                                          static_cast<float>(size[2])),
-                                colour);
+    const QVector3D extent(static_cast<float>(size[0]), static_cast<float>(size[1]),
+                           static_cast<float>(size[2]));
+    // The zone's own frame holds the box, scaled to its size, and its edges, which must not be
+    // scaled with it.
+    auto* zone = new QEntity(pluginRoot_);
+    auto* placement = new Qt3DCore::QTransform(zone);
+    placement->setMatrix(scene::matrixOf(box->second.pose));
+    zone->addComponent(placement);
+    cuboid(zone, colour.alphaF() < 1.0 ? translucent_ : opaque_, QMatrix4x4(), extent, colour);
+    // Edges in the zone's colour, opaque and darker: a translucent box alone is hard to read.
+    solid::addBoxEdges(zone, opaque_, extent, edgeColour(colour), 0.003f);
+    boxEntities_[name] = zone;
 }
 
 void RenderView3D::drawMarker(const std::string& name) {
@@ -513,6 +522,11 @@ bool RenderView3D::eventFilter(QObject* watched, QEvent* event) {
                 applyCamera();
                 break;
             case QEvent::Resize:
+                applyCamera();
+                break;
+            case QEvent::KeyPress:  // Home: back to the default view of the arm and its zones
+                if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Home) break;
+                camera_ = scene::Camera();
                 applyCamera();
                 break;
             default:

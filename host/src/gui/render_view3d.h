@@ -51,7 +51,7 @@ class RobotModel;
 // installation opened in the window starts from an empty scene (reset).
 //
 // Mouse: left drag orbits about the vertical through the view centre, right drag pans,
-// the wheel zooms.
+// the wheel zooms (within the camera's distance limits); the Home key resets the camera.
 class RenderView3D : public QObject, public lumo::tarv_scope::RenderInterface {
     Q_OBJECT
 public:
@@ -98,6 +98,7 @@ public:
     // The arm drawn in the view, at its home joints; reset() sets the installation's.
     void setRobot(const RobotSpec& robot);
     RobotArm3D* arm() const { return arm_.get(); }
+    const RobotModel* robot() const { return robot_.get(); }
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
@@ -115,6 +116,12 @@ public:
     // The next frame drawn; it may still show the scene before the last change.
     QImage captureFrame(int timeoutMs);
     QColor background() const { return background_; }
+    // The colour of a box's edges: its own colour, opaque and darker.
+    static QColor edgeColour(const QColor& box) {
+        QColor edge = box.darker(150);
+        edge.setAlphaF(1.0);
+        return edge;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

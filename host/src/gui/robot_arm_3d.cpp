@@ -1,16 +1,11 @@
 #include "gui/robot_arm_3d.h"
 
-#include <QPainter>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
-#include <Qt3DExtras/QCylinderMesh>
-#include <Qt3DExtras/QTextureMaterial>
-#include <Qt3DRender/QLayer>
-#include <Qt3DRender/QPaintedTextureImage>
-#include <Qt3DRender/QTexture>
 #include <algorithm>
 
 #include "gui/scene_geometry.h"
+#include "gui/solid_parts_3d.h"
 
 namespace quarvel {
 namespace host {
@@ -21,31 +16,6 @@ QVector3D toQt(const Eigen::Vector3d& v) {
                      static_cast<float>(v.z()));
 }
 
-// A texture of one colour. Qt3D lights its Phong materials with a default light when the
-// scene has none, so a cylinder's shade would vary across it; the texture material draws
-// without light, so every pixel of a part shows exactly its colour.
-class SolidColour : public Qt3DRender::QPaintedTextureImage {
-public:
-    SolidColour(const QColor& colour, Qt3DCore::QNode* parent)
-        : Qt3DRender::QPaintedTextureImage(parent), colour_(colour) {
-        setSize(QSize(4, 4));
-    }
-
-protected:
-    void paint(QPainter* painter) override { painter->fillRect(QRect(QPoint(), size()), colour_); }
-
-private:
-    QColor colour_;
-};
-
-Qt3DRender::QMaterial* unlit(const QColor& colour, Qt3DCore::QNode* owner) {
-    auto* material = new Qt3DExtras::QTextureMaterial(owner);
-    auto* texture = new Qt3DRender::QTexture2D(material);
-    texture->addTextureImage(new SolidColour(colour, texture));
-    material->setTexture(texture);
-    return material;
-}
-
 }  // namespace
 
 RobotArm3D::RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
@@ -54,15 +24,16 @@ RobotArm3D::RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
     armGroup_ = new Qt3DCore::QEntity(parent);
     toolGroup_ = new Qt3DCore::QEntity(parent);
     const ArmScene scene = armScene(model_, joints_);
-    auto* link = unlit(linkColour(), armGroup_);
-    auto* housing = unlit(housingColour(), armGroup_);
+    auto* link = solid::unlitMaterial(linkColour(), armGroup_);
+    auto* housing = solid::unlitMaterial(housingColour(), armGroup_);
     for (const auto& c : scene.links) {
-        links_.push_back(addCylinder(armGroup_, link, static_cast<float>(c.radius)));
+        links_.push_back(solid::addRod(armGroup_, link, layer_, static_cast<float>(c.radius)));
     }
     for (const auto& c : scene.housings) {
-        housings_.push_back(addCylinder(armGroup_, housing, static_cast<float>(c.radius)));
+        housings_.push_back(
+            solid::addRod(armGroup_, housing, layer_, static_cast<float>(c.radius)));
     }
-    flange_ = addCylinder(armGroup_, housing, static_cast<float>(scene.flange.radius));
+    flange_ = solid::addRod(armGroup_, housing, layer_, static_cast<float>(scene.flange.radius));
 
     // The tool frame: x red, y green, z blue, each a thin cylinder from the tool's origin.
     toolTransform_ = new Qt3DCore::QTransform(toolGroup_);
@@ -72,7 +43,8 @@ RobotArm3D::RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
     for (int axis = 0; axis < 3; ++axis) {
         Eigen::Vector3d end = Eigen::Vector3d::Zero();
         end[axis] = length;
-        place(addCylinder(toolGroup_, unlit(colours[axis], toolGroup_), 0.004f),
+        place(solid::addRod(toolGroup_, solid::unlitMaterial(colours[axis], toolGroup_), layer_,
+                            0.004f),
               Cylinder{Eigen::Vector3d::Zero(), end, 0.004});
     }
     update();
@@ -87,32 +59,8 @@ RobotArm3D::~RobotArm3D() {
     }
 }
 
-RobotArm3D::Part RobotArm3D::addCylinder(Qt3DCore::QEntity* group, Qt3DRender::QMaterial* material,
-                                         float radius) {
-    Part part;
-    part.entity = new Qt3DCore::QEntity(group);
-    auto* mesh = new Qt3DExtras::QCylinderMesh(part.entity);
-    mesh->setRadius(radius);
-    mesh->setLength(1.0f);  // stretched to each cylinder's length by its transform
-    mesh->setSlices(24);
-    part.transform = new Qt3DCore::QTransform(part.entity);
-    part.entity->addComponent(mesh);
-    part.entity->addComponent(part.transform);
-    part.entity->addComponent(material);
-    part.entity->addComponent(layer_);
-    return part;
-}
-
-void RobotArm3D::place(const Part& part, const Cylinder& cylinder) {
-    // Qt3D's cylinder is centred on its origin along its own y axis.
-    const QVector3D from = toQt(cylinder.from);
-    const QVector3D to = toQt(cylinder.to);
-    const float length = (to - from).length();
-    part.transform->setTranslation((from + to) / 2);
-    if (length > 0.0f) {
-        part.transform->setRotation(QQuaternion::rotationTo(QVector3D(0, 1, 0), (to - from)));
-    }
-    part.transform->setScale3D(QVector3D(1.0f, std::max(length, 1e-6f), 1.0f));
+void RobotArm3D::place(const solid::Rod& rod, const Cylinder& cylinder) {
+    solid::placeRod(rod, toQt(cylinder.from), toQt(cylinder.to));
 }
 
 void RobotArm3D::setJoints(const std::vector<double>& q) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arm_path.h"
+#include "gui/solid_parts_3d.h"
 #include "robot_model.h"
 
 namespace Qt3DCore {
@@ -13,8 +14,7 @@ class QTransform;
 }  // namespace Qt3DCore
 namespace Qt3DRender {
 class QLayer;
-class QMaterial;
-}  // namespace Qt3DRender
+}
 
 namespace quarvel {
 namespace host {
@@ -54,13 +54,7 @@ public:
     void applyOptions(int mask);
 
 private:
-    struct Part {
-        Qt3DCore::QEntity* entity = nullptr;
-        Qt3DCore::QTransform* transform = nullptr;
-    };
-    // A cylinder of the given radius under `group`, placed later by place().
-    Part addCylinder(Qt3DCore::QEntity* group, Qt3DRender::QMaterial* material, float radius);
-    static void place(const Part& part, const Cylinder& cylinder);
+    static void place(const solid::Rod& rod, const Cylinder& cylinder);
     void update();
 
     RobotModel model_;
@@ -71,9 +65,9 @@ private:
     QPointer<Qt3DCore::QEntity> armGroup_;
     QPointer<Qt3DCore::QEntity> toolGroup_;
     Qt3DRender::QLayer* layer_ = nullptr;
-    std::vector<Part> links_;
-    std::vector<Part> housings_;
-    Part flange_;
+    std::vector<solid::Rod> links_;
+    std::vector<solid::Rod> housings_;
+    solid::Rod flange_;
     Qt3DCore::QTransform* toolTransform_ = nullptr;
 };
 

@@ -90,10 +90,12 @@ void Camera::zoom(float factor) {
     if (factor <= 0.0f) {
         return;
     }
-    const QVector3D offset = (eye - centre) * factor;
-    if (offset.length() > nearPlane * 5 && offset.length() < farPlane / 2) {
-        eye = centre + offset;
+    const QVector3D offset = eye - centre;
+    const float distance = offset.length();
+    if (distance <= 0.0f) {
+        return;
     }
+    eye = centre + offset * (std::clamp(distance * factor, minDistance, maxDistance) / distance);
 }
 
 }  // namespace scene

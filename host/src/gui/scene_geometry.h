@@ -29,6 +29,10 @@ struct Camera {
     float fieldOfView = 45.0f;  // vertical, degrees
     float nearPlane = 0.01f;
     float farPlane = 100.0f;
+    // The range zoom keeps the eye's distance from the centre in (m): close enough to see a
+    // wrist, far enough to see a cell of a few metres, never so far the arm is a dot.
+    float minDistance = 0.3f;
+    float maxDistance = 8.0f;
 
     QMatrix4x4 view() const;
     QMatrix4x4 projection(const QSize& window) const;
@@ -36,7 +40,9 @@ struct Camera {
     bool project(const QVector3D& world, const QSize& window, QPointF& pixel) const;
 
     // Mouse moves: turn around the vertical through the centre and tilt (degrees), move
-    // the centre across the view (fractions of the distance), move towards the centre.
+    // the centre across the view (fractions of the distance), move towards the centre
+    // (the distance multiplied by `factor`, kept within [minDistance, maxDistance]; a
+    // factor that is not positive is refused).
     void orbit(float yawDegrees, float pitchDegrees);
     void pan(float right, float upwards);
     void zoom(float factor);
