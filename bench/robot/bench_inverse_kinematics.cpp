@@ -21,7 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 // A 0.15 m circle around the home tool pose at 0.25 m/s, sampled at 60 frames per second
 // (about 4 mm per frame), the tool turning slowly about its own axis.
 std::vector<std::vector<double>> circle(const RobotModel& arm) {
-    const auto home = arm.toolPose(arm.spec().home);
+    const auto home = arm.toolPose(arm.description().home);
     const int frames = static_cast<int>(2 * kPi * 0.15 / 0.25 * 60);
     std::vector<std::vector<double>> targets;
     for (int k = 0; k < frames; ++k) {
@@ -39,7 +39,7 @@ void SolveFromPreviousFrame(benchmark::State& state) {
     const RobotModel arm(builtInRobot());
     const InverseKinematics solver(arm);
     const auto targets = circle(arm);
-    std::vector<double> joints = arm.spec().home;
+    std::vector<double> joints = arm.description().home;
     std::size_t k = 0;
     long iterations = 0;
     for (auto _ : state) {
@@ -64,7 +64,7 @@ void SolveOutOfReach(benchmark::State& state) {
     const InverseKinematics solver(arm);
     const std::vector<double> target = {0.0, 0.0, -0.95, 0.0, 0.0, 0.0};
     for (auto _ : state) {
-        const auto result = solver.solve(target, arm.spec().home);
+        const auto result = solver.solve(target, arm.description().home);
         benchmark::DoNotOptimize(result.reached);
     }
 }
@@ -72,7 +72,7 @@ BENCHMARK(SolveOutOfReach);
 
 void ForwardKinematicsOfTheTool(benchmark::State& state) {
     const RobotModel arm(builtInRobot());
-    const auto q = arm.spec().home;
+    const auto q = arm.description().home;
     for (auto _ : state) {
         benchmark::DoNotOptimize(arm.toolPose(q));
     }

@@ -55,7 +55,7 @@ void BM_FrameWithArmMoving(benchmark::State& state) {
         state.SkipWithError("no OpenGL frame: run under a display (xvfb-run)");
         return;
     }
-    std::vector<double> joints = arm->model().spec().home;
+    std::vector<double> joints = arm->model().description().home;
     int n = 0;
     for (auto _ : state) {
         joints[0] = 0.01 * (++n % 100);

@@ -2,14 +2,14 @@
 
 namespace quarvel {
 namespace host {
-const FeatureSpec& HostFeature::spec() const {
+const FeatureSpec& HostFeature::description() const {
     if (document_ && index_ < document_->features.size()) {
         return document_->features[index_];
     }
     return detached_;
 }
 
-FeatureSpec& HostFeature::spec() {
+FeatureSpec& HostFeature::description() {
     if (document_ && index_ < document_->features.size()) {
         return document_->features[index_];
     }
@@ -107,7 +107,7 @@ bool HostFeatureModel::remove(const std::string& name) {
         }
         // The plug-in may still hold the feature: it keeps its last entry, detached.
         auto removed = std::static_pointer_cast<HostFeature>(features_[i]);
-        removed->detached_ = removed->spec();
+        removed->detached_ = removed->description();
         removed->document_.reset();
         document_->features.erase(document_->features.begin() + static_cast<std::ptrdiff_t>(i));
         features_.erase(features_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -24,19 +24,19 @@ public:
     // The entry `index` of the document's frames.
     HostFeature(std::shared_ptr<InstallationDocument> document, std::size_t index)
         : document_(std::move(document)), index_(index) {}
-    std::string getDisplayName() const override { return spec().name; }
-    std::vector<double> getPose() const override { return spec().pose; }
-    bool isDefined() const override { return spec().defined; }
-    bool isJoggable() const override { return spec().joggable; }
-    bool isResolvable() const override { return spec().resolvable; }
-    void rename(const std::string& name) { spec().name = name; }
+    std::string getDisplayName() const override { return description().name; }
+    std::vector<double> getPose() const override { return description().pose; }
+    bool isDefined() const override { return description().defined; }
+    bool isJoggable() const override { return description().joggable; }
+    bool isResolvable() const override { return description().resolvable; }
+    void rename(const std::string& name) { description().name = name; }
     // Moves the frame, as the operator does when re-teaching it.
-    void setPose(const std::vector<double>& pose) { spec().pose = pose; }
+    void setPose(const std::vector<double>& pose) { description().pose = pose; }
 
 private:
     friend class HostFeatureModel;
-    const FeatureSpec& spec() const;
-    FeatureSpec& spec();
+    const FeatureSpec& description() const;
+    FeatureSpec& description();
 
     std::shared_ptr<InstallationDocument> document_;
     std::size_t index_ = 0;

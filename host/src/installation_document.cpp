@@ -123,7 +123,7 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         doc.nodes = *nodes;
     }
     if (const auto robot = root.find("robot"); robot != root.end()) {
-        doc.robot = RobotSpec::fromJson(*robot, source);
+        doc.robot = RobotDescription::fromJson(*robot, source);
     }
     doc.stored = root;
     return doc;
@@ -226,7 +226,7 @@ nlohmann::json InstallationDocument::toJson() const {
         root.erase("robot");
     } else if (const auto written = root.find("robot");
                written == root.end() ||
-               RobotSpec::fromJson(*written, "").toJson() != robot->toJson()) {
+               RobotDescription::fromJson(*written, "").toJson() != robot->toJson()) {
         // The arm as the file had it while it reads the same, else as it is now.
         root["robot"] = robot->toJson();
     }

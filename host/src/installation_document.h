@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "robot_spec.h"
+#include "robot_description.h"
 
 namespace quarvel {
 namespace host {
@@ -32,12 +32,12 @@ struct FeatureSpec {
 // The installation as the pendant keeps it on disk:
 //   { "unit": 0|1, "features": [{"name", "pose", "joggable", "defined", "resolvable"}],
 //     "nodes": { "<node title>": { "<key>": "<text>" } },
-//     "robot": { ... } }   optional, see RobotSpec
+//     "robot": { ... } }   optional, see RobotDescription
 struct InstallationDocument {
     int unit = 0;  // 0 millimetres, 1 inches
     std::vector<FeatureSpec> features;
     // The installation's arm; none when the file names none (it is then saved without one).
-    std::optional<RobotSpec> robot;
+    std::optional<RobotDescription> robot;
     nlohmann::json nodes = nlohmann::json::object();
     // The document's object as the file held it; null for a new document, which is
     // written with every member.

@@ -29,21 +29,21 @@ bool allFinite(const std::vector<double>& values) {
 
 InverseKinematics::InverseKinematics(const RobotModel& model, Options options)
     : model_(model), options_(options) {
-    const RobotSpec& spec = model_.spec();
+    const RobotDescription& description = model_.description();
     const std::size_t n = model_.joints();
     lower_.resize(static_cast<Eigen::Index>(n));
     upper_.resize(static_cast<Eigen::Index>(n));
     for (std::size_t i = 0; i < n; ++i) {
         // The same link transform as forwardKinematics: Rx(alpha) * Trans(a, 0, d), and the
         // joint's own Rz(theta) after it.
-        Eigen::Isometry3d link(Eigen::AngleAxisd(spec.dh[0][i], Eigen::Vector3d::UnitX()));
-        link.translate(Eigen::Vector3d(spec.dh[1][i], 0.0, spec.dh[2][i]));
+        Eigen::Isometry3d link(Eigen::AngleAxisd(description.dh[0][i], Eigen::Vector3d::UnitX()));
+        link.translate(Eigen::Vector3d(description.dh[1][i], 0.0, description.dh[2][i]));
         fixed_.push_back(link);
-        thetaOffset_.push_back(spec.dh[3][i]);
-        lower_[static_cast<Eigen::Index>(i)] = spec.jointLimits[i][0];
-        upper_[static_cast<Eigen::Index>(i)] = spec.jointLimits[i][1];
+        thetaOffset_.push_back(description.dh[3][i]);
+        lower_[static_cast<Eigen::Index>(i)] = description.jointLimits[i][0];
+        upper_[static_cast<Eigen::Index>(i)] = description.jointLimits[i][1];
     }
-    tool_ = Eigen::Isometry3d(lumo::robot_math::to_matrix(spec.tool).matrix());
+    tool_ = Eigen::Isometry3d(lumo::robot_math::to_matrix(description.tool).matrix());
 }
 
 Eigen::Isometry3d InverseKinematics::evaluate(const Eigen::VectorXd& q, Jacobian* jacobian) const {

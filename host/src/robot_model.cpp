@@ -20,7 +20,7 @@ Eigen::Vector3d zAxisOf(const std::vector<double>& pose) {
 
 }  // namespace
 
-RobotModel::RobotModel(RobotSpec spec) : spec_(std::move(spec)) {}
+RobotModel::RobotModel(RobotDescription description) : spec_(std::move(description)) {}
 
 std::vector<double> RobotModel::framePose(const std::vector<double>& q, int index) const {
     if (q.size() != joints()) return {};

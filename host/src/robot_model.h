@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "robot_spec.h"
+#include "robot_description.h"
 
 // The robot arm as the pendant shows it: its frames for given joint angles, and the scene
 // of plain cylinders that the 3D view draws. No OpenGL here.
@@ -15,11 +15,11 @@ namespace host {
 // with R = Rz(rz) * Ry(ry) * Rx(rx). Joint vectors hold one angle per joint, in radians.
 class RobotModel {
 public:
-    // `spec` as RobotSpec::fromJson or builtInRobot give it (four rows of N values, N limit
+    // `description` as RobotDescription::fromJson or builtInRobot give it (four rows of N values, N limit
     // pairs, a six-value tool).
-    explicit RobotModel(RobotSpec spec);
+    explicit RobotModel(RobotDescription description);
 
-    const RobotSpec& spec() const { return spec_; }
+    const RobotDescription& description() const { return spec_; }
     std::size_t joints() const { return spec_.joints(); }
 
     // The pose of frame `index` for the joint angles q, computed by the math library's
@@ -42,7 +42,7 @@ public:
     double linkLengthSum() const;
 
 private:
-    RobotSpec spec_;
+    RobotDescription spec_;
 };
 
 // A solid cylinder between two points of its axis, in the base frame (m).

@@ -64,7 +64,7 @@ void TestJointsPanel::init() {
 void TestJointsPanel::cleanup() { panel_.reset(); }
 
 void TestJointsPanel::slidersSpanTheLimitsAndStartAtHome() {
-    const RobotSpec arm = builtInRobot();
+    const RobotDescription arm = builtInRobot();
     QCOMPARE(panel_->findChildren<QSlider*>().size(), 6);
     // Hundredths of a degree: two turns either way, the elbow 175 degrees.
     const int ends[6] = {36000, 36000, 17500, 36000, 36000, 36000};

@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::shared_ptr<InstallationDocument> document(std::optional<RobotSpec> robot) {
+std::shared_ptr<InstallationDocument> document(std::optional<RobotDescription> robot) {
     auto doc = std::make_shared<InstallationDocument>();
     doc->features = {FeatureSpec{"Base", {0, 0, 0, 0, 0, 0}}};
     doc->nodes["Reduce"]["cubes"] = "[]";
@@ -76,7 +76,7 @@ private slots:
     void armOutOfReachStaysAndTheLogSaysSoOnce();
 
 private:
-    void open(std::optional<RobotSpec> robot);
+    void open(std::optional<RobotDescription> robot);
     // Every link's midpoint in the link colour; `what` names the arm in messages.
     void expectLinksDrawn(const RobotModel& model, const std::vector<double>& q, const char* what);
 
@@ -93,7 +93,7 @@ void TestRobotArm3D::initTestCase() {
     }
 }
 
-void TestRobotArm3D::open(std::optional<RobotSpec> robot) {
+void TestRobotArm3D::open(std::optional<RobotDescription> robot) {
     window_ =
         std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(robot), QString());
     window_->show();
@@ -130,7 +130,7 @@ void TestRobotArm3D::linksFollowTheJoints() {
     open(std::nullopt);
     RenderView3D& view = *window_->renderView();
     const RobotModel& model = view.arm()->model();
-    const ArmScene before = armScene(model, model.spec().home);
+    const ArmScene before = armScene(model, model.description().home);
     // Turned a quarter round the base and leaning forward over the floor.
     const std::vector<double> moved = {-kPi / 2, kPi / 4, -kPi / 4, kPi / 2, kPi / 2, 0.0};
     view.arm()->setJoints(moved);
@@ -153,7 +153,7 @@ void TestRobotArm3D::toolFrameFollowsItsDisplayBit() {
     RenderView3D& view = *window_->renderView();
     const RobotModel& model = view.arm()->model();
     // A point on the tool frame's z axis, which points down from the flange at home.
-    const auto tool = model.toolPose(model.spec().home);
+    const auto tool = model.toolPose(model.description().home);
     const Eigen::Vector3d onZ = Eigen::Vector3d(tool[0], tool[1], tool[2]) +
                                 lumo::robot_math::to_matrix(tool).linear().col(2) * 0.05;
     const QColor blue(40, 90, 230);
@@ -167,12 +167,12 @@ void TestRobotArm3D::toolFrameFollowsItsDisplayBit() {
     QVERIFY2(distance(seen, blue) < 30, qPrintable(seen.name()));
     // The arm stays with or without its bit.
     view.setShowOptions(0x10);
-    expectLinksDrawn(model, model.spec().home, "arm without its bit");
+    expectLinksDrawn(model, model.description().home, "arm without its bit");
 }
 
 void TestRobotArm3D::installationsOwnArmIsDrawn() {
     // A tall two-link arm standing off to the side, where the built-in arm is not.
-    RobotSpec gantry;
+    RobotDescription gantry;
     gantry.name = "Post and boom";
     gantry.dh = {{0, -kPi / 2}, {0, 0.4}, {0.5, 0}, {0, 0}};
     gantry.jointLimits = {{-kPi, kPi}, {-kPi, kPi}};
@@ -180,7 +180,7 @@ void TestRobotArm3D::installationsOwnArmIsDrawn() {
     gantry.tool = {0, 0, 0.3, 0, 0, 0};
     open(gantry);
     RenderView3D& view = *window_->renderView();
-    QCOMPARE(view.arm()->model().spec().name, std::string("Post and boom"));
+    QCOMPARE(view.arm()->model().description().name, std::string("Post and boom"));
     expectLinksDrawn(RobotModel(gantry), gantry.home, "the installation's arm");
 }
 

@@ -68,7 +68,7 @@ TEST_F(ArmPathTest, ArmStaysOnTheSimulatedTcpAndMovesContinuously) {
     const RunResult run = simulate(program(
         {{0.5, -0.5, 0.3}, {0.5, 0.2, 0.3}, {0.3, 0.3, 0.1}, {0.3, -0.4, 0.1}, {0.5, -0.5, 0.3}}));
     ASSERT_GT(run.trace.size(), 1000u);
-    const ArmPath path = followTrace(solver, arm.spec().home, run.trace);
+    const ArmPath path = followTrace(solver, arm.description().home, run.trace);
     ASSERT_EQ(path.joints.size(), run.trace.size());
     EXPECT_FALSE(path.firstLost.has_value()) << "lost at row " << *path.firstLost;
 
@@ -90,7 +90,7 @@ TEST_F(ArmPathTest, ArmStaysOnTheSimulatedTcpAndMovesContinuously) {
 TEST_F(ArmPathTest, OutOfReachTheArmStaysAtItsLastReachablePoseAndRejoinsLater) {
     // Out to 1.3 m from the base, far beyond the arm, and back.
     const RunResult run = simulate(program({{0.4, 0.0, 0.3}, {1.3, 0.0, 0.3}, {0.4, 0.0, 0.3}}));
-    const ArmPath path = followTrace(solver, arm.spec().home, run.trace);
+    const ArmPath path = followTrace(solver, arm.description().home, run.trace);
     ASSERT_TRUE(path.firstLost.has_value());
     const std::size_t lost = *path.firstLost;
     ASSERT_GT(lost, 0u);
@@ -119,13 +119,13 @@ TEST_F(ArmPathTest, AJointChangeBeyondTheStepLimitIsNotTakenForMotion) {
     // Poses 5 mm apart: each needs more than a milliradian. With that limit every second
     // pose is refused as a jump and the next one rejoins.
     std::vector<std::vector<double>> poses;
-    const auto home = arm.toolPose(arm.spec().home);
+    const auto home = arm.toolPose(arm.description().home);
     for (int k = 0; k < 6; ++k) {
         auto pose = home;
         pose[1] += 0.005 * k;
         poses.push_back(pose);
     }
-    const ArmPath path = followPath(solver, arm.spec().home, poses, 0.001, 1);
+    const ArmPath path = followPath(solver, arm.description().home, poses, 0.001, 1);
     EXPECT_EQ(path.reached, (std::vector<bool>{true, false, true, false, true, false}));
     EXPECT_EQ(path.joints[1], path.joints[0]);
     EXPECT_EQ(path.firstLost, std::optional<std::size_t>(1));

@@ -15,7 +15,7 @@
 using quarvel::host::builtInRobot;
 using quarvel::host::InverseKinematics;
 using quarvel::host::RobotModel;
-using quarvel::host::RobotSpec;
+using quarvel::host::RobotDescription;
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 std::vector<double> randomJoints(const RobotModel& model, std::mt19937& rng) {
     std::vector<double> q;
-    for (const auto& limit : model.spec().jointLimits) {
+    for (const auto& limit : model.description().jointLimits) {
         q.push_back(std::uniform_real_distribution<double>(limit[0], limit[1])(rng));
     }
     return q;
@@ -81,23 +81,23 @@ TEST_F(InverseKinematicsTest, ThousandRandomReachablePosesSolvedFromANearbySeed)
 TEST_F(InverseKinematicsTest, ToolOffsetAndOtherArmsAreSolvedAsWell) {
     // A tool off the flange's axis, and a three-joint arm that can only reach poses on its
     // own manifold: solving its own poses still works.
-    RobotSpec tooled = builtInRobot();
+    RobotDescription tooled = builtInRobot();
     tooled.tool = {0.03, 0.0, 0.15, 0.0, 0.4, 0.0};
-    RobotSpec planar;
+    RobotDescription planar;
     planar.name = "planar";
     planar.dh = {{0, 0, 0}, {0, 0.4, 0.3}, {0, 0, 0}, {0, 0, 0}};
     planar.jointLimits = {{-3, 3}, {-3, 3}, {-3, 3}};
     planar.home = {0, 0.5, 0.5};
     planar.tool = {0.1, 0, 0, 0, 0, 0};
     std::mt19937 rng(77);
-    for (const RobotSpec& spec : {tooled, planar}) {
-        const RobotModel model(spec);
+    for (const RobotDescription& description : {tooled, planar}) {
+        const RobotModel model(description);
         const InverseKinematics own(model);
         for (int trial = 0; trial < 100; ++trial) {
             const auto answer = randomJoints(model, rng);
             const auto target = model.toolPose(answer);
             const auto result = own.solve(target, near(model, answer, 0.1, rng));
-            ASSERT_TRUE(result.reached) << spec.name << " trial " << trial;
+            ASSERT_TRUE(result.reached) << description.name << " trial " << trial;
             EXPECT_LE(lumo::robot_math::pose_distance(model.toolPose(result.joints), target), 1e-6);
             EXPECT_LE(lumo::robot_math::pose_angle_distance(model.toolPose(result.joints), target),
                       1e-6);
@@ -106,7 +106,7 @@ TEST_F(InverseKinematicsTest, ToolOffsetAndOtherArmsAreSolvedAsWell) {
 }
 
 TEST_F(InverseKinematicsTest, PosesOutOfReachAreReportedNotSolved) {
-    const auto home = arm.spec().home;
+    const auto home = arm.description().home;
     struct Case {
         const char* what;
         std::vector<double> target;
@@ -135,12 +135,12 @@ TEST_F(InverseKinematicsTest, PoseReachableOnlyBeyondTheLimitsIsReported) {
     // these windows, so no solution within the limits exists.
     std::mt19937 rng(31);
     for (int trial = 0; trial < 50; ++trial) {
-        RobotSpec spec = builtInRobot();
-        const auto answer = randomJoints(RobotModel(spec), rng);
+        RobotDescription description = builtInRobot();
+        const auto answer = randomJoints(RobotModel(description), rng);
         for (std::size_t i = 0; i < 6; ++i)
-            spec.jointLimits[i] = {answer[i] - 0.2, answer[i] + 0.2};
-        spec.jointLimits[2] = {answer[2] - 0.4, answer[2] - 0.1};
-        const RobotModel confined(spec);
+            description.jointLimits[i] = {answer[i] - 0.2, answer[i] + 0.2};
+        description.jointLimits[2] = {answer[2] - 0.4, answer[2] - 0.1};
+        const RobotModel confined(description);
         const InverseKinematics own(confined);
         const auto target = confined.toolPose(answer);
         const auto seed = confined.clamped(answer);
@@ -154,7 +154,7 @@ TEST_F(InverseKinematicsTest, PoseReachableOnlyBeyondTheLimitsIsReported) {
 TEST_F(InverseKinematicsTest, ContinuousPathGivesContinuousJoints) {
     // The tool pointing down draws a 0.3 m square and a quarter turn about its axis in
     // 1 mm steps, each solved from the step before.
-    std::vector<double> joints = arm.spec().home;
+    std::vector<double> joints = arm.description().home;
     const auto start = arm.toolPose(joints);
     const std::vector<std::array<double, 3>> corners = {
         {0.0, 0.0, 0.0}, {0.0, -0.3, 0.0}, {-0.15, -0.3, -0.2}, {-0.15, 0.0, -0.2}, {0, 0, 0}};

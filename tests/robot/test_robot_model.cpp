@@ -17,7 +17,7 @@ using quarvel::host::builtInRobot;
 using quarvel::host::Cylinder;
 using quarvel::host::InverseKinematics;
 using quarvel::host::RobotModel;
-using quarvel::host::RobotSpec;
+using quarvel::host::RobotDescription;
 
 namespace {
 
@@ -35,7 +35,7 @@ Eigen::Vector3d zAxisOf(const std::vector<double>& pose) {
 // Random joint angles within the model's limits.
 std::vector<double> randomJoints(const RobotModel& model, std::mt19937& rng) {
     std::vector<double> q;
-    for (const auto& limit : model.spec().jointLimits) {
+    for (const auto& limit : model.description().jointLimits) {
         q.push_back(std::uniform_real_distribution<double>(limit[0], limit[1])(rng));
     }
     return q;
@@ -43,9 +43,9 @@ std::vector<double> randomJoints(const RobotModel& model, std::mt19937& rng) {
 
 // The built-in arm with a tool 0.1 m out along the flange's z axis and tilted.
 RobotModel armWithTool() {
-    RobotSpec spec = builtInRobot();
-    spec.tool = {0.02, -0.01, 0.1, 0.3, -0.2, 0.5};
-    return RobotModel(spec);
+    RobotDescription description = builtInRobot();
+    description.tool = {0.02, -0.01, 0.1, 0.3, -0.2, 0.5};
+    return RobotModel(description);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ TEST(RobotModel, BuiltInArmStretchedOutHasItsFramesWhereTheTableSaysSo) {
         EXPECT_LT((zAxisOf(pose) - c.axis).norm(), 1e-12) << "frame " << c.index;
     }
     // At home the tool points straight down, in front of the base.
-    const auto home = arm.toolPose(arm.spec().home);
+    const auto home = arm.toolPose(arm.description().home);
     EXPECT_LT((zAxisOf(home) - Eigen::Vector3d(0, 0, -1)).norm(), 1e-12);
     EXPECT_GT(home[0], 0.3);
     EXPECT_GT(home[2], 0.3);
@@ -86,8 +86,8 @@ TEST(RobotModel, FramesAreTheMathLibrarysForwardKinematicsAndTheSolversChainAgre
         const auto q = randomJoints(arm, rng);
         for (int index = -1; index < 6; ++index) {
             std::vector<double> expected;
-            ASSERT_EQ(lumo::robot_math::forwardKinematics(expected, q, arm.spec().tool,
-                                                          arm.spec().dh, {}, index),
+            ASSERT_EQ(lumo::robot_math::forwardKinematics(expected, q, arm.description().tool,
+                                                          arm.description().dh, {}, index),
                       0);
             EXPECT_EQ(arm.framePose(q, index), expected);
         }

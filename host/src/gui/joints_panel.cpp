@@ -39,7 +39,7 @@ JointsPanel::JointsPanel(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
     connect(home_, &QPushButton::clicked, this, [this]() {
         if (!view_ || !view_->arm()) return;
-        view_->arm()->setJoints(view_->arm()->model().spec().home);
+        view_->arm()->setJoints(view_->arm()->model().description().home);
         showArm();
     });
     // A program run moves the arm without telling anyone; a shown panel catches up.
@@ -70,7 +70,7 @@ void JointsPanel::rebuild() {
         return;
     }
     for (std::size_t i = 0; i < model->joints(); ++i) {
-        const auto& limit = model->spec().jointLimits[i];
+        const auto& limit = model->description().jointLimits[i];
         auto* name = new QLabel(tr("J%1").arg(i + 1), rows_);
         auto* slider = new QSlider(Qt::Horizontal, rows_);
         slider->setObjectName(QString("joint_%1").arg(i + 1));
@@ -108,7 +108,7 @@ void JointsPanel::showArm() {
     const RobotModel* model = view_ ? view_->robot() : nullptr;
     if (!model || sliders_.size() != model->joints()) return;
     // The arm's own joints once it is drawn; until then the sliders' (home at first).
-    std::vector<double> q = view_->arm() ? view_->arm()->joints() : model->spec().home;
+    std::vector<double> q = view_->arm() ? view_->arm()->joints() : model->description().home;
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const QSignalBlocker block(sliders_[i]);
         sliders_[i]->setValue(static_cast<int>(std::lround(q[i] * kStepsPerRadian)));

@@ -187,7 +187,7 @@ void RenderView3D::build() {
     buildArm();
 }
 
-void RenderView3D::setRobot(const RobotSpec& robot) {
+void RenderView3D::setRobot(const RobotDescription& robot) {
     robot_ = std::make_unique<RobotModel>(robot);
     buildArm();
 }

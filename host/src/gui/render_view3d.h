@@ -96,7 +96,7 @@ public:
     int showOptions() const { return options_; }
     bool isEmbedded() const { return embedded_; }
     // The arm drawn in the view, at its home joints; reset() sets the installation's.
-    void setRobot(const RobotSpec& robot);
+    void setRobot(const RobotDescription& robot);
     RobotArm3D* arm() const { return arm_.get(); }
     const RobotModel* robot() const { return robot_.get(); }
     // The TCP marker; `trail` adds its position to the trail.

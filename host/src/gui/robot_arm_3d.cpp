@@ -20,7 +20,7 @@ QVector3D toQt(const Eigen::Vector3d& v) {
 
 RobotArm3D::RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
                        const RobotModel& model)
-    : model_(model), solver_(model), joints_(model.spec().home), layer_(layer) {
+    : model_(model), solver_(model), joints_(model.description().home), layer_(layer) {
     armGroup_ = new Qt3DCore::QEntity(parent);
     toolGroup_ = new Qt3DCore::QEntity(parent);
     const ArmScene scene = armScene(model_, joints_);
@@ -70,7 +70,7 @@ void RobotArm3D::setJoints(const std::vector<double>& q) {
 }
 
 std::optional<double> RobotArm3D::planRun(const std::vector<controller::TraceRow>& trace) {
-    run_ = followTrace(solver_, model_.spec().home, trace);
+    run_ = followTrace(solver_, model_.description().home, trace);
     if (!run_.firstLost) return std::nullopt;
     return trace[*run_.firstLost].time;
 }

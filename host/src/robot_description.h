@@ -18,7 +18,7 @@ namespace host {
 // The kinematic table uses the modified Denavit-Hartenberg convention: the link transform
 // of joint i is Rx(alpha_i) * Trans(a_i, 0, d_i) * Rz(theta offset_i + q_i). Lengths in
 // metres, angles in radians. All five members are required.
-struct RobotSpec {
+struct RobotDescription {
     std::string name;
     std::vector<std::vector<double>> dh;  // four rows of joints() values
     std::vector<std::array<double, 2>> jointLimits;
@@ -31,15 +31,15 @@ struct RobotSpec {
     // fault ("robot.joint_limits[2] ..."). The result has four dh rows of equal length N
     // (N >= 1), N limit pairs with min <= max, a home within them and a six-value tool, all
     // finite.
-    static RobotSpec fromJson(const nlohmann::json& robot, const std::string& sourceName);
-    // The object fromJson reads: fromJson(toJson()) gives the same spec.
+    static RobotDescription fromJson(const nlohmann::json& robot, const std::string& sourceName);
+    // The object fromJson reads: fromJson(toJson()) gives the same description.
     nlohmann::json toJson() const;
 };
 
 // The arm drawn when an installation names none: a six-axis arm of collaborative-robot
 // size, about 0.85 m from the shoulder to the flange when stretched out (table in the
 // README).
-RobotSpec builtInRobot();
+RobotDescription builtInRobot();
 
 }  // namespace host
 }  // namespace quarvel

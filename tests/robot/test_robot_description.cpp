@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "installation_document.h"
-#include "robot_spec.h"
+#include "robot_description.h"
 
 using quarvel::host::builtInRobot;
 using quarvel::host::HostError;
 using quarvel::host::InstallationDocument;
-using quarvel::host::RobotSpec;
+using quarvel::host::RobotDescription;
 
 namespace {
 
@@ -40,10 +40,10 @@ std::string problemOf(const std::string& text) {
 
 }  // namespace
 
-TEST(RobotSpec, ReadsEveryMember) {
+TEST(RobotDescription, ReadsEveryMember) {
     const auto doc = InstallationDocument::parse(installationWith(kTwoJoints), "cell.json");
     ASSERT_TRUE(doc.robot.has_value());
-    const RobotSpec& robot = *doc.robot;
+    const RobotDescription& robot = *doc.robot;
     EXPECT_EQ(robot.name, "Bench arm");
     EXPECT_EQ(robot.joints(), 2u);
     ASSERT_EQ(robot.dh.size(), 4u);
@@ -56,7 +56,7 @@ TEST(RobotSpec, ReadsEveryMember) {
     EXPECT_EQ(robot.tool, (std::vector<double>{0, 0, 0.05, 0, 0, 0}));
 }
 
-TEST(RobotSpec, SavedAsItWasRead) {
+TEST(RobotDescription, SavedAsItWasRead) {
     // With a robot: the same object comes back, number for number.
     const auto withRobot = InstallationDocument::parse(installationWith(kTwoJoints), "a.json");
     EXPECT_EQ(withRobot.toJson()["robot"], nlohmann::json::parse(kTwoJoints));
@@ -69,7 +69,7 @@ TEST(RobotSpec, SavedAsItWasRead) {
     EXPECT_FALSE(without.toJson().contains("robot"));
 }
 
-TEST(RobotSpec, DamagedMembersAreNamedWithTheFile) {
+TEST(RobotDescription, DamagedMembersAreNamedWithTheFile) {
     struct Case {
         std::string robot;
         std::string problem;
@@ -134,9 +134,9 @@ TEST(RobotSpec, DamagedMembersAreNamedWithTheFile) {
     }
 }
 
-TEST(RobotSpec, BuiltInArmIsASixAxisArmThatPassesItsOwnChecks) {
-    const RobotSpec arm = builtInRobot();
+TEST(RobotDescription, BuiltInArmIsASixAxisArmThatPassesItsOwnChecks) {
+    const RobotDescription arm = builtInRobot();
     EXPECT_EQ(arm.joints(), 6u);
-    const RobotSpec read = RobotSpec::fromJson(arm.toJson(), "built-in");
+    const RobotDescription read = RobotDescription::fromJson(arm.toJson(), "built-in");
     EXPECT_EQ(read.toJson(), arm.toJson());
 }

@@ -1,4 +1,4 @@
-#include "robot_spec.h"
+#include "robot_description.h"
 
 #include <cmath>
 
@@ -40,16 +40,16 @@ const nlohmann::json& member(const nlohmann::json& robot, const char* key,
 
 }  // namespace
 
-RobotSpec RobotSpec::fromJson(const nlohmann::json& robot, const std::string& source) {
+RobotDescription RobotDescription::fromJson(const nlohmann::json& robot, const std::string& source) {
     if (!robot.is_object()) {
         fail(source, "\"robot\" must be an object");
     }
-    RobotSpec spec;
+    RobotDescription description;
     const auto& name = member(robot, "name", source);
     if (!name.is_string() || name.get<std::string>().empty()) {
         fail(source, "robot.name must be a non-empty string");
     }
-    spec.name = name.get<std::string>();
+    description.name = name.get<std::string>();
 
     const auto& dh = member(robot, "dh", source);
     const char* dhShape =
@@ -57,13 +57,13 @@ RobotSpec RobotSpec::fromJson(const nlohmann::json& robot, const std::string& so
     if (!dh.is_array() || dh.size() != 4) {
         fail(source, dhShape);
     }
-    spec.dh.resize(4);
+    description.dh.resize(4);
     for (std::size_t row = 0; row < 4; ++row) {
-        if (!readNumbers(dh[row], row == 0 ? 0 : spec.dh[0].size(), spec.dh[row])) {
+        if (!readNumbers(dh[row], row == 0 ? 0 : description.dh[0].size(), description.dh[row])) {
             fail(source, dhShape);
         }
     }
-    const std::size_t joints = spec.dh[0].size();
+    const std::size_t joints = description.dh[0].size();
     const std::string perJoint = " (" + std::to_string(joints) + " joints)";
 
     const auto& limits = member(robot, "joint_limits", source);
@@ -76,26 +76,26 @@ RobotSpec RobotSpec::fromJson(const nlohmann::json& robot, const std::string& so
             fail(source, "robot.joint_limits[" + std::to_string(i) +
                              "] must be [min, max] in radians with min <= max");
         }
-        spec.jointLimits.push_back({pair[0], pair[1]});
+        description.jointLimits.push_back({pair[0], pair[1]});
     }
 
-    if (!readNumbers(member(robot, "home", source), joints, spec.home)) {
+    if (!readNumbers(member(robot, "home", source), joints, description.home)) {
         fail(source, "robot.home must hold one angle per joint" + perJoint);
     }
     for (std::size_t i = 0; i < joints; ++i) {
-        if (spec.home[i] < spec.jointLimits[i][0] || spec.home[i] > spec.jointLimits[i][1]) {
+        if (description.home[i] < description.jointLimits[i][0] || description.home[i] > description.jointLimits[i][1]) {
             fail(source, "robot.home[" + std::to_string(i) + "] lies outside robot.joint_limits[" +
                              std::to_string(i) + "]");
         }
     }
 
-    if (!readNumbers(member(robot, "tool", source), 6, spec.tool)) {
+    if (!readNumbers(member(robot, "tool", source), 6, description.tool)) {
         fail(source, "robot.tool must be an array of six numbers");
     }
-    return spec;
+    return description;
 }
 
-nlohmann::json RobotSpec::toJson() const {
+nlohmann::json RobotDescription::toJson() const {
     nlohmann::json limits = nlohmann::json::array();
     for (const auto& pair : jointLimits) {
         limits.push_back({pair[0], pair[1]});
@@ -103,11 +103,11 @@ nlohmann::json RobotSpec::toJson() const {
     return {{"name", name}, {"dh", dh}, {"joint_limits", limits}, {"home", home}, {"tool", tool}};
 }
 
-RobotSpec builtInRobot() {
+RobotDescription builtInRobot() {
     constexpr double kPi = 3.14159265358979323846;
-    RobotSpec spec;
-    spec.name = "Built-in six-axis arm";
-    spec.dh = {
+    RobotDescription description;
+    description.name = "Built-in six-axis arm";
+    description.dh = {
         {0.0, kPi / 2, 0.0, 0.0, kPi / 2, -kPi / 2},  // alpha: twist of the preceding link
         {0.0, 0.0, 0.425, 0.39, 0.0, 0.0},            // a: length of the preceding link
         {0.16, 0.0, 0.0, 0.13, 0.10, 0.10},           // d: offset along the joint axis
@@ -116,11 +116,11 @@ RobotSpec builtInRobot() {
     // Every joint turns twice round either way except the elbow, which stops 5 degrees short
     // of folding the forearm onto the upper arm.
     const double elbow = 175.0 * kPi / 180.0;
-    spec.jointLimits = {{-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {-elbow, elbow},
+    description.jointLimits = {{-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {-elbow, elbow},
                         {-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}};
     // Upper arm upright, forearm forward, the tool pointing down.
-    spec.home = {0.0, kPi / 2, -kPi / 2, kPi / 2, kPi / 2, 0.0};
-    return spec;
+    description.home = {0.0, kPi / 2, -kPi / 2, kPi / 2, kPi / 2, 0.0};
+    return description;
 }
 
 }  // namespace host
