@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of the fuzz build for a given time, on one core:
 #   bash tools/fuzz.sh TARGET SECONDS [more libFuzzer options]
-# TARGET: installation_document, node_script or program. The build directory is build-fuzz
-# (QUARVEL_FUZZ_BUILD_DIR to change it); see the README for building it.
+# TARGET: installation_document, node_script, program or monitor_settings. The build directory
+# is build-fuzz (QUARVEL_FUZZ_BUILD_DIR to change it); see the README for building it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

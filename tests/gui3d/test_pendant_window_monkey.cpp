@@ -742,8 +742,22 @@ void TestPendantWindowMonkey::initTestCase() {
 void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent_data() {
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<unsigned>("actions");
-    QTest::newRow("main run") << envNumber("QUARVEL_MONKEY_SEED", 1)
-                              << envNumber("QUARVEL_MONKEY_ACTIONS", 1000);
+    const unsigned seed = envNumber("QUARVEL_MONKEY_SEED", 1);
+    const unsigned actions = envNumber("QUARVEL_MONKEY_ACTIONS", 1000);
+    QTest::newRow("main run") << seed << actions;
+    // Runs that found a fault, up to the action that showed it; left out when the main run
+    // already goes through them.
+    struct Found {
+        const char* fault;
+        unsigned seed;
+        unsigned actions;
+    };
+    const Found found[] = {
+        {"Open of the file just saved into opened it as it was before", 1, 990},
+    };
+    for (const Found& f : found) {
+        if (seed != f.seed || actions < f.actions) QTest::newRow(f.fault) << f.seed << f.actions;
+    }
 }
 
 void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent() {
