@@ -11,6 +11,7 @@
 #include "gui/joints_panel.h"
 #include "gui/render_view3d.h"
 #include "gui/robot_arm_3d.h"
+#include "leak_check.h"
 #include "robot_model.h"
 
 using namespace quarvel::host;
@@ -114,5 +115,5 @@ void TestJointsPanel::withoutAViewThePanelIsEmpty() {
     QVERIFY(!panel_->findChild<QPushButton*>("joints_home")->isEnabled());
 }
 
-QTEST_MAIN(TestJointsPanel)
+QUARVEL_TEST_MAIN(TestJointsPanel)
 #include "test_joints_panel.moc"

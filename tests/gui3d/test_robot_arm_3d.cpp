@@ -17,6 +17,7 @@
 #include "gui/run_panel.h"
 #include "installation_document.h"
 #include "loaded_bundle.h"
+#include "leak_check.h"
 #include "robot_model.h"
 
 using namespace quarvel::host;
@@ -283,6 +284,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestRobotArm3D test;
-    return QTest::qExec(&test, argc, argv);
+    const int failed = QTest::qExec(&test, argc, argv);
+    // While the OpenGL driver is still loaded, so that its allocations carry its name.
+    testfiles::checkLeaksNow();
+    return failed;
 }
 #include "test_robot_arm_3d.moc"
