@@ -321,6 +321,17 @@
     </message>
 </context>
 <context>
+    <name>quarvel::host::RenderView3D</name>
+    <message>
+        <source>Home view</source>
+        <translation>默认视图</translation>
+    </message>
+    <message>
+        <source>Back to the default view of the robot and its zones (Home key)</source>
+        <translation>回到机器人及其区域的默认视图（Home 键）</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::host::ZoneCheckDialog</name>
     <message>
         <source>Check zones</source>

@@ -20,13 +20,14 @@ Eigen::Vector3d zAxisOf(const std::vector<double>& pose) {
 
 }  // namespace
 
-RobotModel::RobotModel(RobotDescription description) : spec_(std::move(description)) {}
+RobotModel::RobotModel(RobotDescription description) : description_(std::move(description)) {}
 
 std::vector<double> RobotModel::framePose(const std::vector<double>& q, int index) const {
     if (q.size() != joints()) return {};
     std::vector<double> pose;
     // No correction table: the arm is drawn as its nominal kinematics say.
-    if (lumo::robot_math::forwardKinematics(pose, q, spec_.tool, spec_.dh, {}, index) != 0) {
+    if (lumo::robot_math::forwardKinematics(pose, q, description_.tool, description_.dh, {},
+                                            index) != 0) {
         return {};
     }
     return pose;
@@ -52,7 +53,8 @@ std::vector<double> RobotModel::toolPose(const std::vector<double>& q) const {
 bool RobotModel::withinLimits(const std::vector<double>& q) const {
     if (q.size() != joints()) return false;
     for (std::size_t i = 0; i < q.size(); ++i) {
-        if (!(q[i] >= spec_.jointLimits[i][0] && q[i] <= spec_.jointLimits[i][1])) return false;
+        if (!(q[i] >= description_.jointLimits[i][0] && q[i] <= description_.jointLimits[i][1]))
+            return false;
     }
     return true;
 }
@@ -60,7 +62,7 @@ bool RobotModel::withinLimits(const std::vector<double>& q) const {
 std::vector<double> RobotModel::clamped(std::vector<double> q) const {
     if (q.size() != joints()) return q;
     for (std::size_t i = 0; i < q.size(); ++i) {
-        q[i] = std::clamp(q[i], spec_.jointLimits[i][0], spec_.jointLimits[i][1]);
+        q[i] = std::clamp(q[i], description_.jointLimits[i][0], description_.jointLimits[i][1]);
     }
     return q;
 }
@@ -68,7 +70,7 @@ std::vector<double> RobotModel::clamped(std::vector<double> q) const {
 double RobotModel::linkLengthSum() const {
     double sum = 0.0;
     for (std::size_t i = 0; i < joints(); ++i) {
-        sum += std::hypot(spec_.dh[1][i], spec_.dh[2][i]);
+        sum += std::hypot(description_.dh[1][i], description_.dh[2][i]);
     }
     return sum;
 }

@@ -15,12 +15,12 @@ namespace host {
 // with R = Rz(rz) * Ry(ry) * Rx(rx). Joint vectors hold one angle per joint, in radians.
 class RobotModel {
 public:
-    // `description` as RobotDescription::fromJson or builtInRobot give it (four rows of N values, N limit
-    // pairs, a six-value tool).
+    // `description` as RobotDescription::fromJson or builtInRobot give it (four rows of N values, N
+    // limit pairs, a six-value tool).
     explicit RobotModel(RobotDescription description);
 
-    const RobotDescription& description() const { return spec_; }
-    std::size_t joints() const { return spec_.joints(); }
+    const RobotDescription& description() const { return description_; }
+    std::size_t joints() const { return description_.joints(); }
 
     // The pose of frame `index` for the joint angles q, computed by the math library's
     // forwardKinematics: 0 ... joints() - 1 the frame of that joint (its z axis is the joint's
@@ -42,7 +42,7 @@ public:
     double linkLengthSum() const;
 
 private:
-    RobotDescription spec_;
+    RobotDescription description_;
 };
 
 // A solid cylinder between two points of its axis, in the base frame (m).

@@ -11,6 +11,8 @@
 
 using namespace quarvel::host::scene;
 
+Q_DECLARE_METATYPE(std::vector<double>)
+
 class TestSceneGeometry : public QObject {
     Q_OBJECT
 
@@ -20,6 +22,8 @@ private slots:
     void cameraProjectsCentreToMiddleAndKeepsZUp();
     void orbitPanZoom();
     void zoomStopsAtItsLimits();
+    void labelSitsAboveTheBox_data();
+    void labelSitsAboveTheBox();
 };
 
 void TestSceneGeometry::poseTransformsAgreeWithThePoseLibrary() {
@@ -93,6 +97,36 @@ void TestSceneGeometry::zoomStopsAtItsLimits() {
     QVERIFY(far.project(far.centre, window, a));
     QVERIFY(far.project(far.centre + QVector3D(0, 0, 0.85f), window, b));
     QVERIFY2(std::abs(a.y() - b.y()) > 40, qPrintable(QString::number(std::abs(a.y() - b.y()))));
+}
+
+void TestSceneGeometry::labelSitsAboveTheBox_data() {
+    QTest::addColumn<std::vector<double>>("pose");
+    QTest::addColumn<std::vector<double>>("size");
+    QTest::addColumn<QVector3D>("expected");
+    const double quarter = M_PI / 2;
+    QTest::newRow("upright") << std::vector<double>{0.3, -0.3, 0.1, 0, 0, 0}
+                             << std::vector<double>{0.2, 0.2, 0.2} << QVector3D(0.3f, -0.3f, 0.25f);
+    // Laid on its side about x: its y extent now stands up.
+    QTest::newRow("turned about x") << std::vector<double>{0, 0, 0, quarter, 0, 0}
+                                    << std::vector<double>{0.1, 0.6, 0.2} << QVector3D(0, 0, 0.35f);
+    // Tilted 45 degrees about y: the highest corner is half the diagonal of x-z above.
+    QTest::newRow("tilted") << std::vector<double>{1, 2, 0.5, 0, M_PI / 4, 0}
+                            << std::vector<double>{0.2, 0.4, 0.2}
+                            << QVector3D(1, 2, 0.5f + float(0.1 * std::sqrt(2.0)) + 0.05f);
+    QTest::newRow("faces entered in reverse")
+        << std::vector<double>{0, 0, 1, 0, 0, 0} << std::vector<double>{-0.2, -0.2, -0.4}
+        << QVector3D(0, 0, 1.25f);
+    QTest::newRow("no size") << std::vector<double>{0, 0, 1, 0, 0, 0} << std::vector<double>{}
+                             << QVector3D(0, 0, 1.05f);
+}
+
+void TestSceneGeometry::labelSitsAboveTheBox() {
+    QFETCH(std::vector<double>, pose);
+    QFETCH(std::vector<double>, size);
+    QFETCH(QVector3D, expected);
+    const QVector3D label = labelAbove(pose, size, 0.05f);
+    QVERIFY2((label - expected).length() < 1e-5f,
+             qPrintable(QString("%1 %2 %3").arg(label.x()).arg(label.y()).arg(label.z())));
 }
 
 QUARVEL_TEST_MAIN(TestSceneGeometry)

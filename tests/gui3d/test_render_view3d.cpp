@@ -1,12 +1,14 @@
 // The 3D view drawn by Qt3D: a settled frame shows a zone's colour blended at the
 // projected centre of its box and the background elsewhere, hidden and deleted zones are
-// gone from the next frame, and the marker sits on the current zone's frame. Needs an X
+// gone from the next frame, the marker sits on the current zone's frame, a zone's name shows
+// above it, the TCP is a triad along its own axes, and the camera comes home. Needs an X
 // server (the test command starts one); skipped without a display.
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <Qt3DExtras/Qt3DWindow>
 #include <QtTest>
 #include <fstream>
@@ -48,6 +50,40 @@ double distance(const QColor& a, const QColor& b) {
            std::abs(a.blue() - b.blue());
 }
 
+// The least colour distance to `colour` among the pixels within two of the world point's
+// projection: thin parts (edges, axes) may fall a pixel off it.
+double nearest(const QImage& frame, RenderView3D& view, const QVector3D& world,
+               const QColor& colour) {
+    QPointF pixel;
+    double best = 1e9;
+    if (!view.camera().project(world, frame.size(), pixel)) return best;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint p = pixel.toPoint() + QPoint(dx, dy);
+            if (frame.rect().contains(p))
+                best = std::min(best, distance(frame.pixelColor(p), colour));
+        }
+    }
+    return best;
+}
+
+// Pixels of the name cards' text colour inside the projection of a card centred on `centre`.
+int textPixels(const QImage& frame, RenderView3D& view, const QVector3D& centre) {
+    QPointF a, b;
+    if (!view.camera().project(centre + QVector3D(-0.12f, 0, 0.03f), frame.size(), a) ||
+        !view.camera().project(centre + QVector3D(0.12f, 0, -0.03f), frame.size(), b)) {
+        return -1;
+    }
+    const QRect card = QRectF(a, b).normalized().toRect() & frame.rect();
+    int count = 0;
+    for (int y = card.top(); y <= card.bottom(); ++y) {
+        for (int x = card.left(); x <= card.right(); ++x) {
+            if (distance(frame.pixelColor(x, y), QColor(50, 50, 50)) < 90) ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 class TestRenderView3D : public QObject {
@@ -59,6 +95,9 @@ private slots:
     void markerSitsOnTheCurrentZonesFrame();
     void homeKeyResetsTheCamera();
     void zoneDrawnWithItsEdges();
+    void zoneNameShownAboveItsBox();
+    void tcpDrawnAsATriadAlongItsAxes();
+    void homeButtonResetsTheCamera();
 
 private:
     std::unique_ptr<PendantWindow> window_;
@@ -87,13 +126,13 @@ void TestRenderView3D::zoneDrawnBlendedThenHiddenThenDeleted() {
     QVERIFY2(distance(inside, zone) < distance(background, zone), qPrintable(inside.name()));
     QVERIFY(inside.red() > inside.blue());
 
-    // Hidden: the next frame shows the background there again.
+    // Hidden: the next frame shows the background there again (beside a grid line, maybe).
     auto* eye = window_->findChild<QListWidget*>("lsw_markers")
                     ->itemWidget(window_->findChild<QListWidget*>("lsw_markers")->item(0))
                     ->findChild<QPushButton*>("pbn_visiable");
     QTest::mouseClick(eye, Qt::LeftButton);
     frame = view.captureSettled();
-    QVERIFY(distance(at(frame, view, QVector3D(0.3f, -0.3f, 0.1f)), background) < 10);
+    QVERIFY(nearest(frame, view, QVector3D(0.3f, -0.3f, 0.1f), background) < 10);
 
     QTest::mouseClick(eye, Qt::LeftButton);
     frame = view.captureSettled();
@@ -110,7 +149,7 @@ void TestRenderView3D::zoneDrawnBlendedThenHiddenThenDeleted() {
                       Qt::LeftButton);
     QCoreApplication::processEvents();
     frame = view.captureSettled();
-    QVERIFY(distance(at(frame, view, QVector3D(0.3f, -0.3f, 0.1f)), background) < 10);
+    QVERIFY(nearest(frame, view, QVector3D(0.3f, -0.3f, 0.1f), background) < 10);
 }
 
 void TestRenderView3D::markerSitsOnTheCurrentZonesFrame() {
@@ -144,6 +183,9 @@ void TestRenderView3D::homeKeyResetsTheCamera() {
 
 void TestRenderView3D::zoneDrawnWithItsEdges() {
     window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
+    // Large enough that the edges facing the camera are more than a pixel wide outside the
+    // translucent box, which blends over their inner half.
+    window_->resize(1500, 1100);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     RenderView3D& view = *window_->renderView();
@@ -152,24 +194,68 @@ void TestRenderView3D::zoneDrawnWithItsEdges() {
     // The zone (0.2 to 0.4, -0.4 to -0.2, 0 to 0.2): the midpoints of the edges facing the
     // camera show the edge colour, opaque; the middle of a face does not.
     const QColor edge = RenderView3D::edgeColour(QColor(0xFF, 0x6F, 0x61));
-    const auto closest = [&](const QVector3D& world) {
-        QPointF pixel;
-        QColor best;
-        if (!view.camera().project(world, frame.size(), pixel)) return best;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const QColor c = frame.pixelColor(pixel.toPoint() + QPoint(dx, dy));
-                if (!best.isValid() || distance(c, edge) < distance(best, edge)) best = c;
-            }
-        }
-        return best;
-    };
     for (const QVector3D& midpoint : {QVector3D(0.3f, -0.4f, 0.2f), QVector3D(0.4f, -0.3f, 0.2f),
                                       QVector3D(0.4f, -0.4f, 0.1f)}) {
-        const QColor seen = closest(midpoint);
-        QVERIFY2(distance(seen, edge) < 20, qPrintable(seen.name()));
+        const double seen = nearest(frame, view, midpoint, edge);
+        QVERIFY2(seen < 20, qPrintable(QString::number(seen)));
     }
     QVERIFY(distance(at(frame, view, QVector3D(0.3f, -0.3f, 0.2f)), edge) > 60);
+}
+
+void TestRenderView3D::zoneNameShownAboveItsBox() {
+    window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    RenderView3D& view = *window_->renderView();
+    // "Red" on its card above the box's top (z 0.2), at the box's centre.
+    const QVector3D card = scene::labelAbove({0.3, -0.3, 0.1, 0, 0, 0}, {0.2, 0.2, 0.2},
+                                             RenderView3D::kLabelClearance);
+    QImage frame = view.captureSettled();
+    QVERIFY(!frame.isNull());
+    const int shown = textPixels(frame, view, card);
+    QVERIFY2(shown >= 10, qPrintable(QString::number(shown)));
+
+    // Hidden with its zone.
+    auto* list = window_->findChild<QListWidget*>("lsw_markers");
+    QTest::mouseClick(list->itemWidget(list->item(0))->findChild<QPushButton*>("pbn_visiable"),
+                      Qt::LeftButton);
+    frame = view.captureSettled();
+    const int hidden = textPixels(frame, view, card);
+    QVERIFY2(hidden < 3, qPrintable(QString::number(hidden)));
+}
+
+void TestRenderView3D::tcpDrawnAsATriadAlongItsAxes() {
+    RenderView3D& view = *window_->renderView();
+    const QColor red(230, 40, 40), blue(40, 90, 230);
+    const float reach = RenderView3D::kTcpAxisLength * 0.7f;
+    // In the open, in front of the zone; then turned over (rx = pi), its z axis pointing down.
+    const QVector3D tcp(0.5f, -0.7f, 0.35f);
+    view.setTcp({tcp.x(), tcp.y(), tcp.z(), 0, 0, 0}, false);
+    QImage frame = view.captureSettled();
+    QVERIFY(nearest(frame, view, tcp + QVector3D(reach, 0, 0), red) < 40);
+    QVERIFY(nearest(frame, view, tcp + QVector3D(0, 0, reach), blue) < 40);
+    QVERIFY(nearest(frame, view, tcp - QVector3D(0, 0, reach), blue) > 100);
+
+    view.setTcp({tcp.x(), tcp.y(), tcp.z(), M_PI, 0, 0}, false);
+    frame = view.captureSettled();
+    QVERIFY(nearest(frame, view, tcp - QVector3D(0, 0, reach), blue) < 40);
+    QVERIFY(nearest(frame, view, tcp + QVector3D(0, 0, reach), blue) > 100);
+    view.clearTcp();
+}
+
+void TestRenderView3D::homeButtonResetsTheCamera() {
+    RenderView3D& view = *window_->renderView();
+    const scene::Camera home;
+    view.camera().orbit(-50, 15);
+    view.camera().pan(0.3f, 0.1f);
+    view.camera().zoom(0.4f);
+    view.applyCamera();
+    QVERIFY((view.camera().eye - home.eye).length() > 0.5f);
+    auto* button = view.widget()->findChild<QToolButton*>("pbn_view_home");
+    QVERIFY(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(view.camera().eye, home.eye);
+    QCOMPARE(view.camera().centre, home.centre);
 }
 
 int main(int argc, char** argv) {

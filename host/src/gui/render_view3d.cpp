@@ -1,11 +1,15 @@
 #include "gui/render_view3d.h"
 
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
@@ -14,7 +18,6 @@
 #include <Qt3DExtras/QPhongAlphaMaterial>
 #include <Qt3DExtras/QPhongMaterial>
 #include <Qt3DExtras/QPlaneMesh>
-#include <Qt3DExtras/QSphereMesh>
 #include <Qt3DExtras/QTextureMaterial>
 #include <Qt3DExtras/Qt3DWindow>
 #include <Qt3DRender/QCamera>
@@ -33,8 +36,8 @@
 #include <cmath>
 
 #include "gui/robot_arm_3d.h"
-#include "robot_model.h"
 #include "gui/solid_parts_3d.h"
+#include "robot_model.h"
 
 namespace quarvel {
 namespace host {
@@ -50,8 +53,9 @@ QColor colourOf(const std::vector<double>& rgba) {
     return QColor::fromRgbF(at(0, 0), at(1, 0), at(2, 0), at(3, 1));
 }
 
-// The view has no light: Qt3D's Phong materials then show ambient × diffuse, so a white
-// ambient term draws the diffuse colour as it is, unshaded.
+// Boxes and triads: a white ambient term over the diffuse colour, no highlight. Qt3D lights a
+// scene without lights of its own with a default one, which shades the faces a little
+// differently; the parts that must show one exact colour use solid::unlitMaterial.
 Qt3DRender::QMaterial* flat(const QColor& colour, QEntity* owner) {
     QColor opaque = colour;
     opaque.setAlphaF(1.0);
@@ -89,12 +93,43 @@ protected:
         font.setPixelSize(40);
         painter->setFont(font);
         painter->setPen(QColor(50, 50, 50));
-        painter->drawText(QRect(QPoint(), size()), Qt::AlignCenter, name_);
+        // A long name is cut with an ellipsis rather than clipped at the card's edges.
+        const QString shown =
+            QFontMetrics(font).elidedText(name_, Qt::ElideRight, size().width() - 8);
+        painter->drawText(QRect(QPoint(), size()), Qt::AlignCenter, shown);
     }
 
 private:
     QString name_;
 };
+
+// A name on a small upright card (0.24 m by 0.06 m) centred on `centre`, turned to face the
+// default camera; drawn with the translucent parts, since the card around the text is clear.
+void addNameCard(QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
+                 const QVector3D& centre) {
+    auto* label = new QEntity(parent);
+    label->setObjectName(QStringLiteral("name card"));
+    auto* card = new Qt3DExtras::QPlaneMesh(label);
+    card->setWidth(0.24f);
+    card->setHeight(0.06f);
+    auto* texture = new Qt3DRender::QTexture2D(label);
+    texture->addTextureImage(new NameImage(name, texture));
+    texture->setMagnificationFilter(Qt3DRender::QAbstractTexture::Linear);
+    texture->setMinificationFilter(Qt3DRender::QAbstractTexture::Linear);
+    auto* material = new Qt3DExtras::QTextureMaterial(label);
+    material->setTexture(texture);
+    material->setAlphaBlendingEnabled(true);
+    auto* t = new Qt3DCore::QTransform(label);
+    QMatrix4x4 m;
+    m.translate(centre);
+    // The plane lies in x-z; turned over so that its text reads from the default camera.
+    m.rotate(180.0f, 1, 0, 0);
+    t->setMatrix(m);
+    label->addComponent(card);
+    label->addComponent(material);
+    label->addComponent(t);
+    label->addComponent(layer);
+}
 
 void clearChildren(QEntity* parent) {
     for (auto* child : parent->childNodes()) {
@@ -131,16 +166,34 @@ void RenderView3D::build() {
     window_ = new Qt3DExtras::Qt3DWindow();
     window_->defaultFrameGraph();  // replaced below
     window_->renderSettings()->setRenderPolicy(Qt3DRender::QRenderSettings::OnDemand);
-    container_ = QWidget::createWindowContainer(window_);
+    // Above the view, a bar with the button that brings the camera home (the Home key does
+    // the same when the view has the focus); the view's own window takes the rest.
+    container_ = new QWidget();
     container_->setObjectName("render_view3d");
-    container_->setMinimumSize(200, 200);
-    container_->setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(container_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* bar = new QHBoxLayout();
+    auto* home = new QToolButton(container_);
+    home->setObjectName("pbn_view_home");
+    home->setText(tr("Home view"));
+    home->setToolTip(tr("Back to the default view of the robot and its zones (Home key)"));
+    home->setMinimumHeight(32);
+    home->setFocusPolicy(Qt::NoFocus);
+    connect(home, &QToolButton::clicked, this, &RenderView3D::homeCamera);
+    bar->addWidget(home);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    QWidget* view = QWidget::createWindowContainer(window_, container_);
+    view->setMinimumSize(200, 200);
+    view->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(view, 1);
     window_->installEventFilter(this);
     // A page that is destroyed with the view still in it takes the window along; the
     // next use builds a new one.
     connect(container_, &QObject::destroyed, this, [this]() {
         window_ = nullptr;
-        root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpDot_ = nullptr;
+        root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpMarker_ = nullptr;
         boxEntities_.clear();
         markerEntities_.clear();
         arm_.reset();
@@ -197,6 +250,11 @@ void RenderView3D::buildArm() {
     if (!root_ || !robot_) return;
     arm_ = std::make_unique<RobotArm3D>(root_, opaque_, *robot_);
     arm_->applyOptions(options_ | kHostOptions);
+}
+
+void RenderView3D::homeCamera() {
+    camera_ = scene::Camera();
+    applyCamera();
 }
 
 void RenderView3D::applyCamera() {
@@ -273,28 +331,9 @@ void RenderView3D::rebuildStatic() {
         const bool tool = frame.name == "Tool";
         if (frame.name == "Base" || !(options_ & (tool ? ShowToolFrame : ShowFrames))) continue;
         triad(staticRoot_, opaque_, frame.pose, 0.1f, 0.006f);
-        // The name on a small upright card beside the frame's origin.
-        auto* label = new QEntity(staticRoot_);
-        auto* card = new Qt3DExtras::QPlaneMesh(label);
-        card->setWidth(0.24f);
-        card->setHeight(0.06f);
-        auto* texture = new Qt3DRender::QTexture2D(label);
-        texture->addTextureImage(new NameImage(QString::fromStdString(frame.name), texture));
-        texture->setMagnificationFilter(Qt3DRender::QAbstractTexture::Linear);
-        texture->setMinificationFilter(Qt3DRender::QAbstractTexture::Linear);
-        auto* material = new Qt3DExtras::QTextureMaterial(label);
-        material->setTexture(texture);
-        material->setAlphaBlendingEnabled(true);
-        auto* t = new Qt3DCore::QTransform(label);
-        QMatrix4x4 m;
-        m.translate(scene::pointIn(frame.pose, QVector3D()) + QVector3D(0.0f, 0.0f, 0.16f));
-        // The card stands upright in the x-z plane; turned to face the default camera.
-        m.rotate(180.0f, 1, 0, 0);
-        t->setMatrix(m);
-        label->addComponent(card);
-        label->addComponent(material);
-        label->addComponent(t);
-        label->addComponent(translucent_);
+        // The name on a card above the frame's origin.
+        addNameCard(staticRoot_, translucent_, QString::fromStdString(frame.name),
+                    scene::pointIn(frame.pose, QVector3D()) + QVector3D(0.0f, 0.0f, 0.16f));
     }
 }
 
@@ -318,16 +357,20 @@ void RenderView3D::drawBox(const std::string& name) {
     const QColor colour = colourOf(box->second.rgba);
     const QVector3D extent(static_cast<float>(size[0]), static_cast<float>(size[1]),
                            static_cast<float>(size[2]));
+    auto* group = new QEntity(pluginRoot_);
     // The zone's own frame holds the box, scaled to its size, and its edges, which must not be
     // scaled with it.
-    auto* zone = new QEntity(pluginRoot_);
+    auto* zone = new QEntity(group);
     auto* placement = new Qt3DCore::QTransform(zone);
     placement->setMatrix(scene::matrixOf(box->second.pose));
     zone->addComponent(placement);
     cuboid(zone, colour.alphaF() < 1.0 ? translucent_ : opaque_, QMatrix4x4(), extent, colour);
     // Edges in the zone's colour, opaque and darker: a translucent box alone is hard to read.
     solid::addBoxEdges(zone, opaque_, extent, edgeColour(colour), 0.003f);
-    boxEntities_[name] = zone;
+    // Its name upright above it, clear of the box whichever way the box is turned.
+    addNameCard(group, translucent_, QString::fromStdString(name),
+                scene::labelAbove(box->second.pose, box->second.size, kLabelClearance));
+    boxEntities_[name] = group;
 }
 
 void RenderView3D::drawMarker(const std::string& name) {
@@ -351,25 +394,24 @@ void RenderView3D::eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entiti
 void RenderView3D::rebuildTcp() {
     if (!tcpRoot_) return;
     clearChildren(tcpRoot_);
-    tcpDot_ = nullptr;
+    tcpMarker_ = nullptr;
     if (tcp_.size() < 6) return;
     for (size_t i = 1; i < trail_.size(); ++i) addTrailSegment(trail_[i - 1], trail_[i]);
-    placeTcpDot();
+    placeTcpMarker();
 }
 
-void RenderView3D::placeTcpDot() {
+void RenderView3D::placeTcpMarker() {
     if (!tcpRoot_ || tcp_.size() < 6) return;
-    if (!tcpDot_) {
-        tcpDot_ = new QEntity(tcpRoot_);
-        auto* sphere = new Qt3DExtras::QSphereMesh(tcpDot_);
-        sphere->setRadius(0.015f);
-        tcpDot_->addComponent(sphere);
-        tcpDot_->addComponent(new Qt3DCore::QTransform(tcpDot_));
-        tcpDot_->addComponent(material(QColor(20, 20, 20)));
-        tcpDot_->addComponent(opaque_);
+    if (!tcpMarker_) {
+        // A small tool triad (x red, y green, z blue, the tool's approach direction) on a
+        // dark core, so the TCP shows its orientation as well as its position.
+        tcpMarker_ = new QEntity(tcpRoot_);
+        tcpMarker_->addComponent(new Qt3DCore::QTransform(tcpMarker_));
+        triad(tcpMarker_, opaque_, {0, 0, 0, 0, 0, 0}, kTcpAxisLength, kTcpAxisThickness);
+        cuboid(tcpMarker_, opaque_, QMatrix4x4(), QVector3D(1, 1, 1) * 1.8f * kTcpAxisThickness,
+               QColor(20, 20, 20));
     }
-    tcpDot_->componentsOfType<Qt3DCore::QTransform>().first()->setTranslation(
-        scene::pointIn(tcp_, QVector3D()));
+    tcpMarker_->componentsOfType<Qt3DCore::QTransform>().first()->setMatrix(scene::matrixOf(tcp_));
 }
 
 void RenderView3D::addTrailSegment(const std::vector<double>& from, const std::vector<double>& to) {
@@ -463,7 +505,7 @@ void RenderView3D::setTcp(const std::vector<double>& pose, bool trail) {
         if (!trail_.empty()) addTrailSegment(trail_.back(), pose);
         trail_.push_back(pose);
     }
-    placeTcpDot();
+    placeTcpMarker();
 }
 
 void RenderView3D::clearTcp() {
@@ -526,8 +568,7 @@ bool RenderView3D::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case QEvent::KeyPress:  // Home: back to the default view of the arm and its zones
                 if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Home) break;
-                camera_ = scene::Camera();
-                applyCamera();
+                homeCamera();
                 break;
             default:
                 break;

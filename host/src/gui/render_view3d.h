@@ -40,7 +40,8 @@ class RobotModel;
 // the scene the plug-ins build and draws it: boxes with their pose (base frame), size along
 // their own axes and RGBA colour; coordinate markers as RGB axis triads; the base frame, a
 // floor grid and the installation's frames (read from the installation document) as small
-// labelled triads; the TCP with its trail while a program runs.
+// labelled triads; the TCP, as a small tool triad, with its trail while a program runs. Each
+// box carries its name on a card above it.
 //
 // Display options: RenderInterface::ShowOption bits; the robot arm
 // (kHostOptions) is shown whatever the plug-ins ask. The TCP
@@ -51,7 +52,8 @@ class RobotModel;
 // installation opened in the window starts from an empty scene (reset).
 //
 // Mouse: left drag orbits about the vertical through the view centre, right drag pans,
-// the wheel zooms (within the camera's distance limits); the Home key resets the camera.
+// the wheel zooms (within the camera's distance limits); the "Home view" button above the
+// view and the Home key reset the camera.
 class RenderView3D : public QObject, public lumo::tarv_scope::RenderInterface {
     Q_OBJECT
 public:
@@ -105,17 +107,25 @@ public:
     const std::vector<double>& tcp() const { return tcp_; }
     const std::vector<std::vector<double>>& trail() const { return trail_; }
 
-    // The widget that holds the 3D window (created on first use).
+    // The widget that holds the 3D window, below a bar with the "Home view" button (created
+    // on first use).
     QWidget* widget();
     Qt3DExtras::Qt3DWindow* window() const { return window_; }
     scene::Camera& camera() { return camera_; }
     void applyCamera();
+    // Back to the default view of the arm and its zones.
+    void homeCamera();
     // A frame of the view once two successive captures agree; a null image when none
     // came within `timeoutMs` (no OpenGL, or the view is not shown).
     QImage captureSettled(int timeoutMs = 5000);
     // The next frame drawn; it may still show the scene before the last change.
     QImage captureFrame(int timeoutMs);
     QColor background() const { return background_; }
+    // A box's name card sits this far (m) above its highest corner.
+    static constexpr float kLabelClearance = 0.07f;
+    // The TCP's triad: axes this long and thick (m).
+    static constexpr float kTcpAxisLength = 0.06f;
+    static constexpr float kTcpAxisThickness = 0.006f;
     // The colour of a box's edges: its own colour, opaque and darker.
     static QColor edgeColour(const QColor& box) {
         QColor edge = box.darker(150);
@@ -142,7 +152,7 @@ private:
     void drawMarker(const std::string& name);
     static void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities,
                             const std::string& name);
-    void placeTcpDot();
+    void placeTcpMarker();
     void addTrailSegment(const std::vector<double>& from, const std::vector<double>& to);
 
     void buildArm();
@@ -165,7 +175,7 @@ private:
     Qt3DCore::QEntity* staticRoot_ = nullptr;
     Qt3DCore::QEntity* pluginRoot_ = nullptr;
     Qt3DCore::QEntity* tcpRoot_ = nullptr;
-    Qt3DCore::QEntity* tcpDot_ = nullptr;
+    Qt3DCore::QEntity* tcpMarker_ = nullptr;
     // What is drawn for each plug-in box and marker, by name.
     std::map<std::string, Qt3DCore::QEntity*> boxEntities_;
     std::map<std::string, Qt3DCore::QEntity*> markerEntities_;

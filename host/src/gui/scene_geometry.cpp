@@ -35,6 +35,24 @@ QVector3D pointIn(const std::vector<double>& pose, const QVector3D& local) {
     return matrixOf(pose).map(local);
 }
 
+QVector3D labelAbove(const std::vector<double>& pose, const std::vector<double>& size,
+                     float clearance) {
+    const QVector3D centre = pointIn(pose, QVector3D());
+    float top = centre.z();
+    if (size.size() >= 3) {
+        const QVector3D half(static_cast<float>(std::abs(size[0])) / 2,
+                             static_cast<float>(std::abs(size[1])) / 2,
+                             static_cast<float>(std::abs(size[2])) / 2);
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector3D local((corner & 1) ? half.x() : -half.x(),
+                                  (corner & 2) ? half.y() : -half.y(),
+                                  (corner & 4) ? half.z() : -half.z());
+            top = std::max(top, pointIn(pose, local).z());
+        }
+    }
+    return QVector3D(centre.x(), centre.y(), top + clearance);
+}
+
 QMatrix4x4 Camera::view() const {
     QMatrix4x4 m;
     m.lookAt(eye, centre, up);

@@ -21,6 +21,12 @@ QMatrix4x4 matrixOf(const std::vector<double>& pose);
 // A point given in the pose's own frame, in the base frame.
 QVector3D pointIn(const std::vector<double>& pose, const QVector3D& local);
 
+// Where a box's name goes: above the box's centre, `clearance` (m) higher than its highest
+// corner, whichever way the box is turned. A box is `size` (three extents, m) along the axes
+// of `pose`, centred on its origin; fewer than three sizes count as none.
+QVector3D labelAbove(const std::vector<double>& pose, const std::vector<double>& size,
+                     float clearance);
+
 // A perspective camera looking from `eye` at `centre` with `up` (Z up for the robot).
 struct Camera {
     QVector3D eye{1.5f, -1.7f, 1.2f};
