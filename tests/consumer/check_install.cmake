@@ -9,7 +9,8 @@
 #
 # Variables: BUILD (build tree), PREFIX (install prefix), SOURCE (source tree), WORK (scratch
 # directory), CXX (C++ compiler), CXX_FLAGS (compiler options for the consumer, as the
-# sanitizers of an instrumented build).
+# sanitizers of an instrumented build), SANITIZED (ON for an instrumented build: its programs
+# and libraries are left out of the check for tree names, see below).
 cmake_minimum_required(VERSION 3.16)
 
 function(run)
@@ -78,6 +79,16 @@ elseif(STEP STREQUAL "pendant")
     endif()
     file(GLOB_RECURSE installed LIST_DIRECTORIES false "${PREFIX}/*")
     foreach(file ${installed})
+        if(SANITIZED)
+            # The address sanitizer names each object's source file in its descriptors of
+            # the object's globals exactly as the compiler was given it, and GCC's prefix maps
+            # do not rewrite that name: an instrumented program or library names the trees
+            # whenever it was compiled from absolute paths. Its other files are checked.
+            file(READ "${file}" magic LIMIT 4 HEX)
+            if(magic STREQUAL "7f454c46")
+                continue()
+            endif()
+        endif()
         foreach(tree "${BUILD}" "${SOURCE}")
             file(STRINGS "${file}" hits REGEX "${tree}")
             if(hits)

@@ -8,6 +8,8 @@
 //
 //   QUARVEL_MONKEY_ACTIONS  actions of the main run (default 1000)
 //   QUARVEL_MONKEY_SEED     its seed (default 1)
+//   QUARVEL_MONKEY_TRACE    print each action from this one on (to find where a crash
+//                           happens; default none)
 // A failure names the seed, the step and the actions that led to it.
 
 #include <QAction>
@@ -770,11 +772,16 @@ void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent() {
     {
         Monkey monkey(seed, dir.path());
         std::deque<std::string> recent;
+        const unsigned traceFrom = envNumber("QUARVEL_MONKEY_TRACE", 0);
         failure = monkey.check();
         if (!failure.empty()) failure = "at start: " + failure;
         for (unsigned i = 0; i < actions && failure.empty(); ++i) {
             if (actions > 1000 && i > 0 && i % 5000 == 0) std::fprintf(stderr, "%u actions\n", i);
             recent.push_back(monkey.step());
+            if (traceFrom > 0 && i + 1 >= traceFrom) {
+                std::fprintf(stderr, "%u: %s\n", i + 1, recent.back().c_str());
+                std::fflush(stderr);
+            }
             if (recent.size() > 12) recent.pop_front();
             const std::string bad = monkey.check();
             if (!bad.empty()) {
