@@ -65,7 +65,11 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     // The X server refuses the focus for a window not yet mapped (there is no window
     // manager on the virtual server); Qt's X connection reports that and carries on.
     const bool platform = context.category && QByteArray(context.category) == "qt.qpa.xcb";
-    if (!platform) warnings() << text;
+    // Qt3D's render thread may still draw a frame into a window that is being hidden (the
+    // previous run's window going away); Qt skips the swap and says so.
+    const bool hiddenSwap =
+        text.startsWith("QOpenGLContext::swapBuffers() called with non-exposed");
+    if (!platform && !hiddenSwap) warnings() << text;
     if (previousHandler) previousHandler(type, context, text);
 }
 
