@@ -5,8 +5,8 @@
 #include <quarvel/controller/simulator.h>
 #include <quarvel/controller/zone_check.h>
 
-#include "host_sdk.h"
 #include "node/reduce_installation_node.h"
+#include "quarvel/host/sdk/host_sdk.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <QtGlobal>
 
-#include "host_sdk.h"
 #include "node/reduce_installation_node.h"
+#include "quarvel/host/sdk/host_sdk.h"
 
 namespace {
 

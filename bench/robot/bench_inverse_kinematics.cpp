@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "inverse_kinematics.h"
-#include "robot_model.h"
+#include "quarvel/host/robot/inverse_kinematics.h"
+#include "quarvel/host/robot/robot_model.h"
 
 namespace {
 

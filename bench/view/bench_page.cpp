@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host_sdk.h"
-#include "installation_document.h"
-#include "plugin_host.h"
+#include "quarvel/host/sdk/host_sdk.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/plugin_host.h"
 #include "recording_services.h"
 
 namespace {

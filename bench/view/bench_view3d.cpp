@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "gui/render_view3d.h"
-#include "gui/robot_arm_3d.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/robot_arm_3d.h"
 
 namespace {
 

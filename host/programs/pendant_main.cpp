@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "install_layout.h"
-#include "pendant_commands.h"
-#include "window_commands.h"
+#include "quarvel/host/commands/install_layout.h"
+#include "quarvel/host/commands/pendant_commands.h"
+#include "quarvel/host/commands/window_commands.h"
 
 int main(int argc, char** argv) {
     quarvel::host::setProcessStart(std::chrono::steady_clock::now());

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/pendant_window_commands.h"
-#include "pendant_commands.h"
+#include "quarvel/host/commands/pendant_commands.h"
+#include "quarvel/host/window/pendant_window_commands.h"
 
 int main(int argc, char** argv) {
     quarvel::host::setProcessStart(std::chrono::steady_clock::now());

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "installation_document.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 using quarvel::host::HostError;
 using quarvel::host::InstallationDocument;

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "host_sdk.h"
-#include "installation_document.h"
 #include "node/reduce_installation_node.h"
+#include "quarvel/host/sdk/host_sdk.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 extern "C" {
 #include <lauxlib.h>

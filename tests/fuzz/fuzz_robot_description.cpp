@@ -14,9 +14,9 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "installation_document.h"
-#include "robot_description.h"
-#include "robot_model.h"
+#include "quarvel/host/robot/robot_model.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/robot_description.h"
 
 using quarvel::host::HostError;
 using quarvel::host::RobotDescription;

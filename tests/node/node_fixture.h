@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host_sdk.h"
-#include "installation_document.h"
 #include "log_capture.h"
 #include "node/reduce_installation_node.h"
+#include "quarvel/host/sdk/host_sdk.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 // A node over the pendant host's own data model and feature model.
 class NodeTest : public ::testing::Test {

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "damaged_zones.h"
-#include "host_sdk.h"
 #include "log_capture.h"
 #include "node/future_cube.h"
+#include "quarvel/host/sdk/host_sdk.h"
 
 using nlohmann::json;
 

@@ -20,9 +20,9 @@ class BundleActivator;
 #include <set>
 
 #include "bundle_files.h"
-#include "host_sdk.h"
 #include "map_translator.h"
-#include "plugin_host.h"
+#include "quarvel/host/sdk/host_sdk.h"
+#include "quarvel/host/sdk/plugin_host.h"
 
 using lumo::tarv_scope::InstallationNodeService;
 using quarvel::host::InstallationDocument;

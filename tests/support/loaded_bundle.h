@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bundle_files.h"
-#include "plugin_host.h"
+#include "quarvel/host/sdk/plugin_host.h"
 
 namespace testfiles {
 

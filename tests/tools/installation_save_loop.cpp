@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "installation_document.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "host_sdk.h"
-#include "installation_document.h"
 #include "loaded_bundle.h"
-#include "plugin_host.h"
+#include "quarvel/host/sdk/host_sdk.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/plugin_host.h"
 #include "recording_services.h"
 
 namespace pagetest {

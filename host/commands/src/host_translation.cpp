@@ -1,4 +1,4 @@
-#include "host_translation.h"
+#include "quarvel/host/commands/host_translation.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "install_layout.h"
+#include "quarvel/host/commands/install_layout.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "pendant_commands.h"
+#include "quarvel/host/commands/pendant_commands.h"
 
 #include <quarvel/controller/simulator.h>
 #include <quarvel/controller/zone_check.h>
@@ -24,13 +24,13 @@
 #include <memory>
 #include <sstream>
 
-#include "host_translation.h"
-#include "install_layout.h"
-#include "installation_document.h"
-#include "plugin_host.h"
-#include "program_simulation.h"
-#include "window_commands.h"
-#include "zone_check_text.h"
+#include "quarvel/host/commands/host_translation.h"
+#include "quarvel/host/commands/install_layout.h"
+#include "quarvel/host/commands/window_commands.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/plugin_host.h"
+#include "quarvel/host/simulation/program_simulation.h"
+#include "quarvel/host/simulation/zone_check_text.h"
 
 namespace quarvel {
 namespace host {

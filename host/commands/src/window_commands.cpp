@@ -1,4 +1,4 @@
-#include "window_commands.h"
+#include "quarvel/host/commands/window_commands.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "arm_path.h"
+#include "quarvel/host/robot/arm_path.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "inverse_kinematics.h"
+#include "quarvel/host/robot/inverse_kinematics.h"
 
 #include <robot_math/robot_math.h>
 

@@ -1,4 +1,4 @@
-#include "robot_model.h"
+#include "quarvel/host/robot/robot_model.h"
 
 #include <robot_math/robot_math.h>
 

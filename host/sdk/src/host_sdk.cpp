@@ -1,4 +1,4 @@
-#include "host_sdk.h"
+#include "quarvel/host/sdk/host_sdk.h"
 
 namespace quarvel {
 namespace host {

@@ -1,4 +1,4 @@
-#include "installation_document.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 #include <quarvel/json_input.h>
 

@@ -1,4 +1,4 @@
-#include "plugin_host.h"
+#include "quarvel/host/sdk/plugin_host.h"
 
 #include <cppmicroservices/BundleContext.h>
 

@@ -1,8 +1,8 @@
-#include "robot_description.h"
+#include "quarvel/host/sdk/robot_description.h"
 
 #include <cmath>
 
-#include "installation_document.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 namespace quarvel {
 namespace host {

@@ -1,4 +1,4 @@
-#include "program_simulation.h"
+#include "quarvel/host/simulation/program_simulation.h"
 
 #include <QMetaObject>
 #include <QSemaphore>

@@ -1,4 +1,4 @@
-#include "zone_check_text.h"
+#include "quarvel/host/simulation/zone_check_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gui/joints_panel.h"
+#include "quarvel/host/window/joints_panel.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "gui/render_view3d.h"
-#include "gui/robot_arm_3d.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/robot_arm_3d.h"
 
 namespace quarvel {
 namespace host {

@@ -1,4 +1,4 @@
-#include "gui/keypad_dialog.h"
+#include "quarvel/host/window/keypad_dialog.h"
 
 #include <QClipboard>
 #include <QDropEvent>

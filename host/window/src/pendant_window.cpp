@@ -1,4 +1,4 @@
-#include "gui/pendant_window.h"
+#include "quarvel/host/window/pendant_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -23,12 +23,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "gui/display_units.h"
-#include "gui/joints_panel.h"
-#include "gui/keypad_dialog.h"
-#include "gui/render_view3d.h"
-#include "gui/run_panel.h"
-#include "gui/zone_check_dialog.h"
+#include "display_units.h"
+#include "quarvel/host/window/joints_panel.h"
+#include "quarvel/host/window/keypad_dialog.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/run_panel.h"
+#include "quarvel/host/window/zone_check_dialog.h"
 
 namespace quarvel {
 namespace host {

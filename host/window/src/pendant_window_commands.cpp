@@ -1,6 +1,6 @@
 // The pendant's window commands: `screenshot`, `gui` and the speed chart of `simulate --plot`.
 
-#include "gui/pendant_window_commands.h"
+#include "quarvel/host/window/pendant_window_commands.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,12 +15,12 @@
 #include <QWidget>
 #include <chrono>
 
-#include "gui/keypad_dialog.h"
-#include "gui/pendant_window.h"
-#include "gui/render_view3d.h"
-#include "gui/run_panel.h"
-#include "gui/speed_chart.h"
-#include "pendant_commands.h"
+#include "quarvel/host/commands/pendant_commands.h"
+#include "quarvel/host/window/keypad_dialog.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/run_panel.h"
+#include "quarvel/host/window/speed_chart.h"
 
 namespace quarvel {
 namespace host {

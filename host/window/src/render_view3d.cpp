@@ -1,4 +1,4 @@
-#include "gui/render_view3d.h"
+#include "quarvel/host/window/render_view3d.h"
 
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -35,9 +35,9 @@
 #include <Qt3DRender/QViewport>
 #include <cmath>
 
-#include "gui/robot_arm_3d.h"
-#include "gui/solid_parts_3d.h"
-#include "robot_model.h"
+#include "quarvel/host/robot/robot_model.h"
+#include "quarvel/host/window/robot_arm_3d.h"
+#include "quarvel/host/window/solid_parts_3d.h"
 
 namespace quarvel {
 namespace host {

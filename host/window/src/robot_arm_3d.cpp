@@ -1,11 +1,11 @@
-#include "gui/robot_arm_3d.h"
+#include "quarvel/host/window/robot_arm_3d.h"
 
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
 #include <algorithm>
 
-#include "gui/scene_geometry.h"
-#include "gui/solid_parts_3d.h"
+#include "quarvel/host/window/scene_geometry.h"
+#include "quarvel/host/window/solid_parts_3d.h"
 
 namespace quarvel {
 namespace host {

@@ -1,4 +1,4 @@
-#include "gui/run_panel.h"
+#include "quarvel/host/window/run_panel.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "gui/display_units.h"
-#include "gui/render_view3d.h"
-#include "gui/robot_arm_3d.h"
-#include "plugin_host.h"
-#include "program_simulation.h"
+#include "display_units.h"
+#include "quarvel/host/sdk/plugin_host.h"
+#include "quarvel/host/simulation/program_simulation.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/robot_arm_3d.h"
 
 namespace quarvel {
 namespace host {

@@ -1,4 +1,4 @@
-#include "gui/scene_geometry.h"
+#include "quarvel/host/window/scene_geometry.h"
 
 #include <QtMath>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "gui/solid_parts_3d.h"
+#include "quarvel/host/window/solid_parts_3d.h"
 
 #include <QPainter>
 #include <Qt3DCore/QEntity>

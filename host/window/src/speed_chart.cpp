@@ -1,4 +1,4 @@
-#include "gui/speed_chart.h"
+#include "quarvel/host/window/speed_chart.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "gui/display_units.h"
+#include "display_units.h"
 
 namespace quarvel {
 namespace host {

@@ -1,4 +1,4 @@
-#include "gui/zone_check_dialog.h"
+#include "quarvel/host/window/zone_check_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>

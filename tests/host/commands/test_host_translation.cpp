@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "host_translation.h"
+#include "quarvel/host/commands/host_translation.h"
 
 namespace {
 

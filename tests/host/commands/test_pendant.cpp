@@ -17,12 +17,12 @@
 
 #include "bundle_files.h"
 #include "damaged_zones.h"
-#include "gui/pendant_window_commands.h"
 #include "hand_written_installation.h"
-#include "installation_document.h"
 #include "log_capture.h"
-#include "pendant_commands.h"
-#include "window_commands.h"
+#include "quarvel/host/commands/pendant_commands.h"
+#include "quarvel/host/commands/window_commands.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/pendant_window_commands.h"
 
 using nlohmann::json;
 using quarvel::host::HostError;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "arm_path.h"
+#include "quarvel/host/robot/arm_path.h"
 
 using quarvel::controller::Program;
 using quarvel::controller::RunResult;

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "inverse_kinematics.h"
-#include "robot_model.h"
+#include "quarvel/host/robot/inverse_kinematics.h"
+#include "quarvel/host/robot/robot_model.h"
 
 using quarvel::host::builtInRobot;
 using quarvel::host::InverseKinematics;

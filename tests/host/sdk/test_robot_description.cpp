@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "installation_document.h"
-#include "robot_description.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/robot_description.h"
 
 using quarvel::host::builtInRobot;
 using quarvel::host::HostError;

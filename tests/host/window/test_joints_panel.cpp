@@ -8,11 +8,11 @@
 #include <QtTest>
 #include <cmath>
 
-#include "gui/joints_panel.h"
-#include "gui/render_view3d.h"
-#include "gui/robot_arm_3d.h"
 #include "leak_check.h"
-#include "robot_model.h"
+#include "quarvel/host/robot/robot_model.h"
+#include "quarvel/host/window/joints_panel.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/robot_arm_3d.h"
 
 using namespace quarvel::host;
 

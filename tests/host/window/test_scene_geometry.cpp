@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "gui/scene_geometry.h"
 #include "leak_check.h"
+#include "quarvel/host/window/scene_geometry.h"
 #include "robot_math/robot_math.h"
 
 using namespace quarvel::host::scene;

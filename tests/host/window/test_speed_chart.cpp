@@ -10,11 +10,11 @@
 #include <cmath>
 #include <limits>
 
-#include "gui/speed_chart.h"
-#include "installation_document.h"
 #include "leak_check.h"
 #include "loaded_bundle.h"
-#include "plugin_host.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/plugin_host.h"
+#include "quarvel/host/window/speed_chart.h"
 
 using namespace quarvel;
 using namespace quarvel::host;

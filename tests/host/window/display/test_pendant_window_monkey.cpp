@@ -35,13 +35,13 @@
 #include <random>
 #include <sstream>
 
-#include "gui/keypad_dialog.h"
-#include "gui/pendant_window.h"
-#include "gui/render_view3d.h"
-#include "gui/run_panel.h"
-#include "installation_document.h"
 #include "leak_check.h"
 #include "loaded_bundle.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/keypad_dialog.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/run_panel.h"
 
 using namespace quarvel::host;
 using nlohmann::json;

@@ -13,11 +13,11 @@
 #include <QtTest>
 #include <fstream>
 
-#include "gui/pendant_window.h"
-#include "gui/render_view3d.h"
-#include "installation_document.h"
 #include "leak_check.h"
 #include "loaded_bundle.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
 
 using namespace quarvel::host;
 

@@ -7,18 +7,18 @@
 #include <robot_math/robot_math.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
-#include "gui/pendant_window.h"
-#include "gui/render_view3d.h"
-#include "gui/robot_arm_3d.h"
-#include "gui/run_panel.h"
-#include "installation_document.h"
-#include "loaded_bundle.h"
 #include "leak_check.h"
-#include "robot_model.h"
+#include "loaded_bundle.h"
+#include "quarvel/host/robot/robot_model.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/robot_arm_3d.h"
+#include "quarvel/host/window/run_panel.h"
 
 using namespace quarvel::host;
 

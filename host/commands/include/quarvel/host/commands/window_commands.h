@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "installation_document.h"
-#include "plugin_host.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/plugin_host.h"
 
 namespace quarvel {
 namespace host {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "inverse_kinematics.h"
+#include "quarvel/host/robot/inverse_kinematics.h"
 
 namespace quarvel {
 namespace host {

@@ -3,7 +3,7 @@
 #include <Eigen/Geometry>
 #include <vector>
 
-#include "robot_model.h"
+#include "quarvel/host/robot/robot_model.h"
 
 namespace quarvel {
 namespace host {

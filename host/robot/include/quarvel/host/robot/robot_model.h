@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "robot_description.h"
+#include "quarvel/host/sdk/robot_description.h"
 
 // The robot arm as the pendant shows it: its frames for given joint angles, and the scene
 // of plain cylinders that the 3D view draws. No OpenGL here.

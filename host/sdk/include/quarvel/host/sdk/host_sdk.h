@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installation_document.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 // The pendant's side of the plug-in SDK, over an installation document.
 namespace quarvel {

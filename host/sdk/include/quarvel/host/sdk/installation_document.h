@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "robot_description.h"
+#include "quarvel/host/sdk/robot_description.h"
 
 namespace quarvel {
 namespace host {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host_sdk.h"
-#include "installation_document.h"
+#include "quarvel/host/sdk/host_sdk.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 namespace quarvel {
 namespace host {

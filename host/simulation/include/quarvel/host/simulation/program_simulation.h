@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host_sdk.h"
+#include "quarvel/host/sdk/host_sdk.h"
 
 namespace quarvel {
 namespace host {

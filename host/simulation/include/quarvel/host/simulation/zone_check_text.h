@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "installation_document.h"
+#include "quarvel/host/sdk/installation_document.h"
 
 namespace quarvel {
 namespace host {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "plugin_host.h"
+#include "quarvel/host/sdk/plugin_host.h"
 
 class QLabel;
 class QStackedWidget;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_commands.h"
+#include "quarvel/host/commands/window_commands.h"
 
 namespace quarvel {
 namespace host {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/scene_geometry.h"
-#include "installation_document.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/scene_geometry.h"
 
 namespace Qt3DCore {
 class QEntity;

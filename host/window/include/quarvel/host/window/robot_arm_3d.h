@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <vector>
 
-#include "arm_path.h"
-#include "gui/solid_parts_3d.h"
-#include "robot_model.h"
+#include "quarvel/host/robot/arm_path.h"
+#include "quarvel/host/robot/robot_model.h"
+#include "quarvel/host/window/solid_parts_3d.h"
 
 namespace Qt3DCore {
 class QEntity;

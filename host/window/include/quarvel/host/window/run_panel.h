@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/speed_chart.h"
+#include "quarvel/host/window/speed_chart.h"
 
 class QComboBox;
 class QPlainTextEdit;

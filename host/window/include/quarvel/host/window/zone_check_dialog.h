@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "installation_document.h"
-#include "zone_check_text.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/simulation/zone_check_text.h"
 
 class QDoubleSpinBox;
 class QLabel;
