@@ -9,10 +9,12 @@ namespace {
 
 // The controller's language allows 200 local variables in one function. The monitor
 // function holds 9 of its own and 6 per zone, its loop 5 more and 2 per zone: 14 + 8 * n, so
-// a fragment holds at most 23 zones.
+// a fragment holds at most 23 zones. The lowest-limit rule adds one local to the loop.
 constexpr int kMaxMonitoredZones = ReduceInstallationNode::kMaxMonitoredZones;
-static_assert(14 + 8 * kMaxMonitoredZones <= 200 && 14 + 8 * (kMaxMonitoredZones + 1) > 200,
+static_assert(14 + 1 + 8 * kMaxMonitoredZones <= 200 && 14 + 8 * (kMaxMonitoredZones + 1) > 200,
               "the zone limit follows from the local-variable count");
+
+using Precedence = MonitorSettings::Precedence;
 constexpr int kMaxLocalVariables = 200;
 
 // Fixed-point with six decimals whatever the locale (QString::number uses the C locale).
@@ -67,7 +69,7 @@ private:
 
 // In the listings below an empty string stands for one blank line.
 
-void writeGeometryFunctions(Writer& w) {
+void writeGeometryFunctions(Writer& w, Precedence precedence) {
     w.lines({
         "",
         "function p_check_robot_pose()",
@@ -124,6 +126,24 @@ void writeGeometryFunctions(Writer& w) {
         "            tcp_speed[2] * tcp_speed[2] +",
         "            tcp_speed[3] * tcp_speed[3]",
         "        )",
+        "    end",
+        "",
+    });
+    if (precedence != Precedence::LowestLimit) {
+        return;
+    }
+    // The highest speed v from which the robot, reacting after `delay` and braking at `acc`,
+    // still reaches `limit` within `distance` less the margin:
+    // v·delay + (v² − limit²)/(2·acc) + margin <= distance.
+    w.lines({
+        "    -- 距离立方体 distance 处仍能在立方体前减速到 limit 的最高速度 m/s",
+        "    function releaseSpeedFor(distance, limit, acc, delay, margin)",
+        "        local reach = acc * acc * delay * delay + 2 * acc * (distance - margin) + limit * "
+        "limit",
+        "        if (reach < 0.0) then",
+        "            reach = 0.0",
+        "        end",
+        "        return math.max(limit, math.sqrt(reach) - acc * delay)",
         "    end",
         "",
     });
@@ -184,12 +204,12 @@ void writeMonitorState(Writer& w, const MonitorSettings& settings) {
     w.line(setting(MonitorSettings::key(MonitorSettings::DelayCompensation),
                    settings.delay_compensation));
     w.lines({"    -- 额外的距离安全裕量 m"});
-    w.line(setting(MonitorSettings::key(MonitorSettings::DistanceMargin),
-                   settings.distance_margin));
+    w.line(
+        setting(MonitorSettings::key(MonitorSettings::DistanceMargin), settings.distance_margin));
     w.blank();
 }
 
-void writeLoopHead(Writer& w) {
+void writeLoopHead(Writer& w, Precedence precedence) {
     w.lines({
         "    while true do",
         "        sync()",
@@ -216,8 +236,16 @@ void writeLoopHead(Writer& w) {
         "            local hit_any_cubic = false",
         "            local brake_distance = (tcp_linear_speed * tcp_linear_speed) / (2 * "
         "braking_acc) + tcp_linear_speed * delay_compensation + distance_margin",
-        "",
     });
+    if (precedence == Precedence::LowestLimit) {
+        w.lines({
+            "            -- 放开限速时允许的最高速度",
+            "            local release_cap = 0.0",
+            "            -- 所有命中的立方体中取最低的限速",
+            "            target_tcp_linear = tcp_linear_original",
+        });
+    }
+    w.blank();
 }
 
 void writeMeasurements(Writer& w, int n) {
@@ -242,9 +270,10 @@ void writeMeasurements(Writer& w, int n) {
     w.blank();
 }
 
-void writeDecision(Writer& w, int k) {
-    const QString prefix = k == 1 ? QString(12, ' ') : QString(16, ' ');
-    if (k == 1) {
+void writeDecision(Writer& w, int k, Precedence precedence) {
+    const bool everyZone = precedence == Precedence::LowestLimit;
+    const QString prefix = k == 1 || everyZone ? QString(12, ' ') : QString(16, ' ');
+    if (k == 1 || everyZone) {
         w.line(QString::fromUtf8("            -- 判断tcp是否在立方体%1内").arg(k));
     } else {
         w.line(
@@ -266,26 +295,59 @@ void writeDecision(Writer& w, int k) {
         "%1end",
         "%1if (in_cubic%2 or cubic%2_braking) then",
         "%1    hit_any_cubic = true",
-        "%1    target_tcp_linear = math.min(speed%2, tcp_linear_original)",
+        everyZone ? "%1    target_tcp_linear = math.min(speed%2, target_tcp_linear)"
+                  : "%1    target_tcp_linear = math.min(speed%2, tcp_linear_original)",
         "%1end",
     };
     for (const char* templ : body) {
         // Not every body line names the zone, so the placeholders are replaced directly.
         w.line(QString::fromUtf8(templ).replace("%1", prefix).replace("%2", QString::number(k)));
     }
-    if (k > 1) {
+    if (k > 1 && !everyZone) {
         w.line("            end");
     }
     w.blank();
 }
 
-void writeApplyAndStart(Writer& w) {
+// Under the lowest-limit rule a raised maximum is capped for every zone the TCP approaches
+// without braking for it yet: the robot speeds up after the release, and from a higher speed
+// the zone's own slow-down could start too late. The cap never lowers the maximum in force, so
+// an approach costs one set-point at the release and none while the cap shrinks.
+void writeReleaseCap(Writer& w, int n) {
+    w.lines({
+        "            -- 放开限速时，不超过仍能在正在接近的立方体前减速到其限速的速度",
+        "            if (target_tcp_linear > applied_tcp_linear + 1e-6) then",
+        "                release_cap = target_tcp_linear",
+    });
+    for (int k = 1; k <= n; ++k) {
+        w.line(QString("                if (cubic%1_approaching and not (in_cubic%1 or "
+                       "cubic%1_braking)) then")
+                   .arg(k));
+        w.line(QString("                    release_cap = math.min(release_cap, "
+                       "releaseSpeedFor(cubic%1_distance, speed%1, braking_acc, "
+                       "delay_compensation, distance_margin))")
+                   .arg(k));
+        w.line("                end");
+    }
+    w.lines({
+        "                target_tcp_linear = math.max(applied_tcp_linear, release_cap)",
+        "            end",
+        "",
+    });
+}
+
+void writeRestore(Writer& w) {
     w.lines({
         "            -- 如果没有进入任何立方体，则恢复为原始TCP最大线速度",
         "            if (not hit_any_cubic) then",
         "                target_tcp_linear = tcp_linear_original",
         "            end",
         "",
+    });
+}
+
+void writeApplyAndStart(Writer& w) {
+    w.lines({
         "            -- 只有目标速度和上次下发的速度不同，才设置下去，避免过于频繁",
         "            if (math.abs(applied_tcp_linear - target_tcp_linear) > 1e-6) then",
         "                textmsg(\"[Cube] Set TCP max linear velocity to \" .. "
@@ -334,16 +396,21 @@ void ReduceInstallationNode::generateScript(
                          << " local variables in one function): the controller will not load "
                             "the monitor";
     }
+    const Precedence precedence = monitor_.precedence;
     Writer w(*writer);
-    writeGeometryFunctions(w);
+    writeGeometryFunctions(w, precedence);
     for (int k = 1; k <= n; ++k) {
         writeZoneConstants(w, k, zones[k - 1]);
     }
     writeMonitorState(w, monitor_);
-    writeLoopHead(w);
+    writeLoopHead(w, precedence);
     writeMeasurements(w, n);
     for (int k = 1; k <= n; ++k) {
-        writeDecision(w, k);
+        writeDecision(w, k, precedence);
+    }
+    writeRestore(w);
+    if (precedence == Precedence::LowestLimit) {
+        writeReleaseCap(w, n);
     }
     writeApplyAndStart(w);
 }
