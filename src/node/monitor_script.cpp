@@ -69,7 +69,7 @@ private:
 
 // In the listings below an empty string stands for one blank line.
 
-void writeGeometryFunctions(Writer& w, Precedence precedence) {
+void writeGeometryFunctions(Writer& w) {
     w.lines({
         "",
         "function p_check_robot_pose()",
@@ -126,24 +126,6 @@ void writeGeometryFunctions(Writer& w, Precedence precedence) {
         "            tcp_speed[2] * tcp_speed[2] +",
         "            tcp_speed[3] * tcp_speed[3]",
         "        )",
-        "    end",
-        "",
-    });
-    if (precedence != Precedence::LowestLimit) {
-        return;
-    }
-    // The highest speed v from which the robot, reacting after `delay` and braking at `acc`,
-    // still reaches `limit` within `distance` less the margin:
-    // v·delay + (v² − limit²)/(2·acc) + margin <= distance.
-    w.lines({
-        "    -- 距离立方体 distance 处仍能在立方体前减速到 limit 的最高速度 m/s",
-        "    function releaseSpeedFor(distance, limit, acc, delay, margin)",
-        "        local reach = acc * acc * delay * delay + 2 * acc * (distance - margin) + limit * "
-        "limit",
-        "        if (reach < 0.0) then",
-        "            reach = 0.0",
-        "        end",
-        "        return math.max(limit, math.sqrt(reach) - acc * delay)",
         "    end",
         "",
     });
@@ -234,15 +216,27 @@ void writeLoopHead(Writer& w, Precedence precedence) {
         "            local tcp_speed = getTcpSpeed()",
         "            local tcp_linear_speed = getLinearSpeedMagnitude(tcp_speed)",
         "            local hit_any_cubic = false",
-        "            local brake_distance = (tcp_linear_speed * tcp_linear_speed) / (2 * "
-        "braking_acc) + tcp_linear_speed * delay_compensation + distance_margin",
     });
     if (precedence == Precedence::LowestLimit) {
+        // The robot may speed up to the maximum in force before the monitor sees it move
+        // faster (after a release, or when the program speeds up), and a slow-down judged on
+        // the present speed would then start too late. Judged on the higher of the two, no
+        // approach is faster than the distance it was planned for.
         w.lines({
-            "            -- 放开限速时允许的最高速度",
-            "            local release_cap = 0.0",
+            "            -- 按当前速度与当前限速中较大者估算减速触发距离（机器人可能正在加速）",
+            "            local brake_distance = (math.max(tcp_linear_speed, applied_tcp_linear) ^ "
+            "2) "
+            "/ (2 * braking_acc) + math.max(tcp_linear_speed, applied_tcp_linear) * "
+            "delay_compensation + distance_margin",
+            "            -- 放开限速时，以新限速估算的减速触发距离",
+            "            local release_distance = 0.0",
             "            -- 所有命中的立方体中取最低的限速",
             "            target_tcp_linear = tcp_linear_original",
+        });
+    } else {
+        w.lines({
+            "            local brake_distance = (tcp_linear_speed * tcp_linear_speed) / (2 * "
+            "braking_acc) + tcp_linear_speed * delay_compensation + distance_margin",
         });
     }
     w.blank();
@@ -309,28 +303,28 @@ void writeDecision(Writer& w, int k, Precedence precedence) {
     w.blank();
 }
 
-// Under the lowest-limit rule a raised maximum is capped for every zone the TCP approaches
-// without braking for it yet: the robot speeds up after the release, and from a higher speed
-// the zone's own slow-down could start too late. The cap never lowers the maximum in force, so
-// an approach costs one set-point at the release and none while the cap shrinks.
-void writeReleaseCap(Writer& w, int n) {
+// Under the lowest-limit rule a raised maximum is judged before it is sent: a zone the TCP
+// approaches, within the braking distance of the new maximum, starts braking now, so the robot
+// never speeds up towards a zone it could no longer slow down for. The release then costs one
+// set-point, to the lowest limit of those zones.
+void writeReleaseCheck(Writer& w, int n) {
     w.lines({
-        "            -- 放开限速时，不超过仍能在正在接近的立方体前减速到其限速的速度",
+        "            -- 放开限速前：若以新限速已进入正在接近的立方体的减速距离，则先为该立方体减速",
         "            if (target_tcp_linear > applied_tcp_linear + 1e-6) then",
-        "                release_cap = target_tcp_linear",
+        "                release_distance = (target_tcp_linear * target_tcp_linear) / (2 * "
+        "braking_acc) + target_tcp_linear * delay_compensation + distance_margin",
     });
     for (int k = 1; k <= n; ++k) {
         w.line(QString("                if (cubic%1_approaching and not (in_cubic%1 or "
-                       "cubic%1_braking)) then")
+                       "cubic%1_braking) and cubic%1_distance <= release_distance) then")
                    .arg(k));
-        w.line(QString("                    release_cap = math.min(release_cap, "
-                       "releaseSpeedFor(cubic%1_distance, speed%1, braking_acc, "
-                       "delay_compensation, distance_margin))")
+        w.line(QString("                    cubic%1_braking = true").arg(k));
+        w.line(QString("                    target_tcp_linear = math.min(speed%1, "
+                       "target_tcp_linear)")
                    .arg(k));
         w.line("                end");
     }
     w.lines({
-        "                target_tcp_linear = math.max(applied_tcp_linear, release_cap)",
         "            end",
         "",
     });
@@ -398,7 +392,7 @@ void ReduceInstallationNode::generateScript(
     }
     const Precedence precedence = monitor_.precedence;
     Writer w(*writer);
-    writeGeometryFunctions(w, precedence);
+    writeGeometryFunctions(w);
     for (int k = 1; k <= n; ++k) {
         writeZoneConstants(w, k, zones[k - 1]);
     }
@@ -410,7 +404,7 @@ void ReduceInstallationNode::generateScript(
     }
     writeRestore(w);
     if (precedence == Precedence::LowestLimit) {
-        writeReleaseCap(w, n);
+        writeReleaseCheck(w, n);
     }
     writeApplyAndStart(w);
 }

@@ -431,25 +431,37 @@ TEST_F(MonitorScript, TheLowestLimitRuleJudgesEveryZoneEveryCycle) {
         zones.push_back(zone("Z" + std::to_string(n), {0.2 * n, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
     }
     const HostScriptWriter writer = generate(zones);
-    EXPECT_EQ(indexOf(writer, "            if (not hit_any_cubic) then"), -1);
+    // No zone waits for the ones before it to miss.
     EXPECT_EQ(indexOf(writer, "            -- 只有前面的立方体都未命中时，才判断立方体2"), -1);
+    EXPECT_EQ(writer
+                  .lines()[indexOf(writer,
+                                   "            in_cubic2 = isInCubic(tcp_pose, "
+                                   "center2, size2)") -
+                           1]
+                  .text,
+              "            -- 判断tcp是否在立方体2内");
     for (int k = 1; k <= 3; ++k) {
         const std::string n = std::to_string(k);
         EXPECT_TRUE(hasLine(writer, "            in_cubic" + n + " = isInCubic(tcp_pose, center" +
                                         n + ", size" + n + ")"));
         EXPECT_TRUE(hasLine(writer, "                target_tcp_linear = math.min(speed" + n +
                                         ", target_tcp_linear)"));
-        EXPECT_TRUE(hasLine(writer,
-                            "                    release_cap = math.min(release_cap, "
-                            "releaseSpeedFor(cubic" +
-                                n + "_distance, speed" + n +
-                                ", braking_acc, delay_compensation, distance_margin))"));
+        // Before a release, a zone within the new maximum's braking distance starts braking.
+        EXPECT_TRUE(hasLine(writer, "                if (cubic" + n +
+                                        "_approaching and not (in_cubic" + n + " or cubic" + n +
+                                        "_braking) and cubic" + n +
+                                        "_distance <= release_distance) then"));
+        EXPECT_TRUE(hasLine(writer, "                    cubic" + n + "_braking = true"));
     }
     // The limit starts from the program's maximum every cycle, before any zone is judged.
     EXPECT_LT(indexOf(writer, "            target_tcp_linear = tcp_linear_original"),
               indexOf(writer, "            in_cubic1 = isInCubic(tcp_pose, center1, size1)"));
-    EXPECT_TRUE(
-        hasLine(writer, "    function releaseSpeedFor(distance, limit, acc, delay, margin)"));
+    // The slow-down is judged on the speed the robot may reach, not only the one it has.
+    EXPECT_TRUE(hasLine(writer,
+                        "            local brake_distance = (math.max(tcp_linear_speed, "
+                        "applied_tcp_linear) ^ 2) / (2 * braking_acc) + "
+                        "math.max(tcp_linear_speed, applied_tcp_linear) * "
+                        "delay_compensation + distance_margin"));
 
     // 23 zones still load; the 24th is one too many under either rule.
     zones = json::array();
@@ -460,38 +472,6 @@ TEST_F(MonitorScript, TheLowestLimitRuleJudgesEveryZoneEveryCycle) {
               std::string::npos);
     zones.erase(zones.end() - 1);
     EXPECT_EQ(loadError(generate(zones).text()), "");
-}
-
-// The release speed is the highest from which braking still reaches the limit before the zone.
-TEST_F(MonitorScript, TheReleaseSpeedStillReachesTheLimitBeforeTheZone) {
-    document->nodes["Reduce"]["monitor"] = kLowestLimit;
-    const std::string text =
-        generate(json::array({zone("A", {0.5, 0, 0.3, 0, 0, 0}, 0.1, 0.2)})).text();
-    lua_State* state = luaL_newstate();
-    luaL_openlibs(state);
-    // Only the function itself: the rest of the fragment needs the controller.
-    const std::size_t from = text.find("    function releaseSpeedFor");
-    const std::size_t to = text.find("    end\n", text.find("return math.max", from)) + 8;
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_EQ(luaL_dostring(state, text.substr(from, to - from).c_str()), LUA_OK);
-    struct Case {
-        double distance, limit, acc, delay, margin;
-    };
-    for (const Case c : {Case{0.5, 0.19, 2.0, 0.01, 0.01}, Case{0.05, 0.09, 0.5, 0.1, 0.02},
-                         Case{0.01, 0.29, 2.0, 0.01, 0.01}, Case{0.0, 0.09, 10, 0.0, 0.05},
-                         Case{2.0, 0.5, 20, 0.5, 0.5}}) {
-        lua_getglobal(state, "releaseSpeedFor");
-        for (double v : {c.distance, c.limit, c.acc, c.delay, c.margin}) lua_pushnumber(state, v);
-        ASSERT_EQ(lua_pcall(state, 5, 1, 0), LUA_OK);
-        const double v = lua_tonumber(state, -1);
-        lua_pop(state, 1);
-        EXPECT_GE(v, c.limit) << c.distance;
-        const double need = v * c.delay + (v * v - c.limit * c.limit) / (2 * c.acc) + c.margin;
-        if (v > c.limit) {
-            EXPECT_NEAR(need, c.distance, 1e-9) << c.distance;
-        }
-    }
-    lua_close(state);
 }
 
 // A slow zone inside or against a looser one numbered before it: under the number rule the
@@ -579,7 +559,9 @@ bool stoppableApproach(const RunResult& result, const Program& program, double c
     std::size_t from = 0;
     bool released = false;
     for (std::size_t i = 1; i < result.trace.size() && result.trace[i].time < entryTime; ++i) {
-        if (result.trace[i].maxLinearVelocity > result.trace[i - 1].maxLinearVelocity + 1e-9) {
+        // Once moving: the program's own maximum coming in force at its start is no release.
+        if (result.trace[i - 1].speed > 0.0 &&
+            result.trace[i].maxLinearVelocity > result.trace[i - 1].maxLinearVelocity + 1e-9) {
             from = i;
             released = true;
         }
@@ -593,8 +575,8 @@ bool stoppableApproach(const RunResult& result, const Program& program, double c
         }
     }
     const double speed = released ? result.trace[from].speed : cruise;
-    if (speed <= limit) return true;
     const double run = distance3(result.trace[from].position, entryAt);
+    if (speed <= limit) return true;
     return speed * reaction + (speed * speed - limit * limit) / (2 * deceleration) <= run;
 }
 
@@ -640,7 +622,6 @@ TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
             zones.push_back(box("Z" + std::to_string(k), b.centre, b.half, b.speed));
             if (order[k] == 0) watched = static_cast<int>(k) + 1;
         }
-        const double limit = std::max(boxes[0].speed - 0.01, 0.01);
         // A target inside the watched zone, a start 0.4 to 1.2 m back outside every zone.
         std::array<double, 3> target{}, dir{};
         for (int i = 0; i < 3; ++i) {
@@ -663,10 +644,18 @@ TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
             for (int i = 0; i < 3; ++i) start[i] = target[i] - back * dir[i];
         } while (inside(start));
         const double cruise = uniform(0.1, 1.5);
-        // Past the target far enough that the program's own stop comes after the entry.
+        // Where the line enters the watched box (slabs), and past it far enough that the
+        // program's own stop comes after the entry.
+        double enter = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(dir[i]) < 1e-12) continue;
+            const double a = (centre[i] - boxes[0].half[i] - start[i]) / dir[i];
+            const double b = (centre[i] + boxes[0].half[i] - start[i]) / dir[i];
+            enter = std::max(enter, std::min(a, b));
+        }
         std::array<double, 3> end{};
         for (int i = 0; i < 3; ++i) {
-            end[i] = target[i] + (cruise * cruise / 20.0 + 0.35) * dir[i];
+            end[i] = start[i] + (enter + cruise * cruise / 20.0 + 0.01) * dir[i];
         }
         const Program program = matchedLine(start, end, cruise);
         for (int rule = 0; rule < 2; ++rule) {
@@ -682,6 +671,8 @@ TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
             ASSERT_NE(entry, result.zoneEntries.end()) << "approach " << a;
             const auto row = std::find_if(result.trace.begin(), result.trace.end(),
                                           [&](const TraceRow& r) { return r.time >= entry->time; });
+            // The limit as the script holds it (its speeds have six decimals).
+            const double limit = entry->limit;
             const bool stoppable =
                 stoppableApproach(result, program, cruise, limit, entry->time, row->position);
             o.stoppable += stoppable ? 1 : 0;
