@@ -94,8 +94,9 @@ MonitorSettingsPanel::MonitorSettingsPanel(
         viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "the lowest limit applies")));
     precedence_->addItem(viewText(
         QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "the lower-numbered zone applies")));
-    grid->addWidget(overlapLabel, 4, 0);
-    grid->addWidget(precedence_, 4, 1, 1, 2, Qt::AlignLeft);
+    // The rules' texts are long: the choice takes the panel's whole width below its label.
+    grid->addWidget(overlapLabel, 4, 0, 1, 3);
+    grid->addWidget(precedence_, 5, 0, 1, 3);
     connect(precedence_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) {
                 if (node_ && index >= 0 && index < 2) {
@@ -105,7 +106,7 @@ MonitorSettingsPanel::MonitorSettingsPanel(
     distance_ = new QLabel(this);
     distance_->setObjectName("lbl_braking_distance");
     distance_->setWordWrap(true);
-    grid->addWidget(distance_, 5, 0, 1, 3);
+    grid->addWidget(distance_, 6, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     refresh();
 }
