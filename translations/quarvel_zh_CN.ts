@@ -190,5 +190,17 @@
         <source>From %1 %2 the robot starts to slow down %3 %4 before a zone.</source>
         <translation>速度为 %1 %2 时，机器人在区域前 %3 %4 处开始减速。</translation>
     </message>
+    <message>
+        <source>Where zones overlap:</source>
+        <translation>区域重叠处：</translation>
+    </message>
+    <message>
+        <source>the lowest limit applies</source>
+        <translation>取最低限速</translation>
+    </message>
+    <message>
+        <source>the lower-numbered zone applies</source>
+        <translation>取编号较小区域的限速</translation>
+    </message>
 </context>
 </TS>

@@ -1,7 +1,7 @@
 // The simulated controller running the monitor of five zones: control cycles per second of one
-// run, and the time of a whole zone check (5 zones x 200 approaches, on every core).
+// run under each rule for zones that lie together (argument 0: the zone-number rule, 1: the
+// lowest limit), and the time of a whole zone check (5 zones x 200 approaches, on every core).
 #include <benchmark/benchmark.h>
-
 #include <quarvel/controller/simulator.h>
 #include <quarvel/controller/zone_check.h>
 
@@ -14,7 +14,7 @@ using namespace quarvel::controller;
 
 // The fragment the node writes for five zones of 0.2 m on the base frame, spread around the
 // robot at 0.25 m/s.
-std::string fiveZoneMonitor() {
+std::string fiveZoneMonitor(MonitorSettings::Precedence precedence) {
     auto document = std::make_shared<quarvel::host::InstallationDocument>();
     document->features = {{"Base", {0, 0, 0, 0, 0, 0}}};
     auto dataModel = std::make_shared<quarvel::host::HostDataModel>(document, "Reduce");
@@ -25,6 +25,7 @@ std::string fiveZoneMonitor() {
             proxy, std::make_shared<quarvel::host::HostFeatureModel>(document)));
     ReduceInstallationNode node(api, nullptr, dataModel,
                                 std::make_shared<quarvel::host::HostCreationContext>(0));
+    node.setPrecedence(precedence);
     const double places[5][2] = {{0.5, 0.0}, {0.3, 0.4}, {-0.1, 0.5}, {0.3, -0.4}, {-0.1, -0.5}};
     for (const auto& place : places) {
         const QString name = node.addCube().name;
@@ -46,16 +47,21 @@ std::string fiveZoneMonitor() {
 Program tour() {
     Program program;
     program.start = {0.7, 0.0, 0.6, 3.14159, 0, 0};
-    const double corners[][3] = {{0.7, 0.7, 0.6}, {-0.4, 0.7, 0.6}, {-0.4, -0.7, 0.6},
-                                 {0.7, -0.7, 0.6}, {0.7, 0.0, 0.3}, {0.0, 0.0, 0.3}};
+    const double corners[][3] = {{0.7, 0.7, 0.6},  {-0.4, 0.7, 0.6}, {-0.4, -0.7, 0.6},
+                                 {0.7, -0.7, 0.6}, {0.7, 0.0, 0.3},  {0.0, 0.0, 0.3}};
     for (const auto& c : corners) {
         program.moves.push_back({{c[0], c[1], c[2], 3.14159, 0, 0}, 0.5});
     }
     return program;
 }
 
+MonitorSettings::Precedence rule(const benchmark::State& state) {
+    return state.range(0) == 1 ? MonitorSettings::Precedence::LowestLimit
+                               : MonitorSettings::Precedence::ZoneNumber;
+}
+
 void BM_SimulatedCyclesFiveZones(benchmark::State& state) {
-    const std::string script = fiveZoneMonitor();
+    const std::string script = fiveZoneMonitor(rule(state));
     std::size_t cycles = 0;
     for (auto _ : state) {
         Simulator simulator(tour(), script);
@@ -69,10 +75,10 @@ void BM_SimulatedCyclesFiveZones(benchmark::State& state) {
     state.counters["cycles_per_second"] =
         benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SimulatedCyclesFiveZones)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatedCyclesFiveZones)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CheckFiveZones(benchmark::State& state) {
-    const std::string script = fiveZoneMonitor();
+    const std::string script = fiveZoneMonitor(rule(state));
     CheckOptions options;
     options.approaches = 200;
     for (auto _ : state) {
@@ -80,6 +86,11 @@ void BM_CheckFiveZones(benchmark::State& state) {
         benchmark::DoNotOptimize(report.rows.size());
     }
 }
-BENCHMARK(BM_CheckFiveZones)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CheckFiveZones)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -9,10 +9,12 @@ namespace {
 
 // The controller's language allows 200 local variables in one function. The monitor
 // function holds 9 of its own and 6 per zone, its loop 5 more and 2 per zone: 14 + 8 * n, so
-// a fragment holds at most 23 zones.
+// a fragment holds at most 23 zones. The lowest-limit rule adds one local to the loop.
 constexpr int kMaxMonitoredZones = ReduceInstallationNode::kMaxMonitoredZones;
-static_assert(14 + 8 * kMaxMonitoredZones <= 200 && 14 + 8 * (kMaxMonitoredZones + 1) > 200,
+static_assert(14 + 1 + 8 * kMaxMonitoredZones <= 200 && 14 + 8 * (kMaxMonitoredZones + 1) > 200,
               "the zone limit follows from the local-variable count");
+
+using Precedence = MonitorSettings::Precedence;
 constexpr int kMaxLocalVariables = 200;
 
 // Fixed-point with six decimals whatever the locale (QString::number uses the C locale).
@@ -184,12 +186,12 @@ void writeMonitorState(Writer& w, const MonitorSettings& settings) {
     w.line(setting(MonitorSettings::key(MonitorSettings::DelayCompensation),
                    settings.delay_compensation));
     w.lines({"    -- 额外的距离安全裕量 m"});
-    w.line(setting(MonitorSettings::key(MonitorSettings::DistanceMargin),
-                   settings.distance_margin));
+    w.line(
+        setting(MonitorSettings::key(MonitorSettings::DistanceMargin), settings.distance_margin));
     w.blank();
 }
 
-void writeLoopHead(Writer& w) {
+void writeLoopHead(Writer& w, Precedence precedence) {
     w.lines({
         "    while true do",
         "        sync()",
@@ -214,10 +216,30 @@ void writeLoopHead(Writer& w) {
         "            local tcp_speed = getTcpSpeed()",
         "            local tcp_linear_speed = getLinearSpeedMagnitude(tcp_speed)",
         "            local hit_any_cubic = false",
-        "            local brake_distance = (tcp_linear_speed * tcp_linear_speed) / (2 * "
-        "braking_acc) + tcp_linear_speed * delay_compensation + distance_margin",
-        "",
     });
+    if (precedence == Precedence::LowestLimit) {
+        // The robot may speed up to the maximum in force before the monitor sees it move
+        // faster (after a release, or when the program speeds up), and a slow-down judged on
+        // the present speed would then start too late. Judged on the higher of the two, no
+        // approach is faster than the distance it was planned for.
+        w.lines({
+            "            -- 按当前速度与当前限速中较大者估算减速触发距离（机器人可能正在加速）",
+            "            local brake_distance = (math.max(tcp_linear_speed, applied_tcp_linear) ^ "
+            "2) "
+            "/ (2 * braking_acc) + math.max(tcp_linear_speed, applied_tcp_linear) * "
+            "delay_compensation + distance_margin",
+            "            -- 放开限速时，以新限速估算的减速触发距离",
+            "            local release_distance = 0.0",
+            "            -- 所有命中的立方体中取最低的限速",
+            "            target_tcp_linear = tcp_linear_original",
+        });
+    } else {
+        w.lines({
+            "            local brake_distance = (tcp_linear_speed * tcp_linear_speed) / (2 * "
+            "braking_acc) + tcp_linear_speed * delay_compensation + distance_margin",
+        });
+    }
+    w.blank();
 }
 
 void writeMeasurements(Writer& w, int n) {
@@ -242,9 +264,10 @@ void writeMeasurements(Writer& w, int n) {
     w.blank();
 }
 
-void writeDecision(Writer& w, int k) {
-    const QString prefix = k == 1 ? QString(12, ' ') : QString(16, ' ');
-    if (k == 1) {
+void writeDecision(Writer& w, int k, Precedence precedence) {
+    const bool everyZone = precedence == Precedence::LowestLimit;
+    const QString prefix = k == 1 || everyZone ? QString(12, ' ') : QString(16, ' ');
+    if (k == 1 || everyZone) {
         w.line(QString::fromUtf8("            -- 判断tcp是否在立方体%1内").arg(k));
     } else {
         w.line(
@@ -266,26 +289,59 @@ void writeDecision(Writer& w, int k) {
         "%1end",
         "%1if (in_cubic%2 or cubic%2_braking) then",
         "%1    hit_any_cubic = true",
-        "%1    target_tcp_linear = math.min(speed%2, tcp_linear_original)",
+        everyZone ? "%1    target_tcp_linear = math.min(speed%2, target_tcp_linear)"
+                  : "%1    target_tcp_linear = math.min(speed%2, tcp_linear_original)",
         "%1end",
     };
     for (const char* templ : body) {
         // Not every body line names the zone, so the placeholders are replaced directly.
         w.line(QString::fromUtf8(templ).replace("%1", prefix).replace("%2", QString::number(k)));
     }
-    if (k > 1) {
+    if (k > 1 && !everyZone) {
         w.line("            end");
     }
     w.blank();
 }
 
-void writeApplyAndStart(Writer& w) {
+// Under the lowest-limit rule a raised maximum is judged before it is sent: a zone the TCP
+// approaches, within the braking distance of the new maximum, starts braking now, so the robot
+// never speeds up towards a zone it could no longer slow down for. The release then costs one
+// set-point, to the lowest limit of those zones.
+void writeReleaseCheck(Writer& w, int n) {
+    w.lines({
+        "            -- 放开限速前：若以新限速已进入正在接近的立方体的减速距离，则先为该立方体减速",
+        "            if (target_tcp_linear > applied_tcp_linear + 1e-6) then",
+        "                release_distance = (target_tcp_linear * target_tcp_linear) / (2 * "
+        "braking_acc) + target_tcp_linear * delay_compensation + distance_margin",
+    });
+    for (int k = 1; k <= n; ++k) {
+        w.line(QString("                if (cubic%1_approaching and not (in_cubic%1 or "
+                       "cubic%1_braking) and cubic%1_distance <= release_distance) then")
+                   .arg(k));
+        w.line(QString("                    cubic%1_braking = true").arg(k));
+        w.line(QString("                    target_tcp_linear = math.min(speed%1, "
+                       "target_tcp_linear)")
+                   .arg(k));
+        w.line("                end");
+    }
+    w.lines({
+        "            end",
+        "",
+    });
+}
+
+void writeRestore(Writer& w) {
     w.lines({
         "            -- 如果没有进入任何立方体，则恢复为原始TCP最大线速度",
         "            if (not hit_any_cubic) then",
         "                target_tcp_linear = tcp_linear_original",
         "            end",
         "",
+    });
+}
+
+void writeApplyAndStart(Writer& w) {
+    w.lines({
         "            -- 只有目标速度和上次下发的速度不同，才设置下去，避免过于频繁",
         "            if (math.abs(applied_tcp_linear - target_tcp_linear) > 1e-6) then",
         "                textmsg(\"[Cube] Set TCP max linear velocity to \" .. "
@@ -334,16 +390,21 @@ void ReduceInstallationNode::generateScript(
                          << " local variables in one function): the controller will not load "
                             "the monitor";
     }
+    const Precedence precedence = monitor_.precedence;
     Writer w(*writer);
     writeGeometryFunctions(w);
     for (int k = 1; k <= n; ++k) {
         writeZoneConstants(w, k, zones[k - 1]);
     }
     writeMonitorState(w, monitor_);
-    writeLoopHead(w);
+    writeLoopHead(w, precedence);
     writeMeasurements(w, n);
     for (int k = 1; k <= n; ++k) {
-        writeDecision(w, k);
+        writeDecision(w, k, precedence);
+    }
+    writeRestore(w);
+    if (precedence == Precedence::LowestLimit) {
+        writeReleaseCheck(w, n);
     }
     writeApplyAndStart(w);
 }

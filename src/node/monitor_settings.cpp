@@ -39,6 +39,10 @@ MonitorSettings::Range MonitorSettings::range(Member member) {
     return {0.1, 20.0, 0.1};
 }
 
+const char* MonitorSettings::precedenceText(Precedence precedence) {
+    return precedence == Precedence::LowestLimit ? "lowest_limit" : "zone_number";
+}
+
 const char* MonitorSettings::key(Member member) {
     switch (member) {
         case DelayCompensation:
@@ -68,8 +72,12 @@ bool MonitorSettings::set(Member member, double value) {
     return true;
 }
 
-MonitorSettings MonitorSettings::fromText(const std::string& text, std::vector<Member>* damaged) {
+MonitorSettings MonitorSettings::fromText(const std::string& text, std::vector<Member>* damaged,
+                                          bool* precedenceDamaged) {
     MonitorSettings settings;
+    if (precedenceDamaged != nullptr) {
+        *precedenceDamaged = false;
+    }
     if (text.empty()) {
         return settings;
     }
@@ -97,6 +105,21 @@ MonitorSettings MonitorSettings::fromText(const std::string& text, std::vector<M
             damaged->push_back(member);
         }
     }
+    // The rule: a member that names neither rule is read as the one under which every zone
+    // counts, the reading that never lets a zone be entered faster than its own limit allows.
+    const auto it = document.is_object() ? document.find(precedenceKey()) : document.end();
+    if (document.is_object() && it == document.end()) {
+        return settings;
+    }
+    if (document.is_object() && it->is_string() && *it == precedenceText(Precedence::ZoneNumber)) {
+        settings.precedence = Precedence::ZoneNumber;
+        return settings;
+    }
+    settings.precedence = Precedence::LowestLimit;
+    if (precedenceDamaged != nullptr) {
+        *precedenceDamaged = !(document.is_object() && it->is_string() &&
+                               *it == precedenceText(Precedence::LowestLimit));
+    }
     return settings;
 }
 
@@ -104,6 +127,9 @@ std::string MonitorSettings::toText() const {
     nlohmann::json document = nlohmann::json::object();
     for (Member member : kMembers) {
         document[key(member)] = value(member);
+    }
+    if (precedence == Precedence::LowestLimit) {
+        document[precedenceKey()] = precedenceText(precedence);
     }
     return document.dump();
 }

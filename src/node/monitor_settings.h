@@ -3,24 +3,43 @@
 #include <string>
 #include <vector>
 
-// The robot's braking figures the monitor plans with, for the whole installation. They are
-// stored beside the zones under the data-model key "monitor" as one compact JSON object
-// {"braking_acc":…,"delay_compensation":…,"distance_margin":…} (sorted keys, shortest numbers).
+// The robot's braking figures the monitor plans with, for the whole installation, and the rule
+// for zones that lie together. They are stored beside the zones under the data-model key
+// "monitor" as one compact JSON object
+// {"braking_acc":…,"delay_compensation":…,"distance_margin":…} (sorted keys, shortest numbers),
+// with "precedence":"lowest_limit" added when that rule is chosen.
 struct MonitorSettings {
+    // Which limit applies where the TCP is in or braking for more than one zone.
+    enum class Precedence {
+        // The lowest-numbered zone hit sets the speed; the others are not judged. Stored as
+        // "zone_number", or as no member at all (every installation from before the choice).
+        ZoneNumber,
+        // Every enabled zone is judged every cycle and the lowest limit among those hit
+        // applies; a released maximum never exceeds what still allows braking to the limit of
+        // a zone being approached. Stored as "lowest_limit".
+        LowestLimit,
+    };
+
     // Deceleration the robot reaches when the maximum linear velocity drops, m/s².
     double braking_acc = 2.0;
     // Time from the monitor setting a new maximum to the robot starting to brake, s.
     double delay_compensation = 0.01;
     // Distance added in front of every zone, m.
     double distance_margin = 0.01;
+    // A missing member means the zone-number rule; a node created afresh stores LowestLimit.
+    Precedence precedence = Precedence::ZoneNumber;
 
     bool operator==(const MonitorSettings& other) const {
         return braking_acc == other.braking_acc && delay_compensation == other.delay_compensation &&
-               distance_margin == other.distance_margin;
+               distance_margin == other.distance_margin && precedence == other.precedence;
     }
     bool operator!=(const MonitorSettings& other) const { return !(*this == other); }
 
-    // The three members, in the order above.
+    // The stored key of the rule and its two texts.
+    static const char* precedenceKey() { return "precedence"; }
+    static const char* precedenceText(Precedence precedence);
+
+    // The three figures, in the order above.
     enum Member { BrakingAcc = 0, DelayCompensation, DistanceMargin };
 
     struct Range {
@@ -41,11 +60,13 @@ struct MonitorSettings {
 
     // Reads the stored text. Empty text means every default. A member that is missing takes its
     // default; one that is present but damaged (wrong type, beyond a double, outside its range)
-    // takes its cautious value and is added to `damaged`. Text that is not a JSON object
-    // counts as damaged in every member. Never throws.
-    static MonitorSettings fromText(const std::string& text,
-                                    std::vector<Member>* damaged = nullptr);
-    // The stored form: compact JSON, keys sorted, shortest numbers that read back.
+    // takes its cautious value and is added to `damaged`. A damaged "precedence" (not one of
+    // its two texts) means LowestLimit and sets *precedenceDamaged. Text that is not a JSON
+    // object counts as damaged in every member. Never throws.
+    static MonitorSettings fromText(const std::string& text, std::vector<Member>* damaged = nullptr,
+                                    bool* precedenceDamaged = nullptr);
+    // The stored form: compact JSON, keys sorted, shortest numbers that read back; the
+    // zone-number rule adds no member, so its text is the one stored before the choice existed.
     std::string toText() const;
 
     // Distance before a zone at which the monitor starts to slow a TCP moving at `speed`

@@ -31,6 +31,33 @@ bool faceValueAllowed(double value) {
     return std::isfinite(value) && std::abs(value) <= ReduceInstallationNode::kFaceLimit;
 }
 
+// A stored zone may hold what the page would never accept (a file edited by hand). It is kept
+// as stored, but each such value is named once at load: a speed above the page's range is a
+// limit nobody chose on the pendant, and a face beyond the limit is a box the monitor may
+// never see entered.
+void warnOutOfRange(const QList<FutureCube>& cubes) {
+    for (const FutureCube& cube : cubes) {
+        const double speed = cube.speed;
+        if (!(std::isfinite(speed) && speed >= ReduceInstallationNode::kLowestSpeed &&
+              speed <= ReduceInstallationNode::kHighestSpeed)) {
+            REDUCE_WARNING() << " zone " << cube.name << ": stored speed " << speed
+                             << " m/s lies outside the " << ReduceInstallationNode::kLowestSpeed
+                             << " to " << ReduceInstallationNode::kHighestSpeed
+                             << " m/s the page allows";
+        }
+        const std::pair<const char*, double> faces[] = {
+            {"x_plus", cube.x_plus},   {"x_minus", cube.x_minus}, {"y_plus", cube.y_plus},
+            {"y_minus", cube.y_minus}, {"z_plus", cube.z_plus},   {"z_minus", cube.z_minus}};
+        for (const auto& [member, value] : faces) {
+            if (!faceValueAllowed(value)) {
+                REDUCE_WARNING() << " zone " << cube.name << ": stored " << member << " " << value
+                                 << " m lies beyond +-" << ReduceInstallationNode::kFaceLimit
+                                 << " m";
+            }
+        }
+    }
+}
+
 double* faceField(FutureCube& cube, ReduceInstallationNode::CubeBoundary boundary) {
     switch (boundary) {
         case ReduceInstallationNode::XPlus:
@@ -100,7 +127,10 @@ ReduceInstallationNode::ReduceInstallationNode(
         stored_.set("");
     }
     if (creationType == 0) {
-        monitorStored_.set(MonitorSettings().toText());
+        // A new cell gets the rule under which every zone holds where zones lie together.
+        MonitorSettings fresh;
+        fresh.precedence = MonitorSettings::Precedence::LowestLimit;
+        monitorStored_.set(fresh.toText());
     }
     parseProjects();
     parseMonitorSettings();
@@ -226,6 +256,7 @@ void ReduceInstallationNode::parseProjects() {
         loaded.clear();
     }
     cubes_ = loaded;
+    warnOutOfRange(cubes_);
 
     std::shared_ptr<lumo::tarv_scope::FeatureModel> model = featureModel();
     if (!model) {
@@ -265,12 +296,24 @@ void ReduceInstallationNode::setMonitorSetting(MonitorSettings::Member member, d
     monitorStored_.set(monitor_.toText());
 }
 
+void ReduceInstallationNode::setPrecedence(MonitorSettings::Precedence precedence) {
+    monitor_.precedence = precedence;
+    REDUCE_DEBUG() << " " << MonitorSettings::precedenceKey() << " -> "
+                   << MonitorSettings::precedenceText(precedence);
+    monitorStored_.set(monitor_.toText());
+}
+
 void ReduceInstallationNode::parseMonitorSettings() {
     std::vector<MonitorSettings::Member> damaged;
-    monitor_ = MonitorSettings::fromText(monitorStored_.get(), &damaged);
+    bool precedenceDamaged = false;
+    monitor_ = MonitorSettings::fromText(monitorStored_.get(), &damaged, &precedenceDamaged);
     for (MonitorSettings::Member member : damaged) {
         REDUCE_WARNING() << " damaged monitor setting " << MonitorSettings::key(member)
                          << ": using the most cautious value " << monitor_.value(member);
+    }
+    if (precedenceDamaged) {
+        REDUCE_WARNING() << " damaged monitor setting " << MonitorSettings::precedenceKey()
+                         << ": using " << MonitorSettings::precedenceText(monitor_.precedence);
     }
 }
 
@@ -369,8 +412,8 @@ void ReduceInstallationNode::setCubeBoundary(const QString& name, double value,
     // A face far beyond any cell would take the box out of the view and, in the script,
     // out of reach of the monitor's arithmetic.
     if (!faceValueAllowed(value)) {
-        REDUCE_WARNING() << " refused face value " << value << " m for " << name
-                         << ": beyond +-" << kFaceLimit << " m";
+        REDUCE_WARNING() << " refused face value " << value << " m for " << name << ": beyond +-"
+                         << kFaceLimit << " m";
         return;
     }
     const int axis = static_cast<int>(boundary) / 2;

@@ -30,6 +30,9 @@ public:
     // The farthest a face may lie from the zone's reference origin, m. Beyond it a box is
     // no longer drawn or monitored with any precision.
     static constexpr double kFaceLimit = 10.0;
+    // The speeds the page lets a zone take, m/s.
+    static constexpr double kLowestSpeed = 0.01;
+    static constexpr double kHighestSpeed = 1.0;
 
     // The centre of the zone's box relative to its reference origin, along the origin's axes:
     // {(x_plus + x_minus) / 2, (y_plus + y_minus) / 2, (z_plus + z_minus) / 2, 0, 0, 0}, m.
@@ -80,8 +83,11 @@ public:
     // Sets one setting and stores all three at once. A value that is not finite or lies
     // outside the member's range is refused with a warning.
     void setMonitorSetting(MonitorSettings::Member member, double value);
+    // Sets the rule for zones that lie together and stores the settings at once.
+    void setPrecedence(MonitorSettings::Precedence precedence);
     // Reads "monitor": a missing key or member means its default; a damaged member takes its
-    // most cautious value with one warning naming it. Never writes to the data model.
+    // most cautious value with one warning naming it; a damaged "precedence" means the
+    // lowest-limit rule, with one warning. Never writes to the data model.
     void parseMonitorSettings();
 
     // ---- frames and faces ----

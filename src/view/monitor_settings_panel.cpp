@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "node/reduce_installation_node.h"
+#include "view/combo_box1.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ QString viewText(const char* text, const char* disambiguation = nullptr) {
     QT_TRANSLATE_NOOP3("QObject", "mm/s²", "unit_suffix"),
     QT_TRANSLATE_NOOP3("QObject", "in/s²", "unit_suffix"),
     QT_TRANSLATE_NOOP3("QObject", "ms", "unit_suffix")};
+
+// The rules in the order the choice lists them.
+constexpr MonitorSettings::Precedence kPrecedences[] = {MonitorSettings::Precedence::LowestLimit,
+                                                        MonitorSettings::Precedence::ZoneNumber};
 
 QString unitText(const char* text) {
     return QCoreApplication::translate("QObject", text, "unit_suffix");
@@ -79,10 +84,29 @@ MonitorSettingsPanel::MonitorSettingsPanel(
                 edits_[i], {}, std::make_shared<lumo::tarv_scope::DoubleRangeValidator>(range), {});
         }
     }
+    auto* overlapLabel = new QLabel(
+        viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "Where zones overlap:")), this);
+    overlapLabel->setObjectName("lbl_precedence");
+    precedence_ = new ComboBox1(this);
+    precedence_->setObjectName("cmb_precedence");
+    precedence_->setPopupWidthAdaptive(true);
+    precedence_->addItem(
+        viewText(QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "the lowest limit applies")));
+    precedence_->addItem(viewText(
+        QT_TRANSLATE_NOOP("ReduceInstallationNodeView", "the lower-numbered zone applies")));
+    // The rules' texts are long: the choice takes the panel's whole width below its label.
+    grid->addWidget(overlapLabel, 4, 0, 1, 3);
+    grid->addWidget(precedence_, 5, 0, 1, 3);
+    connect(precedence_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) {
+                if (node_ && index >= 0 && index < 2) {
+                    node_->setPrecedence(kPrecedences[index]);
+                }
+            });
     distance_ = new QLabel(this);
     distance_->setObjectName("lbl_braking_distance");
     distance_->setWordWrap(true);
-    grid->addWidget(distance_, 4, 0, 1, 3);
+    grid->addWidget(distance_, 6, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     refresh();
 }
@@ -106,6 +130,12 @@ void MonitorSettingsPanel::refresh() {
         edits_[i]->setText(QString::number(settings.value(member) * factor(member), 'g', 6));
         edits_[i]->setEnabled(node_ != nullptr && (unit == 0 || unit == 1));
         units_[i]->setText(unitLabels[i]);
+    }
+    {
+        const QSignalBlocker blocker(precedence_);
+        precedence_->setCurrentIndex(
+            settings.precedence == MonitorSettings::Precedence::LowestLimit ? 0 : 1);
+        precedence_->setEnabled(node_ != nullptr);
     }
     showBrakingDistance();
 }

@@ -8,6 +8,7 @@
 
 #include "node/monitor_settings.h"
 
+class ComboBox1;
 class QLabel;
 class QLineEdit;
 class ReduceInstallationNode;
@@ -15,7 +16,8 @@ class ReduceInstallationNode;
 // The robot's braking figures on the node's page: deceleration, reaction time and distance
 // margin, shown in the installation's unit (mm/s² or in/s², ms, mm or in) and entered on the
 // numeric keypad within their ranges. Every accepted entry goes to the node at once, which
-// stores all three under "monitor". A line below tells how far before a zone the monitor starts
+// stores all three under "monitor". A choice below says which limit applies where zones lie
+// together, stored at once too. A line below tells how far before a zone the monitor starts
 // to slow the robot down from its present maximum speed (1 m/s when no robot is known).
 class MonitorSettingsPanel : public QFrame {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
 
     QLineEdit* editor(MonitorSettings::Member member) const { return edits_[member]; }
     QLabel* brakingDistanceLabel() const { return distance_; }
+    // Item 0: "the lowest limit applies", item 1: "the lower-numbered zone applies".
+    ComboBox1* precedenceBox() const { return precedence_; }
 
 private:
     // Factor from the stored unit (m/s², s, m) to the shown one, for the current unit.
@@ -46,5 +50,6 @@ private:
     MaxSpeed maxSpeed_;
     QLineEdit* edits_[3] = {};
     QLabel* units_[3] = {};
+    ComboBox1* precedence_ = nullptr;
     QLabel* distance_ = nullptr;
 };

@@ -91,7 +91,8 @@ void ReduceInstallationNodeView::UiInit() {
         // The limits are 10 mm/s to 1 m/s whatever the unit.
         auto speedRange = [this]() -> std::pair<double, double> {
             const double perUnit = millimetresPerUnit(unitType());
-            return {10.0 / perUnit, 1000.0 / perUnit};
+            return {ReduceInstallationNode::kLowestSpeed * kMillimetresPerMetre / perUnit,
+                    ReduceInstallationNode::kHighestSpeed * kMillimetresPerMetre / perUnit};
         };
         manager->registerPositiveDoubleKeyboard(
             ui->le_tcp_speed, {},

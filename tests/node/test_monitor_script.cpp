@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <iostream>
 #include <lua.hpp>
+#include <numeric>
 #include <random>
 
 #include "node_fixture.h"
@@ -383,4 +385,313 @@ TEST_F(MonitorScript, BrakingSettingsMatchedToTheRobotKeepItsEntryAtTheLimit) {
     // The slow-down starts earlier: about 2.2 m before the zone instead of 0.6 m.
     ASSERT_FALSE(planned05.setPoints.empty());
     EXPECT_LT(planned05.setPoints.front().time + 0.8, planned2.setPoints.front().time);
+}
+
+// ---- zones that lie together ----
+
+namespace {
+
+constexpr const char* kLowestLimit =
+    R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})";
+
+// A box on "Base" centred at `centre` with half sizes per axis.
+json box(const std::string& name, const std::array<double, 3>& centre,
+         const std::array<double, 3>& half, double speed) {
+    json z = zone(name, {centre[0], centre[1], centre[2], 0, 0, 0}, 0.0, speed);
+    const char* faces[3][2] = {{"x_minus", "x_plus"}, {"y_minus", "y_plus"}, {"z_minus", "z_plus"}};
+    for (int i = 0; i < 3; ++i) {
+        z[faces[i][0]] = -half[i];
+        z[faces[i][1]] = half[i];
+    }
+    return z;
+}
+
+// The robot brakes as the installation's default figures say: 2 m/s² after 0.01 s.
+Program matchedLine(const std::array<double, 3>& from, const std::array<double, 3>& to,
+                    double speed) {
+    Program program = straightLine(from, to, speed, 10.0, 0.002);
+    program.deceleration = 2.0;
+    program.latency = 0.01;
+    return program;
+}
+
+double entrySpeed(const RunResult& result, int zone) {
+    for (const ZoneEntry& entry : result.zoneEntries) {
+        if (entry.zone == zone) return entry.speed;
+    }
+    return -1.0;
+}
+
+}  // namespace
+
+TEST_F(MonitorScript, TheLowestLimitRuleJudgesEveryZoneEveryCycle) {
+    document->nodes["Reduce"]["monitor"] = kLowestLimit;
+    json zones = json::array();
+    for (int n = 1; n <= 3; ++n) {
+        zones.push_back(zone("Z" + std::to_string(n), {0.2 * n, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
+    }
+    const HostScriptWriter writer = generate(zones);
+    // No zone waits for the ones before it to miss.
+    EXPECT_EQ(indexOf(writer, "            -- 只有前面的立方体都未命中时，才判断立方体2"), -1);
+    EXPECT_EQ(writer
+                  .lines()[indexOf(writer,
+                                   "            in_cubic2 = isInCubic(tcp_pose, "
+                                   "center2, size2)") -
+                           1]
+                  .text,
+              "            -- 判断tcp是否在立方体2内");
+    for (int k = 1; k <= 3; ++k) {
+        const std::string n = std::to_string(k);
+        EXPECT_TRUE(hasLine(writer, "            in_cubic" + n + " = isInCubic(tcp_pose, center" +
+                                        n + ", size" + n + ")"));
+        EXPECT_TRUE(hasLine(writer, "                target_tcp_linear = math.min(speed" + n +
+                                        ", target_tcp_linear)"));
+        // Before a release, a zone within the new maximum's braking distance starts braking.
+        EXPECT_TRUE(hasLine(writer, "                if (cubic" + n +
+                                        "_approaching and not (in_cubic" + n + " or cubic" + n +
+                                        "_braking) and cubic" + n +
+                                        "_distance <= release_distance) then"));
+        EXPECT_TRUE(hasLine(writer, "                    cubic" + n + "_braking = true"));
+    }
+    // The limit starts from the program's maximum every cycle, before any zone is judged.
+    EXPECT_LT(indexOf(writer, "            target_tcp_linear = tcp_linear_original"),
+              indexOf(writer, "            in_cubic1 = isInCubic(tcp_pose, center1, size1)"));
+    // The slow-down is judged on the speed the robot may reach, not only the one it has.
+    EXPECT_TRUE(hasLine(writer,
+                        "            local brake_distance = (math.max(tcp_linear_speed, "
+                        "applied_tcp_linear) ^ 2) / (2 * braking_acc) + "
+                        "math.max(tcp_linear_speed, applied_tcp_linear) * "
+                        "delay_compensation + distance_margin"));
+
+    // 23 zones still load; the 24th is one too many under either rule.
+    zones = json::array();
+    for (int n = 1; n <= 24; ++n) {
+        zones.push_back(zone("Z" + std::to_string(n), {0.01 * n, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
+    }
+    EXPECT_NE(loadError(generate(zones).text()).find("too many local variables"),
+              std::string::npos);
+    zones.erase(zones.end() - 1);
+    EXPECT_EQ(loadError(generate(zones).text()), "");
+}
+
+// A slow zone inside or against a looser one numbered before it: under the number rule the
+// looser limit decides and the TCP runs into the slow zone too fast; under the lowest limit it
+// enters at the slow zone's limit.
+TEST_F(MonitorScript, ZonesThatLieTogetherHoldUnderTheLowestLimitRule) {
+    struct Layout {
+        const char* name;
+        json zones;
+        int slow;  // number of the zone to watch
+    };
+    const Layout layouts[] = {
+        {"nested, looser first",
+         json::array({box("Big", {0.5, 0, 0.3}, {0.3, 0.3, 0.3}, 1.0),
+                      box("Small", {0.5, 0, 0.3}, {0.1, 0.1, 0.1}, 0.1)}),
+         2},
+        {"touching, looser first",
+         json::array({box("Wide", {0.5, -0.2, 0.3}, {0.1, 0.1, 0.1}, 0.8),
+                      box("Slow", {0.5, 0.0, 0.3}, {0.1, 0.1, 0.1}, 0.1)}),
+         2},
+    };
+    for (const Layout& layout : layouts) {
+        for (const char* monitor : {"", kLowestLimit}) {
+            document->nodes = json::object();
+            if (*monitor != '\0') document->nodes["Reduce"]["monitor"] = monitor;
+            const HostScriptWriter writer = generate(layout.zones);
+            const RunResult result =
+                simulate(writer.text(), matchedLine({0.5, -1.6, 0.3}, {0.5, 0.2, 0.3}, 1.5));
+            ASSERT_TRUE(result.ok()) << result.error;
+            const double entered = entrySpeed(result, layout.slow);
+            ASSERT_GT(entered, 0.0) << layout.name;
+            if (*monitor == '\0') {
+                EXPECT_GT(entered, 2 * 0.09) << layout.name << ": the number rule";
+            } else {
+                EXPECT_LE(entered, 0.09 + 1e-9) << layout.name << ": the lowest limit";
+            }
+        }
+    }
+}
+
+// Leaving a very slow zone close to a slow one: released to the program's maximum, the robot
+// speeds up and runs into the next zone too fast; the lowest-limit rule releases only as far as
+// it can still brake for the next zone.
+TEST_F(MonitorScript, LeavingAZoneReleasesNoFasterThanTheNextZoneAllows) {
+    const json zones = json::array({box("Crawl", {0.5, -0.3, 0.3}, {0.1, 0.1, 0.1}, 0.05),
+                                    box("Slow", {0.5, 0.0, 0.3}, {0.1, 0.1, 0.1}, 0.1)});
+    const Program program = matchedLine({0.5, -0.35, 0.3}, {0.5, 0.2, 0.3}, 1.5);
+    for (const char* monitor : {"", kLowestLimit}) {
+        document->nodes = json::object();
+        if (*monitor != '\0') document->nodes["Reduce"]["monitor"] = monitor;
+        const RunResult result = simulate(generate(zones).text(), program);
+        ASSERT_TRUE(result.ok()) << result.error;
+        const double entered = entrySpeed(result, 2);
+        ASSERT_GT(entered, 0.0);
+        if (*monitor == '\0') {
+            EXPECT_GT(entered, 0.09 + 1e-6) << "the number rule releases to the maximum";
+        } else {
+            EXPECT_LE(entered, 0.09 + 1e-9) << "the lowest limit";
+        }
+    }
+}
+
+namespace {
+
+struct ClusterOutcome {
+    int approaches = 0;
+    int stoppable = 0;
+    int stoppableAbove = 0;      // stoppable and entered above the limit
+    double worstRatio = 0.0;     // of those: entry speed / limit
+    std::vector<int> setPoints;  // per approach
+};
+
+double distance3(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Whether the approach could have been slowed to `limit` before `entry`: from the last point
+// where the maximum in force was raised (another zone's limit stopped applying), at the speed
+// the TCP had there; else from where the TCP reached its cruise speed.
+bool stoppableApproach(const RunResult& result, const Program& program, double cruise, double limit,
+                       double entryTime, const std::array<double, 3>& entryAt) {
+    const double reaction = static_cast<double>(program.latencyCycles()) * program.cycle;
+    const double deceleration = program.effectiveDeceleration();
+    std::size_t from = 0;
+    bool released = false;
+    for (std::size_t i = 1; i < result.trace.size() && result.trace[i].time < entryTime; ++i) {
+        // Once moving: the program's own maximum coming in force at its start is no release.
+        if (result.trace[i - 1].speed > 0.0 &&
+            result.trace[i].maxLinearVelocity > result.trace[i - 1].maxLinearVelocity + 1e-9) {
+            from = i;
+            released = true;
+        }
+    }
+    if (!released) {
+        for (std::size_t i = 0; i < result.trace.size(); ++i) {
+            if (result.trace[i].speed >= cruise - 1e-9 || result.trace[i].time >= entryTime) {
+                from = i;
+                break;
+            }
+        }
+    }
+    const double speed = released ? result.trace[from].speed : cruise;
+    const double run = distance3(result.trace[from].position, entryAt);
+    if (speed <= limit) return true;
+    return speed * reaction + (speed * speed - limit * limit) / (2 * deceleration) <= run;
+}
+
+}  // namespace
+
+// A zone among one to four neighbours 0.1 to 0.45 m away, random limits and numbering, robots
+// braking as the installation says; straight approaches from outside every zone. Under the
+// lowest-limit rule no approach the robot could have slowed down for enters above the limit.
+TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
+    std::mt19937 rng(25);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto uniform = [&](double low, double high) { return low + (high - low) * unit(rng); };
+    constexpr int kApproaches = 300;
+    ClusterOutcome outcome[2];  // [0] zone number, [1] lowest limit
+    for (int a = 0; a < kApproaches; ++a) {
+        // The watched zone at the centre, its neighbours along random axes.
+        struct Box {
+            std::array<double, 3> centre, half;
+            double speed;
+        };
+        std::vector<Box> boxes;
+        const std::array<double, 3> centre = {0.5, 0.0, 0.3};
+        boxes.push_back({centre,
+                         {uniform(0.05, 0.15), uniform(0.05, 0.15), uniform(0.05, 0.15)},
+                         uniform(0.05, 0.5)});
+        const int neighbours = 1 + static_cast<int>(unit(rng) * 4) % 4;
+        for (int n = 0; n < neighbours; ++n) {
+            const int axis = static_cast<int>(unit(rng) * 3) % 3;
+            const double side = unit(rng) < 0.5 ? -1.0 : 1.0;
+            Box b{centre,
+                  {uniform(0.05, 0.15), uniform(0.05, 0.15), uniform(0.05, 0.15)},
+                  uniform(0.05, 1.0)};
+            b.centre[axis] += side * (boxes[0].half[axis] + uniform(0.1, 0.45) + b.half[axis]);
+            boxes.push_back(b);
+        }
+        std::vector<int> order(boxes.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), rng);
+        json zones = json::array();
+        int watched = 0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const Box& b = boxes[static_cast<std::size_t>(order[k])];
+            zones.push_back(box("Z" + std::to_string(k), b.centre, b.half, b.speed));
+            if (order[k] == 0) watched = static_cast<int>(k) + 1;
+        }
+        // A target inside the watched zone, a start 0.4 to 1.2 m back outside every zone.
+        std::array<double, 3> target{}, dir{};
+        for (int i = 0; i < 3; ++i) {
+            target[i] = centre[i] + uniform(-0.9, 0.9) * boxes[0].half[i];
+        }
+        const auto inside = [&](const std::array<double, 3>& p) {
+            for (const Box& b : boxes) {
+                if (std::abs(p[0] - b.centre[0]) < b.half[0] &&
+                    std::abs(p[1] - b.centre[1]) < b.half[1] &&
+                    std::abs(p[2] - b.centre[2]) < b.half[2])
+                    return true;
+            }
+            return false;
+        };
+        std::array<double, 3> start{};
+        do {
+            const double z = uniform(-1, 1), az = uniform(0, 2 * M_PI);
+            dir = {std::sqrt(1 - z * z) * std::cos(az), std::sqrt(1 - z * z) * std::sin(az), z};
+            const double back = uniform(0.4, 1.2) + 0.3;
+            for (int i = 0; i < 3; ++i) start[i] = target[i] - back * dir[i];
+        } while (inside(start));
+        const double cruise = uniform(0.1, 1.5);
+        // Where the line enters the watched box (slabs), and past it far enough that the
+        // program's own stop comes after the entry.
+        double enter = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(dir[i]) < 1e-12) continue;
+            const double a = (centre[i] - boxes[0].half[i] - start[i]) / dir[i];
+            const double b = (centre[i] + boxes[0].half[i] - start[i]) / dir[i];
+            enter = std::max(enter, std::min(a, b));
+        }
+        std::array<double, 3> end{};
+        for (int i = 0; i < 3; ++i) {
+            end[i] = start[i] + (enter + cruise * cruise / 20.0 + 0.01) * dir[i];
+        }
+        const Program program = matchedLine(start, end, cruise);
+        for (int rule = 0; rule < 2; ++rule) {
+            document->nodes = json::object();
+            if (rule == 1) document->nodes["Reduce"]["monitor"] = kLowestLimit;
+            const RunResult result = simulate(generate(zones).text(), program);
+            ASSERT_TRUE(result.ok()) << result.error;
+            ClusterOutcome& o = outcome[rule];
+            ++o.approaches;
+            o.setPoints.push_back(static_cast<int>(result.setPoints.size()));
+            const auto entry = std::find_if(result.zoneEntries.begin(), result.zoneEntries.end(),
+                                            [&](const ZoneEntry& e) { return e.zone == watched; });
+            ASSERT_NE(entry, result.zoneEntries.end()) << "approach " << a;
+            const auto row = std::find_if(result.trace.begin(), result.trace.end(),
+                                          [&](const TraceRow& r) { return r.time >= entry->time; });
+            // The limit as the script holds it (its speeds have six decimals).
+            const double limit = entry->limit;
+            const bool stoppable =
+                stoppableApproach(result, program, cruise, limit, entry->time, row->position);
+            o.stoppable += stoppable ? 1 : 0;
+            if (stoppable && entry->speed > limit + 1e-9) {
+                ++o.stoppableAbove;
+                o.worstRatio = std::max(o.worstRatio, entry->speed / limit);
+            }
+        }
+    }
+    const char* names[2] = {"zone_number", "lowest_limit"};
+    for (int rule = 0; rule < 2; ++rule) {
+        std::vector<int> points = outcome[rule].setPoints;
+        std::sort(points.begin(), points.end());
+        std::cout << "[ clustered ] " << names[rule] << ": " << outcome[rule].stoppable << " of "
+                  << outcome[rule].approaches << " approaches stoppable, "
+                  << outcome[rule].stoppableAbove << " of them entered above the limit (worst "
+                  << outcome[rule].worstRatio << " times); set-points per approach: median "
+                  << points[points.size() / 2] << ", max " << points.back() << "\n";
+    }
+    EXPECT_EQ(outcome[1].stoppableAbove, 0);
+    EXPECT_GT(outcome[0].stoppableAbove, 0) << "the layouts no longer show what the rule mends";
 }

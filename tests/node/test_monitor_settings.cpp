@@ -11,6 +11,7 @@
 namespace {
 
 using Member = MonitorSettings::Member;
+using Precedence = MonitorSettings::Precedence;
 
 struct ReadCase {
     const char* name;
@@ -19,11 +20,13 @@ struct ReadCase {
     std::vector<Member> damaged;
 };
 
-MonitorSettings make(double acc, double delay, double margin) {
+MonitorSettings make(double acc, double delay, double margin,
+                     Precedence precedence = Precedence::ZoneNumber) {
     MonitorSettings s;
     s.braking_acc = acc;
     s.delay_compensation = delay;
     s.distance_margin = margin;
+    s.precedence = precedence;
     return s;
 }
 
@@ -65,17 +68,17 @@ TEST(MonitorSettings, ReadsStoredTextMemberByMember) {
          {MonitorSettings::BrakingAcc}},
         {"not JSON",
          "braking",
-         make(0.1, 0.5, 0.5),
+         make(0.1, 0.5, 0.5, Precedence::LowestLimit),
          {MonitorSettings::BrakingAcc, MonitorSettings::DelayCompensation,
           MonitorSettings::DistanceMargin}},
         {"an array",
          "[2,0.01,0.01]",
-         make(0.1, 0.5, 0.5),
+         make(0.1, 0.5, 0.5, Precedence::LowestLimit),
          {MonitorSettings::BrakingAcc, MonitorSettings::DelayCompensation,
           MonitorSettings::DistanceMargin}},
         {"trailing text",
          R"({"braking_acc":2} x)",
-         make(0.1, 0.5, 0.5),
+         make(0.1, 0.5, 0.5, Precedence::LowestLimit),
          {MonitorSettings::BrakingAcc, MonitorSettings::DelayCompensation,
           MonitorSettings::DistanceMargin}},
     };
@@ -85,6 +88,53 @@ TEST(MonitorSettings, ReadsStoredTextMemberByMember) {
         EXPECT_EQ(read, c.expected) << c.name;
         EXPECT_EQ(damaged, c.damaged) << c.name;
     }
+}
+
+// The rule for zones that lie together: missing is the zone-number rule every older
+// installation was written under; anything but its two texts reads as the lowest-limit rule.
+TEST(MonitorSettings, ReadsThePrecedenceCautiouslyWhenDamaged) {
+    struct Case {
+        const char* text;
+        Precedence expected;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"", Precedence::ZoneNumber, false},
+        {R"({"braking_acc":1})", Precedence::ZoneNumber, false},
+        {R"({"precedence":"zone_number"})", Precedence::ZoneNumber, false},
+        {R"({"precedence":"lowest_limit"})", Precedence::LowestLimit, false},
+        {R"({"precedence":"Lowest_Limit"})", Precedence::LowestLimit, true},
+        {R"({"precedence":"number"})", Precedence::LowestLimit, true},
+        {R"({"precedence":""})", Precedence::LowestLimit, true},
+        {R"({"precedence":0})", Precedence::LowestLimit, true},
+        {R"({"precedence":null})", Precedence::LowestLimit, true},
+        {R"({"precedence":["zone_number"]})", Precedence::LowestLimit, true},
+        {"[]", Precedence::LowestLimit, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<Member> damaged;
+        bool precedenceDamaged = !c.damaged;
+        const MonitorSettings read =
+            MonitorSettings::fromText(c.text, &damaged, &precedenceDamaged);
+        EXPECT_EQ(read.precedence, c.expected) << c.text;
+        EXPECT_EQ(precedenceDamaged, c.damaged) << c.text;
+    }
+    // A damaged rule costs nothing else.
+    const MonitorSettings figures =
+        MonitorSettings::fromText(R"({"braking_acc":3,"precedence":7})");
+    EXPECT_EQ(figures, make(3, 0.01, 0.01, Precedence::LowestLimit));
+}
+
+TEST(MonitorSettings, StoresTheLowestLimitRuleAndNothingForTheZoneNumberRule) {
+    MonitorSettings settings;
+    EXPECT_EQ(settings.toText(),
+              R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})");
+    settings.precedence = Precedence::LowestLimit;
+    EXPECT_EQ(settings.toText(), R"({"braking_acc":2.0,"delay_compensation":0.01,)"
+                                 R"("distance_margin":0.01,"precedence":"lowest_limit"})");
+    EXPECT_EQ(MonitorSettings::fromText(settings.toText()), settings);
+    EXPECT_EQ(MonitorSettings::fromText(R"({"precedence":"zone_number"})").toText(),
+              MonitorSettings().toText());
 }
 
 TEST(MonitorSettings, StoresCompactSortedShortestAndReadsBackEqual) {

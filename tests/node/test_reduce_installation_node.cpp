@@ -541,10 +541,14 @@ TEST_F(NodeFaces, EditsThatWouldOverflowThePoseAreRefused) {
 
 TEST_F(NodeTest, MonitorSettingsOfANewNodeAreStoredAndOldInstallationsKeepTheDefaults) {
     {
+        // A new cell gets the rule under which every zone counts.
         auto node = makeNode(nullptr, 0);
         EXPECT_EQ(dataModel->get("monitor", "<unset>"),
-                  R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})");
-        EXPECT_EQ(node->getMonitorSettings(), MonitorSettings());
+                  R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,)"
+                  R"("precedence":"lowest_limit"})");
+        MonitorSettings expected;
+        expected.precedence = MonitorSettings::Precedence::LowestLimit;
+        EXPECT_EQ(node->getMonitorSettings(), expected);
     }
     {
         document->nodes = json::object();
@@ -572,7 +576,8 @@ TEST_F(NodeTest, MonitorSettingsAreStoredAtOnceAndOutOfRangeValuesRefused) {
     EXPECT_EQ(dataModel->writes(), writes);
     EXPECT_EQ(node->getMonitorSettings().braking_acc, 0.5);
     ASSERT_EQ(log.warnings.size(), 2);
-    EXPECT_TRUE(log.warnings[0].contains("refused braking_acc 25")) << log.warnings[0].toStdString();
+    EXPECT_TRUE(log.warnings[0].contains("refused braking_acc 25"))
+        << log.warnings[0].toStdString();
 
     // A node over the same data model reads them back.
     auto again = makeNode(&kZoneOnTable, 1);
@@ -593,5 +598,49 @@ TEST_F(NodeTest, DamagedMonitorSettingsLoadCautiousWithOneWarningEach) {
         "damaged monitor setting braking_acc: using the most cautious value 0.1"))
         << log.warnings[0].toStdString();
     EXPECT_TRUE(log.warnings[1].contains("distance_margin"));
+    EXPECT_EQ(dataModel->writes(), 0);
+}
+
+TEST_F(NodeTest, PrecedenceIsStoredAtOnceAndADamagedOneReadsAsTheLowestLimit) {
+    auto node = makeNode(&kZoneOnTable, 1);
+    node->setPrecedence(MonitorSettings::Precedence::LowestLimit);
+    EXPECT_EQ(dataModel->get("monitor", ""),
+              R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,)"
+              R"("precedence":"lowest_limit"})");
+    node->setPrecedence(MonitorSettings::Precedence::ZoneNumber);
+    EXPECT_EQ(dataModel->get("monitor", ""),
+              R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})");
+
+    document->nodes["Reduce"]["monitor"] = R"({"braking_acc":1.5,"precedence":"lowest"})";
+    LogCapture log;
+    auto damaged = makeNode(&kZoneOnTable, 1);
+    EXPECT_EQ(damaged->getMonitorSettings().precedence, MonitorSettings::Precedence::LowestLimit);
+    EXPECT_EQ(damaged->getMonitorSettings().braking_acc, 1.5);
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings[0].endsWith("damaged monitor setting precedence: using lowest_limit"))
+        << log.warnings[0].toStdString();
+    EXPECT_EQ(dataModel->writes(), 0);
+}
+
+// A file edited by hand may hold what the page never accepts: the zone stays as stored, and
+// each such value is named once at load.
+TEST_F(NodeTest, StoredValuesBeyondThePagesRangesAreNamedAtLoad) {
+    json zones = json::parse(kZoneOnTable);
+    zones[0]["speed"] = 2.008;
+    zones[0]["x_plus"] = 1e20;
+    const std::string text = zones.dump();
+    LogCapture log;
+    auto node = makeNode(&text, 1);
+    ASSERT_EQ(log.warnings.size(), 2) << log.warnings.join("\n").toStdString();
+    const QString name = node->getCubeNames().value(0);
+    EXPECT_TRUE(log.warnings[0].endsWith(
+        QString(" zone %1: stored speed 2.008 m/s lies outside the 0.01 to 1 m/s the page allows")
+            .arg(name)))
+        << log.warnings[0].toStdString();
+    EXPECT_TRUE(log.warnings[1].endsWith(
+        QString(" zone %1: stored x_plus 1e+20 m lies beyond +-10 m").arg(name)))
+        << log.warnings[1].toStdString();
+    EXPECT_EQ(node->getCube(name).speed, 2.008);
+    EXPECT_EQ(stored(), text);
     EXPECT_EQ(dataModel->writes(), 0);
 }

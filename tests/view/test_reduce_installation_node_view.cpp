@@ -86,6 +86,8 @@ private slots:
     void viewWithoutNodeSurvivesClicks();
     void monitorSettingsOnTheKeypad_data();
     void monitorSettingsOnTheKeypad();
+    void precedenceChoiceIsStoredAtOnce_data();
+    void precedenceChoiceIsStoredAtOnce();
     void runHookOnTheHostsProxy_data();
     void runHookOnTheHostsProxy();
 };
@@ -710,4 +712,47 @@ void TestReduceInstallationNodeView::monitorSettingsOnTheKeypad() {
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(page.w<QLineEdit>(edits[i])->text(), reshown[i]);
     }
+}
+
+void TestReduceInstallationNodeView::precedenceChoiceIsStoredAtOnce_data() {
+    QTest::addColumn<QString>("monitor");  // stored before the page opens; empty: none
+    QTest::addColumn<int>("shown");
+    QTest::newRow("installation from before the choice") << QString() << 1;
+    QTest::newRow("lowest limit stored")
+        << R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})"
+        << 0;
+    QTest::newRow("damaged: read as the lowest limit") << R"({"precedence":"first"})" << 0;
+}
+
+void TestReduceInstallationNodeView::precedenceChoiceIsStoredAtOnce() {
+    QFETCH(QString, monitor);
+    QFETCH(int, shown);
+    auto doc = document(json::array({zone("Z")}));
+    if (!monitor.isEmpty()) {
+        doc->nodes["Reduce"]["monitor"] = monitor.toStdString();
+    }
+    Page page(doc);
+    auto* choice = page.w<QComboBox>("cmb_precedence");
+    QVERIFY(choice->isEnabled());
+    QCOMPARE(choice->count(), 2);
+    QCOMPARE(choice->itemText(0), QString("the lowest limit applies"));
+    QCOMPARE(choice->itemText(1), QString("the lower-numbered zone applies"));
+    QCOMPARE(page.w<QLabel>("lbl_precedence")->text(), QString("Where zones overlap:"));
+    QCOMPARE(choice->currentIndex(), shown);
+    const int before = page.writes();
+
+    const QString lowest =
+        R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})";
+    const QString number =
+        R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})";
+    for (int index : {1 - shown, shown}) {
+        choice->setCurrentIndex(index);
+        QCOMPARE(QString::fromStdString(page.installation->dataModel->get("monitor", "")),
+                 index == 0 ? lowest : number);
+    }
+    QCOMPARE(page.writes(), before + 2);
+    // Reopening shows what was stored, without writing.
+    page.reopen();
+    QCOMPARE(page.w<QComboBox>("cmb_precedence")->currentIndex(), shown);
+    QCOMPARE(page.writes(), before + 2);
 }

@@ -497,10 +497,12 @@ std::string installationWith(const std::string& cubes) {
     return document.dump(2);
 }
 
-// The node's warnings while `pendant script` runs over the stored list `cubes`.
+// The node's warnings while `pendant script` runs over the stored list `cubes`: those of the
+// reading, and apart those naming a loaded value the page would not accept.
 struct ScriptRun {
     Result result;
     QStringList warnings;
+    QStringList rangeWarnings;
 };
 
 ScriptRun scriptOver(const std::string& cubes, const std::string& file) {
@@ -508,7 +510,12 @@ ScriptRun scriptOver(const std::string& cubes, const std::string& file) {
     LogCapture log;
     ScriptRun run{pendant({"script", "--installation", file}), {}};
     for (const QString& warning : log.warnings) {
-        if (warning.startsWith("[Reduce]->")) {
+        if (!warning.startsWith("[Reduce]->")) {
+            continue;
+        }
+        if (warning.contains(" lies outside the ") || warning.contains(" lies beyond +-")) {
+            run.rangeWarnings.append(warning);
+        } else {
             run.warnings.append(warning);
         }
     }
@@ -535,6 +542,15 @@ TEST_F(Pendant, ScriptKeepsTheIntactMembersOfADamagedZone) {
         const ScriptRun loaded = scriptOver(damaged_zones::loadedText(c), file);
         EXPECT_TRUE(loaded.warnings.isEmpty());
         EXPECT_EQ(damaged.result.out, loaded.result.out);
+        // A value read beyond the page's ranges (a speed of 1e-400 is 0) is named, as stored or
+        // as loaded.
+        const bool face = c.member.size() > 2 && c.member[0] >= 'x' && c.member[1] == '_';
+        const bool outsideThePage =
+            c.loaded.is_number() && ((c.member == "speed" && !(c.loaded.get<double>() >= 0.01 &&
+                                                               c.loaded.get<double>() <= 1.0)) ||
+                                     (face && std::abs(c.loaded.get<double>()) > 10.0));
+        EXPECT_EQ(damaged.rangeWarnings.size(), outsideThePage ? 1 : 0);
+        EXPECT_EQ(loaded.rangeWarnings.size(), outsideThePage ? 1 : 0);
         // Without its frame, or with a short pose, the zone is not monitored; otherwise its
         // stored limit survives, and an unreadable one becomes the lowest the monitor applies.
         const bool monitored =
