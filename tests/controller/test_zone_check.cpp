@@ -269,6 +269,9 @@ TEST(ZoneCheck, LayoutsFailWithTheirCauseOrHold) {
         {"nested", 2, false, 1, 0, 0, {1}, {}, 30},
         // Two touching 0.2 m cubes, the 1 m/s one first: approaches through or past it.
         {"touching", 2, false, 1, 0, 0, {1}, {}, 5},
+        // Two 0.1 m/s zones 5 cm apart, the first a 0.6 m cube: leaving it releases the
+        // maximum, and the robot speeds up into the second.
+        {"side_by_side", 2, false, 0, 1, 0, {}, {1}, 1},
         {"one_zone_holding", 1, true, 0, 0, 0, {}, {}, 0},
         // A sheet 0.5 mm thick at 1 m/s, thinner than one cycle's travel at its limit. The
         // monitor's lookahead (0.08 s) lands beyond the sheet, so it stops "approaching" a few
