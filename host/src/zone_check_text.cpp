@@ -16,8 +16,6 @@ namespace host {
 
 namespace {
 
-// The texts the window shows, in the catalogue's context "ZoneCheck".
-QString tr(const char* text) { return QCoreApplication::translate("ZoneCheck", text); }
 std::string str(const QString& text) { return text.toStdString(); }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -143,7 +141,7 @@ QString leftOutReason(const InstallationDocument& document, const nlohmann::json
         std::any_of(document.features.begin(), document.features.end(),
                     [&](const FeatureSpec& feature) { return feature.name == frameName; });
     if (!known) {
-        return tr("no frame named \"%1\"").arg(qs(frameName));
+        return QCoreApplication::translate("ZoneCheck", "no frame named \"%1\"").arg(qs(frameName));
     }
     bool finite = true;
     const auto pose = cube.find("pose");
@@ -162,15 +160,15 @@ QString leftOutReason(const InstallationDocument& document, const nlohmann::json
     const auto speed = numberAt(cube, "speed");
     finite = finite && speed && std::isfinite(*speed);
     if (!finite) {
-        return tr("values that are not finite numbers");
+        return QCoreApplication::translate("ZoneCheck", "values that are not finite numbers");
     }
     for (std::size_t i = 0; i < 6; i += 2) {
         if (!(std::abs(*faces[i] - *faces[i + 1]) > 0.0) ||
             !std::isfinite(*faces[i] - *faces[i + 1])) {
-            return tr("a face of zero size");
+            return QCoreApplication::translate("ZoneCheck", "a face of zero size");
         }
     }
-    return tr("the program does not hold it");
+    return QCoreApplication::translate("ZoneCheck", "the program does not hold it");
 }
 
 // Why stored values lie outside what the page's keypads take; empty when they do not.
@@ -179,16 +177,20 @@ QString outOfRangeReason(const nlohmann::json& cube) {
     const auto speed = numberAt(cube, "speed");
     if (!speed || !std::isfinite(*speed) || *speed < kPageLowestSpeed ||
         *speed > kPageHighestSpeed) {
-        reasons << tr("its speed %1 m/s is outside %2 to %3 m/s")
-                       .arg(speed ? qs(figure(*speed)) : tr("(not a number)"),
+        reasons << QCoreApplication::translate("ZoneCheck",
+                                               "its speed %1 m/s is outside %2 to %3 m/s")
+                       .arg(speed ? qs(figure(*speed))
+                                  : QCoreApplication::translate("ZoneCheck", "(not a number)"),
                             qs(figure(kPageLowestSpeed)), qs(figure(kPageHighestSpeed)));
     }
     for (const char* face : kFaces) {
         const auto value = numberAt(cube, face);
         if (!value || !std::isfinite(*value) || std::abs(*value) > kPageFaceLimit) {
-            reasons << tr("its face %1 at %2 m is beyond %3 m of its frame")
+            reasons << QCoreApplication::translate(
+                           "ZoneCheck", "its face %1 at %2 m is beyond %3 m of its frame")
                            .arg(QString::fromLatin1(face),
-                                value ? qs(figure(*value)) : tr("(not a number)"),
+                                value ? qs(figure(*value))
+                                      : QCoreApplication::translate("ZoneCheck", "(not a number)"),
                                 qs(figure(kPageFaceLimit)));
         }
     }
@@ -200,7 +202,9 @@ std::string zoneList(const std::vector<int>& numbers,
                      const std::function<std::string(int)>& nameOf) {
     QStringList parts;
     for (int number : numbers) {
-        parts << tr("%1 (zone %2)").arg(qs(nameOf(number))).arg(number);
+        parts << QCoreApplication::translate("ZoneCheck", "%1 (zone %2)")
+                     .arg(qs(nameOf(number)))
+                     .arg(number);
     }
     return str(parts.join(QStringLiteral(", ")));
 }
@@ -312,16 +316,20 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
             needed = std::max(needed, missing(robot.maxSpeed * i / kSteps));
         }
         const QString head =
-            tr("The robot brakes at %1 m/s^2 after %2 s, beyond what the node's page takes "
-               "(braking deceleration %3 to %4 m/s^2, reaction time up to %5 s).")
+            QCoreApplication::translate(
+                "ZoneCheck",
+                "The robot brakes at %1 m/s^2 after %2 s, beyond what the node's page takes "
+                "(braking deceleration %3 to %4 m/s^2, reaction time up to %5 s).")
                 .arg(qs(figure(robot.deceleration)), qs(figure(robot.latency)),
                      qs(figure(kPageLowestDeceleration)), qs(figure(kPageHighestDeceleration)),
                      qs(figure(kPageHighestReaction)));
         const double wanted = wholeMillimetres(needed);
         if (wanted <= kPageHighestMargin) {
             return str(head + " " +
-                       tr("Enter %1 m/s^2 and %2 s with a distance margin of %3 m instead: the "
-                          "monitor then slows down early enough up to %4 m/s.")
+                       QCoreApplication::translate(
+                           "ZoneCheck",
+                           "Enter %1 m/s^2 and %2 s with a distance margin of %3 m instead: the "
+                           "monitor then slows down early enough up to %4 m/s.")
                            .arg(qs(figure(a)), qs(figure(t)), qs(figure(wanted)),
                                 qs(figure(robot.maxSpeed))));
         }
@@ -336,27 +344,35 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
         }
         fastest = std::floor(fastest * 1000.0) / 1000.0;
         return str(head + " " +
-                   tr("No margin the page takes covers it at %1 m/s: enter %2 m/s^2, %3 s and a "
-                      "distance margin of %4 m, and keep the TCP at or below %5 m/s.")
+                   QCoreApplication::translate(
+                       "ZoneCheck",
+                       "No margin the page takes covers it at %1 m/s: enter %2 m/s^2, %3 s and a "
+                       "distance margin of %4 m, and keep the TCP at or below %5 m/s.")
                        .arg(qs(figure(robot.maxSpeed)), qs(figure(a)), qs(figure(t)),
                             qs(figure(kPageHighestMargin)), qs(figure(fastest))));
     }
     if (planned > robot.deceleration || reaction < robot.latency) {
-        return str(tr("Enter the robot's figures on the node's page: braking deceleration %1 "
-                      "m/s^2 and reaction time %2 s (the installation has %3 m/s^2 and %4 s).")
+        return str(QCoreApplication::translate(
+                       "ZoneCheck",
+                       "Enter the robot's figures on the node's page: braking deceleration %1 "
+                       "m/s^2 and reaction time %2 s (the installation has %3 m/s^2 and %4 s).")
                        .arg(qs(figure(std::min(robot.deceleration, kPageHighestDeceleration))),
                             qs(figure(robot.latency)), qs(figure(planned)), qs(figure(reaction))));
     }
     const double wanted = wholeMillimetres(margin + excess);
     if (wanted > kPageHighestMargin) {
         return str(
-            tr("The installation already plans with the robot's braking; raise its "
-               "distance margin from %1 m to the page's largest, %2 m, and lower the "
-               "robot's highest speed: %3 m would be needed.")
+            QCoreApplication::translate(
+                "ZoneCheck",
+                "The installation already plans with the robot's braking; raise its "
+                "distance margin from %1 m to the page's largest, %2 m, and lower the "
+                "robot's highest speed: %3 m would be needed.")
                 .arg(qs(figure(margin)), qs(figure(kPageHighestMargin)), qs(figure(wanted))));
     }
-    return str(tr("The installation already plans with the robot's braking; raise its distance "
-                  "margin from %1 m to %2 m.")
+    return str(QCoreApplication::translate(
+                   "ZoneCheck",
+                   "The installation already plans with the robot's braking; raise its distance "
+                   "margin from %1 m to %2 m.")
                    .arg(qs(figure(margin)), qs(figure(wanted))));
 }
 
@@ -376,8 +392,10 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
     std::string overlaps;
     for (const auto& overlap : report.overlaps) {
         overlaps +=
-            str(tr("Overlap: %1 (zone %2) overlaps %3 (zone %4) and comes first, so its looser "
-                   "limit applies where they overlap.")
+            str(QCoreApplication::translate(
+                    "ZoneCheck",
+                    "Overlap: %1 (zone %2) overlaps %3 (zone %4) and comes first, so its looser "
+                    "limit applies where they overlap.")
                     .arg(qs(nameOf(overlap.looser)))
                     .arg(overlap.looser)
                     .arg(qs(nameOf(overlap.tighter)))
@@ -390,12 +408,15 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
     std::string stored;
     for (const ZoneProblem& problem : problems) {
         stored +=
-            str(problem.number > 0 ? tr("%1 (zone %2) lies outside what the node's page takes: %3.")
-                                         .arg(qs(problem.name))
-                                         .arg(problem.number)
-                                         .arg(qs(problem.reason))
-                                   : tr("%1 is enabled but left out of the program: %2.")
-                                         .arg(qs(problem.name), qs(problem.reason))) +
+            str(problem.number > 0
+                    ? QCoreApplication::translate(
+                          "ZoneCheck", "%1 (zone %2) lies outside what the node's page takes: %3.")
+                          .arg(qs(problem.name))
+                          .arg(problem.number)
+                          .arg(qs(problem.reason))
+                    : QCoreApplication::translate("ZoneCheck",
+                                                  "%1 is enabled but left out of the program: %2.")
+                          .arg(qs(problem.name), qs(problem.reason))) +
             "\n";
     }
     if (!stored.empty()) {
@@ -404,14 +425,18 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
     // Each failing zone with the causes of its failures and what to do about them.
     std::string causes;
     for (const auto& row : report.rows) {
-        const std::string zone = str(tr("%1 (zone %2)").arg(qs(nameOf(row.zone))).arg(row.zone));
+        const std::string zone = str(QCoreApplication::translate("ZoneCheck", "%1 (zone %2)")
+                                         .arg(qs(nameOf(row.zone)))
+                                         .arg(row.zone));
         if (row.causes.precedence > 0) {
             const std::string looser = zoneList(row.causes.precedenceZones, nameOf);
-            causes += str(tr("%1: %2 stoppable approaches entered above the limit while the "
-                             "looser limit of %3 was in force, a zone with a lower number that "
-                             "applies first. Choose \"the lowest limit applies\" under \"Where "
-                             "zones overlap:\" on the node's page, or renumber the zones so that "
-                             "%1 comes before %3.")
+            causes += str(QCoreApplication::translate(
+                              "ZoneCheck",
+                              "%1: %2 stoppable approaches entered above the limit while the "
+                              "looser limit of %3 was in force, a zone with a lower number that "
+                              "applies first. Choose \"the lowest limit applies\" under \"Where "
+                              "zones overlap:\" on the node's page, or renumber the zones so that "
+                              "%1 comes before %3.")
                               .arg(qs(zone))
                               .arg(row.causes.precedence)
                               .arg(qs(looser))) +
@@ -419,18 +444,22 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
         }
         if (row.causes.release > 0) {
             const std::string released = zoneList(row.causes.releaseZones, nameOf);
-            causes += str(tr("%1: %2 stoppable approaches entered above the limit after the "
-                             "robot sped up on leaving %3. Choose \"the lowest limit applies\" "
-                             "under \"Where zones overlap:\" on the node's page, which keeps the "
-                             "speed down between such zones, or move the zones further apart.")
+            causes += str(QCoreApplication::translate(
+                              "ZoneCheck",
+                              "%1: %2 stoppable approaches entered above the limit after the "
+                              "robot sped up on leaving %3. Choose \"the lowest limit applies\" "
+                              "under \"Where zones overlap:\" on the node's page, which keeps the "
+                              "speed down between such zones, or move the zones further apart.")
                               .arg(qs(zone))
                               .arg(row.causes.release)
                               .arg(qs(released))) +
                       "\n";
         }
         if (row.causes.braking > 0) {
-            causes += str(tr("%1: %2 stoppable approaches entered above the limit with only its "
-                             "own slow-down acting: the braking figures do not match the robot.")
+            causes += str(QCoreApplication::translate(
+                              "ZoneCheck",
+                              "%1: %2 stoppable approaches entered above the limit with only its "
+                              "own slow-down acting: the braking figures do not match the robot.")
                               .arg(qs(zone))
                               .arg(row.causes.braking)) +
                       "\n";
@@ -447,17 +476,26 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
     }
     std::string verdict;
     if (!report.error.empty()) {
-        verdict += str(tr("Some approaches could not be run: %1").arg(qs(report.error))) + "\n";
+        verdict +=
+            str(QCoreApplication::translate("ZoneCheck", "Some approaches could not be run: %1")
+                    .arg(qs(report.error))) +
+            "\n";
     }
     if (report.cancelled) {
-        verdict += str(tr("Cancelled before every approach had run.")) + "\n";
+        verdict += str(QCoreApplication::translate("ZoneCheck",
+                                                   "Cancelled before every approach had run.")) +
+                   "\n";
     } else if (checkHolds(report, problems)) {
         verdict +=
-            str(tr("Every zone holds: no stoppable approach entered above its limit.")) + "\n";
+            str(QCoreApplication::translate(
+                "ZoneCheck", "Every zone holds: no stoppable approach entered above its limit.")) +
+            "\n";
     } else if (report.error.empty()) {
         if (failed > 0) {
-            verdict += str(tr("NOT HELD: %1 of %2 stoppable approaches entered a zone above its "
-                              "limit.")
+            verdict += str(QCoreApplication::translate(
+                               "ZoneCheck",
+                               "NOT HELD: %1 of %2 stoppable approaches entered a zone above its "
+                               "limit.")
                                .arg(failed)
                                .arg(stoppable)) +
                        "\n";
@@ -467,9 +505,11 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
             }
         }
         if (!problems.empty()) {
-            verdict += str(tr("NOT HELD: %1 enabled zones cannot be checked as stored.")
-                               .arg(static_cast<int>(problems.size()))) +
-                       "\n";
+            verdict +=
+                str(QCoreApplication::translate(
+                        "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
+                        .arg(static_cast<int>(problems.size()))) +
+                "\n";
         }
     }
     paragraphs.push_back(verdict);
