@@ -104,7 +104,7 @@
     </message>
     <message>
         <source>%1: %2 stoppable approaches entered above the limit while the looser limit of %3 was in force, a zone with a lower number that applies first. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, or renumber the zones so that %1 comes before %3.</source>
-        <translation>%1：%2 次可停住的接近在 %3 的较宽松限速生效时以超过限速的速度进入；该区域编号更小，优先生效。请在节点页面的“区域重叠时：”中选择“最低限速生效”，或重新编号，使 %1 排在 %3 之前。</translation>
+        <translation>%1：%2 次可停住的接近在%3的较宽松限速生效时以超过限速的速度进入；该区域编号更小，优先生效。请在节点页面的“区域重叠时：”中选择“最低限速生效”，或重新编号，使%1排在%3之前。</translation>
     </message>
     <message>
         <source>%1: %2 stoppable approaches entered above the limit after the robot sped up on leaving %3. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which keeps the speed down between such zones, or move the zones further apart.</source>
