@@ -13,7 +13,7 @@ PACKAGES=(
     qttools5-dev-tools qttools5-dev fonts-wqy-microhei
     nlohmann-json3-dev libeigen3-dev libceres-dev liblua5.4-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    binutils python3 file
+    binutils python3 file locales
     clang-14 libclang-rt-14-dev
 )
 
@@ -23,12 +23,19 @@ install_packages() {
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
             missing+=("$pkg")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if [ ${#missing[@]} -ne 0 ]; then
+        echo "Installing: ${missing[*]}"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}"
+    fi
+    # The tests run `pendant check` under a German number format (decimal comma).
+    if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+        echo "Generating the locale de_DE.UTF-8"
+        $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    fi
 }
 
 build() {

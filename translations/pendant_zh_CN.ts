@@ -33,6 +33,109 @@
     </message>
 </context>
 <context>
+    <name>ZoneCheck</name>
+    <message>
+        <source>no frame named &quot;%1&quot;</source>
+        <translation>没有名为“%1”的坐标系</translation>
+    </message>
+    <message>
+        <source>values that are not finite numbers</source>
+        <translation>数值不是有限数</translation>
+    </message>
+    <message>
+        <source>a face of zero size</source>
+        <translation>某个面的尺寸为零</translation>
+    </message>
+    <message>
+        <source>the program does not hold it</source>
+        <translation>程序中没有该区域</translation>
+    </message>
+    <message>
+        <source>its speed %1 m/s is outside %2 to %3 m/s</source>
+        <translation>其速度 %1 m/s 超出 %2 至 %3 m/s</translation>
+    </message>
+    <message>
+        <source>(not a number)</source>
+        <translation>（不是数字）</translation>
+    </message>
+    <message>
+        <source>its face %1 at %2 m is beyond %3 m of its frame</source>
+        <translation>其面 %1 位于 %2 m，超出其坐标系 %3 m 范围</translation>
+    </message>
+    <message>
+        <source>%1 (zone %2)</source>
+        <translation>%1（区域 %2）</translation>
+    </message>
+    <message>
+        <source>The robot brakes at %1 m/s^2 after %2 s, beyond what the node&apos;s page takes (braking deceleration %3 to %4 m/s^2, reaction time up to %5 s).</source>
+        <translation>机器人在 %2 s 后以 %1 m/s^2 制动，超出节点页面可输入的范围（制动减速度 %3 至 %4 m/s^2，响应时间最多 %5 s）。</translation>
+    </message>
+    <message>
+        <source>Enter %1 m/s^2 and %2 s with a distance margin of %3 m instead: the monitor then slows down early enough up to %4 m/s.</source>
+        <translation>请改为输入 %1 m/s^2 和 %2 s，并将距离裕量设为 %3 m：这样在 %4 m/s 以内监控都能及时减速。</translation>
+    </message>
+    <message>
+        <source>No margin the page takes covers it at %1 m/s: enter %2 m/s^2, %3 s and a distance margin of %4 m, and keep the TCP at or below %5 m/s.</source>
+        <translation>在 %1 m/s 时页面可输入的任何裕量都不足：请输入 %2 m/s^2、%3 s 和 %4 m 的距离裕量，并使 TCP 速度不超过 %5 m/s。</translation>
+    </message>
+    <message>
+        <source>Enter the robot&apos;s figures on the node&apos;s page: braking deceleration %1 m/s^2 and reaction time %2 s (the installation has %3 m/s^2 and %4 s).</source>
+        <translation>请在节点页面输入机器人的数值：制动减速度 %1 m/s^2，响应时间 %2 s（安装设置中为 %3 m/s^2 和 %4 s）。</translation>
+    </message>
+    <message>
+        <source>The installation already plans with the robot&apos;s braking; raise its distance margin from %1 m to the page&apos;s largest, %2 m, and lower the robot&apos;s highest speed: %3 m would be needed.</source>
+        <translation>安装设置已按机器人的制动数值规划；请将距离裕量从 %1 m 提高到页面允许的最大值 %2 m，并降低机器人的最高速度：否则需要 %3 m。</translation>
+    </message>
+    <message>
+        <source>The installation already plans with the robot&apos;s braking; raise its distance margin from %1 m to %2 m.</source>
+        <translation>安装设置已按机器人的制动数值规划；请将距离裕量从 %1 m 提高到 %2 m。</translation>
+    </message>
+    <message>
+        <source>Overlap: %1 (zone %2) overlaps %3 (zone %4) and comes first, so its looser limit applies where they overlap.</source>
+        <translation>重叠：%1（区域 %2）与 %3（区域 %4）重叠且排在前面，因此重叠处采用其较宽松的限速。</translation>
+    </message>
+    <message>
+        <source>%1 (zone %2) lies outside what the node&apos;s page takes: %3.</source>
+        <translation>%1（区域 %2）超出节点页面可输入的范围：%3。</translation>
+    </message>
+    <message>
+        <source>%1 is enabled but left out of the program: %2.</source>
+        <translation>%1 已启用，但未写入程序：%2。</translation>
+    </message>
+    <message>
+        <source>%1: %2 stoppable approaches entered above the limit while the looser limit of %3 was in force, a zone with a lower number that applies first. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, or renumber the zones so that %1 comes before %3.</source>
+        <translation>%1：%2 次可停住的接近在%3的较宽松限速生效时以超过限速的速度进入；该区域编号更小，优先生效。请在节点页面的“区域重叠时：”中选择“最低限速生效”，或重新编号，使%1排在%3之前。</translation>
+    </message>
+    <message>
+        <source>%1: %2 stoppable approaches entered above the limit after the robot sped up on leaving %3. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which keeps the speed down between such zones, or move the zones further apart.</source>
+        <translation>%1：%2 次可停住的接近在机器人离开 %3 后加速，以超过限速的速度进入。请在节点页面的“区域重叠时：”中选择“最低限速生效”，它会在这类区域之间保持低速；或将区域移得更远。</translation>
+    </message>
+    <message>
+        <source>%1: %2 stoppable approaches entered above the limit with only its own slow-down acting: the braking figures do not match the robot.</source>
+        <translation>%1：%2 次可停住的接近在只有本区域自身减速起作用时以超过限速的速度进入：制动数值与机器人不符。</translation>
+    </message>
+    <message>
+        <source>Some approaches could not be run: %1</source>
+        <translation>部分接近无法运行：%1</translation>
+    </message>
+    <message>
+        <source>Cancelled before every approach had run.</source>
+        <translation>在所有接近运行完之前已取消。</translation>
+    </message>
+    <message>
+        <source>Every zone holds: no stoppable approach entered above its limit.</source>
+        <translation>所有区域均有效：没有可停住的接近以超过限速的速度进入。</translation>
+    </message>
+    <message>
+        <source>NOT HELD: %1 of %2 stoppable approaches entered a zone above its limit.</source>
+        <translation>未通过：%2 次可停住的接近中有 %1 次以超过限速的速度进入区域。</translation>
+    </message>
+    <message>
+        <source>NOT HELD: %1 enabled zones cannot be checked as stored.</source>
+        <translation>未通过：%1 个已启用的区域按其存储的数值无法检查。</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::host::JointsPanel</name>
     <message>
         <source>Home</source>

@@ -174,19 +174,118 @@ bool CheckReport::holds() const {
                        [](const ZoneCheckRow& row) { return row.failed == 0; });
 }
 
+std::optional<double> segmentEntry(const Zone& zone, const std::array<double, 3>& from,
+                                   const std::array<double, 3>& to) {
+    // Clip the segment against the three slabs of the box, in the box's own frame.
+    const std::array<Vec3, 3> axis = axes(zone);
+    const Vec3 origin = position(zone.center);
+    const Vec3 a = add(from, origin, -1.0);
+    const Vec3 d = add(to, from, -1.0);
+    double enter = 0.0;
+    double leave = 1.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double start = dot(a, axis[i]);
+        const double step = dot(d, axis[i]);
+        const double half = zone.size[i] / 2.0;
+        if (std::abs(step) < 1e-15) {
+            if (!(std::abs(start) < half)) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        double t0 = (-half - start) / step;
+        double t1 = (half - start) / step;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    // The open box: grazing a face or an edge is not an entry.
+    if (!(enter < leave) || !std::isfinite(enter)) {
+        return std::nullopt;
+    }
+    return enter;
+}
+
+std::optional<ZoneCrossing> firstCrossing(const std::vector<TraceRow>& trace, const Zone& zone) {
+    for (std::size_t k = 1; k < trace.size(); ++k) {
+        const TraceRow& before = trace[k - 1];
+        const TraceRow& after = trace[k];
+        if (before.position == after.position) {
+            continue;
+        }
+        const auto share = segmentEntry(zone, before.position, after.position);
+        // A segment that starts inside continues a stay, it does not enter.
+        if (!share || *share <= 0.0) {
+            continue;
+        }
+        ZoneCrossing crossing;
+        crossing.row = k;
+        crossing.share = *share;
+        crossing.time = before.time + *share * (after.time - before.time);
+        crossing.speed = before.speed + *share * (after.speed - before.speed);
+        crossing.position =
+            add(before.position, add(after.position, before.position, -1.0), *share);
+        return crossing;
+    }
+    return std::nullopt;
+}
+
+double distanceToZone(const Zone& zone, const std::array<double, 3>& at) {
+    const std::array<Vec3, 3> axis = axes(zone);
+    const Vec3 relative = add(at, position(zone.center), -1.0);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double out = std::max(0.0, std::abs(dot(relative, axis[i])) - zone.size[i] / 2.0);
+        sum += out * out;
+    }
+    return std::sqrt(sum);
+}
+
 namespace {
+
+enum class Cause { None, Braking, Precedence, Release };
 
 struct Outcome {
     bool ran = false;
     bool entered = false;
     double entrySpeed = 0.0;
     bool stoppable = false;
-    bool shadowed = false;
+    Cause cause = Cause::None;
+    std::vector<int> causeZones;
     std::string error;
 };
 
+// Maxima and limits within this of each other are the same value: the script computes both
+// from the same written speed.
+constexpr double kSameMaximum = 1e-6;
+
+double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
+
+// The zones other than `self` whose limit the maximum `value` is, and which the TCP at `at` is
+// in or close enough to be braking for. The monitor sets a zone's limit (or the program's
+// maximum when that is lower) while the TCP is inside the zone or within its braking distance
+// and moving towards it; `reach` bounds that distance. When no zone of that limit is within
+// reach, every zone of that limit is named: the value alone says whose maximum it is.
+std::vector<int> zonesSetting(const std::vector<Zone>& zones, std::size_t self, double value,
+                              const Vec3& at, double reach) {
+    std::vector<int> byValue;
+    std::vector<int> near;
+    for (std::size_t j = 0; j < zones.size(); ++j) {
+        if (j == self || std::abs(zones[j].limit - value) > kSameMaximum) {
+            continue;
+        }
+        byValue.push_back(zones[j].number);
+        if (distanceToZone(zones[j], at) <= reach) {
+            near.push_back(zones[j].number);
+        }
+    }
+    return near.empty() ? byValue : near;
+}
+
 Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, std::size_t z,
-                    const CheckOptions& options, int index) {
+                    const CheckOptions& options, double reach, int index) {
     const Zone& zone = zones[z];
     const Approach approach = sampleApproach(zone, options, index);
     SimulatorOptions simulation;
@@ -201,25 +300,84 @@ Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, s
         return outcome;
     }
     outcome.ran = true;
-    const auto entry = std::find_if(result.zoneEntries.begin(), result.zoneEntries.end(),
-                                    [&](const ZoneEntry& e) { return e.zone == zone.number; });
-    if (entry == result.zoneEntries.end()) {
+    const std::vector<TraceRow>& trace = result.trace;
+    const auto crossing = firstCrossing(trace, zone);
+    if (!crossing) {
         return outcome;  // stopped short of the zone: not above the limit
     }
     outcome.entered = true;
-    outcome.entrySpeed = entry->speed;
-    if (entry->speed <= zone.limit + kSpeedTolerance) {
+    outcome.entrySpeed = crossing->speed;
+
+    // Stoppability from the maximum really in force on the way. The last cycle up to the
+    // entry whose maximum is higher than the one before is where another zone's maximum was
+    // released: an ideal controller would have kept the TCP at the speed it had there, so the
+    // approach is judged from that point, that speed and the path left to the entry. Without
+    // a release, from the cruise start as sampled.
+    std::size_t release = 0;
+    for (std::size_t k = crossing->row; k >= 1; --k) {
+        if (trace[k].maxLinearVelocity > trace[k - 1].maxLinearVelocity + kSameMaximum) {
+            release = k;
+            break;
+        }
+    }
+    if (release > 0) {
+        const TraceRow& from = trace[release - 1];
+        double run = length(add(crossing->position, trace[crossing->row - 1].position, -1.0));
+        for (std::size_t k = release; k < crossing->row; ++k) {
+            run += length(add(trace[k].position, trace[k - 1].position, -1.0));
+        }
+        const double reaction =
+            static_cast<double>(approach.program.latencyCycles()) * approach.program.cycle;
+        outcome.stoppable =
+            idealStoppable(from.speed, zone.limit, run, options.deceleration, reaction);
+    }
+    if (crossing->speed <= zone.limit + kSpeedTolerance || !outcome.stoppable) {
         return outcome;
     }
-    // Only this zone's own slow-down may have acted before the entry. Any other set-point
-    // came from another zone: a lower-numbered one taking precedence, or the release after a
-    // slower zone, from which the robot speeds up again towards this one.
-    outcome.shadowed = std::any_of(
-        result.setPoints.begin(), result.setPoints.end(), [&](const SetPoint& setPoint) {
-            return setPoint.time <= entry->time &&
-                   std::abs(setPoint.value - zone.limit) > kSpeedTolerance;
-        });
+
+    // The cause, by the maximum in force. Between the point the approach is judged from and
+    // the entry, another zone's looser limit in force with the TCP in or near that zone is
+    // precedence: that zone's maximum kept this zone's slow-down from acting (at the entry,
+    // or long enough before it). Else, a release before the entry from another zone's limit
+    // is the robot speeding up after that zone. Else only this zone's own maximum acted, and
+    // too late for the robot: its braking figures (or its own release, which the figures of
+    // the monitor's lookahead decide as well).
+    std::vector<int> looser;
+    for (std::size_t k = release; k <= crossing->row; ++k) {
+        const double value = trace[k].maxLinearVelocity;
+        const bool changed = k == release || value != trace[k - 1].maxLinearVelocity;
+        if (!changed || value <= zone.limit + kSameMaximum) {
+            continue;
+        }
+        const Vec3 at = k == crossing->row ? crossing->position : trace[k].position;
+        for (int number : zonesSetting(zones, z, value, at, reach)) {
+            looser.push_back(number);
+        }
+    }
+    if (!looser.empty()) {
+        std::sort(looser.begin(), looser.end());
+        looser.erase(std::unique(looser.begin(), looser.end()), looser.end());
+        outcome.cause = Cause::Precedence;
+        outcome.causeZones = std::move(looser);
+        return outcome;
+    }
+    if (release > 0) {
+        std::vector<int> released = zonesSetting(zones, z, trace[release - 1].maxLinearVelocity,
+                                                 trace[release - 1].position, reach);
+        if (!released.empty()) {
+            outcome.cause = Cause::Release;
+            outcome.causeZones = std::move(released);
+            return outcome;
+        }
+    }
+    outcome.cause = Cause::Braking;
     return outcome;
+}
+
+void addZones(std::vector<int>& into, const std::vector<int>& zones) {
+    into.insert(into.end(), zones.begin(), zones.end());
+    std::sort(into.begin(), into.end());
+    into.erase(std::unique(into.begin(), into.end()), into.end());
 }
 
 }  // namespace
@@ -236,6 +394,13 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
             }
         }
     }
+    // How far from a zone the monitor may be braking for it: its braking distance at the
+    // highest speed, with the figures it plans with, and one cycle's travel.
+    const MonitorBraking planned = parseMonitorBraking(script);
+    const double a = planned.deceleration.value_or(2.0);
+    const double v = options.maxSpeed;
+    const double reach = (a > 0 ? v * v / (2.0 * a) : 0.0) + v * planned.reaction.value_or(0.01) +
+                         planned.margin.value_or(0.01) + v * options.cycle;
     const int perZone = std::max(options.approaches, 1);
     const int total = static_cast<int>(zones.size()) * perZone;
     std::vector<Outcome> outcomes(static_cast<std::size_t>(total));
@@ -246,8 +411,12 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
             if (cancel != nullptr && cancel->load()) {
                 return;
             }
-            outcomes[static_cast<std::size_t>(i)] = runApproach(
-                script, zones, static_cast<std::size_t>(i / perZone), options, i % perZone);
+            const std::size_t z = static_cast<std::size_t>(i / perZone);
+            if (std::find(options.skipZones.begin(), options.skipZones.end(), zones[z].number) ==
+                options.skipZones.end()) {
+                outcomes[static_cast<std::size_t>(i)] =
+                    runApproach(script, zones, z, options, reach, i % perZone);
+            }
             ++done;
         }
     };
@@ -291,19 +460,32 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
             if (!o.entered) {
                 continue;
             }
+            ++row.entered;
             row.worstRatio = std::max(row.worstRatio, o.entrySpeed / row.limit);
             if (o.entrySpeed <= row.limit + kSpeedTolerance) {
                 continue;
             }
             ++row.aboveLimit;
-            if (o.shadowed) {
-                ++row.shadowed;
-            } else if (o.stoppable) {
-                ++row.failed;
-                row.worstFailedExcess = std::max(
-                    row.worstFailedExcess, (o.entrySpeed * o.entrySpeed - row.limit * row.limit) /
-                                               (2.0 * options.deceleration));
+            switch (o.cause) {
+                case Cause::None:
+                    continue;
+                case Cause::Braking:
+                    ++row.causes.braking;
+                    row.worstFailedExcess =
+                        std::max(row.worstFailedExcess,
+                                 (o.entrySpeed * o.entrySpeed - row.limit * row.limit) /
+                                     (2.0 * options.deceleration));
+                    break;
+                case Cause::Precedence:
+                    ++row.causes.precedence;
+                    addZones(row.causes.precedenceZones, o.causeZones);
+                    break;
+                case Cause::Release:
+                    ++row.causes.release;
+                    addZones(row.causes.releaseZones, o.causeZones);
+                    break;
             }
+            ++row.failed;
         }
         report.rows.push_back(row);
     }

@@ -1,15 +1,16 @@
 // The zone check: its approaches, the ideal stopping judgement, box overlaps and whole checks
 // of a monitor script on robots that brake harder or softer than the script plans with.
 
-#include "quarvel/controller/zone_check.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <string>
 
+#include "quarvel/controller/zone_check.h"
 #include "support.h"
 
 namespace quarvel {
@@ -29,9 +30,14 @@ Zone box(Pose center, std::array<double, 3> size, double limit = 0.24, int numbe
     return zone;
 }
 
-// The one-zone monitor with its braking figures replaced.
+std::string monitor(const std::string& name) {
+    return readText(sourceFile("tests/controller/data/monitor_" + name + ".lua"));
+}
+
+// Today's one-zone monitor (it keeps braking while the TCP approaches) with its braking figures
+// replaced.
 std::string monitorPlanningWith(double deceleration) {
-    const std::string script = readText(sourceFile("tests/controller/data/monitor_one_zone.lua"));
+    const std::string script = monitor("one_zone_holding");
     return std::regex_replace(script, std::regex("local braking_acc = 2\n"),
                               "local braking_acc = " + std::to_string(deceleration) + "\n");
 }
@@ -173,6 +179,159 @@ TEST(ZoneCheck, ResultsDoNotDependOnTheThreadsAndCancelStops) {
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_FALSE(cancelled.holds());
     EXPECT_TRUE(checkZones("-- no zone", options).rows.empty());
+}
+
+TEST(ZoneCheck, SegmentsEnterTheOpenBoxWhereTheyCrossItsSurface) {
+    // A 0.2 m cube at the origin, and a sheet 0.5 mm thick across z.
+    const Zone cube = box({0, 0, 0, 0, 0, 0}, {0.2, 0.2, 0.2});
+    const Zone sheet = box({0, 0, 0, 0, 0, 0}, {0.2, 0.2, 0.0005});
+    const Zone turned = box({0, 0, 0, 0, 0, 3.14159265358979323846 / 4}, {0.2, 0.2, 0.2});
+    struct Case {
+        const char* name;
+        Zone zone;
+        std::array<double, 3> from, to;
+        std::optional<double> share;
+    };
+    const Case cases[] = {
+        {"across a face at 30 %", cube, {0, -0.13, 0}, {0, -0.03, 0}, 0.3},
+        {"starting inside", cube, {0, 0, 0}, {0, 0.05, 0}, 0.0},
+        {"short of the face", cube, {0, -0.3, 0}, {0, -0.11, 0}, std::nullopt},
+        {"along a face, outside", cube, {-0.3, 0.1, 0}, {0.3, 0.1, 0}, std::nullopt},
+        {"past a corner", cube, {0.15, -0.3, 0}, {0.3, -0.15, 0}, std::nullopt},
+        {"through a sheet between two samples", sheet, {0, 0, -0.001}, {0, 0, 0.001}, 0.375},
+        {"turned box, along its diagonal",
+         turned,
+         {-0.3, 0, 0},
+         {0, 0, 0},
+         1.0 - 0.1 * std::sqrt(2.0) / 0.3},
+    };
+    for (const Case& c : cases) {
+        const auto share = segmentEntry(c.zone, c.from, c.to);
+        ASSERT_EQ(share.has_value(), c.share.has_value()) << c.name;
+        if (share) {
+            EXPECT_NEAR(*share, *c.share, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(ZoneCheck, TheCrossingSpeedIsInterpolatedAtTheSurface) {
+    const Zone cube = box({0, 0, 0, 0, 0, 0}, {0.2, 0.2, 0.2});
+    const Zone sheet = box({0, 0, 0, 0, 0, 0}, {0.2, 0.2, 0.0005});
+    const auto row = [](double time, double y, double z, double speed) {
+        TraceRow r;
+        r.time = time;
+        r.position = {0.0, y, z};
+        r.speed = speed;
+        return r;
+    };
+    // Braking from 1 m/s to 0.5 m/s in the cycle that crosses y = -0.1 at 30 % of its way.
+    const std::vector<TraceRow> braking = {row(0.000, -0.23, 0, 1.0), row(0.002, -0.13, 0, 1.0),
+                                           row(0.004, -0.03, 0, 0.5), row(0.006, 0.0, 0, 0.5)};
+    const auto crossing = firstCrossing(braking, cube);
+    ASSERT_TRUE(crossing);
+    EXPECT_EQ(crossing->row, 2u);
+    EXPECT_NEAR(crossing->speed, 0.85, 1e-12);
+    EXPECT_NEAR(crossing->time, 0.0026, 1e-12);
+    EXPECT_NEAR(crossing->position[1], -0.1, 1e-12);
+
+    // No sample lies inside the sheet: it is entered all the same, at the speed of the segment.
+    const std::vector<TraceRow> through = {row(0.0, 0, -0.003, 1.0), row(0.002, 0, -0.001, 1.0),
+                                           row(0.004, 0, 0.001, 1.0), row(0.006, 0, 0.003, 1.0)};
+    for (const TraceRow& r : through) {
+        EXPECT_FALSE(zoneContains(sheet, {r.position[0], r.position[1], r.position[2], 0, 0, 0}));
+    }
+    const auto thin = firstCrossing(through, sheet);
+    ASSERT_TRUE(thin);
+    EXPECT_EQ(thin->row, 2u);
+    EXPECT_NEAR(thin->speed, 1.0, 1e-12);
+
+    // Standing inside from the first row is no entry; leaving and coming back is.
+    const std::vector<TraceRow> inside = {row(0.0, 0, 0, 0.1), row(0.002, 0.05, 0, 0.1)};
+    EXPECT_FALSE(firstCrossing(inside, cube));
+    EXPECT_FALSE(firstCrossing({}, cube));
+}
+
+// Layouts of today's fragment, which lets the lowest-numbered zone the TCP is in or braking for
+// set the speed, judged on a robot with the figures the fragment plans with.
+TEST(ZoneCheck, LayoutsFailWithTheirCauseOrHold) {
+    struct Case {
+        const char* monitor;
+        int zone;  // the row looked at
+        bool holds;
+        int precedence, release, braking;  // whether each cause counts (1) or not (0)
+        std::vector<int> precedenceZones;
+        std::vector<int> releaseZones;
+        int leastFailed;  // of the 60 approaches
+    };
+    const Case cases[] = {
+        // A 0.1 m/s zone (0.2 m cube) inside a 1 m/s zone (0.6 m cube) numbered before it: most
+        // approaches into the inner zone pass under the outer zone's limit, unslowed.
+        {"nested", 2, false, 1, 0, 0, {1}, {}, 30},
+        // Two touching 0.2 m cubes, the 1 m/s one first: approaches through or past it.
+        {"touching", 2, false, 1, 0, 0, {1}, {}, 5},
+        // Two 0.1 m/s zones 5 cm apart, the first a 0.6 m cube: leaving it releases the
+        // maximum, and the robot speeds up into the second.
+        {"side_by_side", 2, false, 0, 1, 0, {}, {1}, 1},
+        {"one_zone_holding", 1, true, 0, 0, 0, {}, {}, 0},
+        // A sheet 0.5 mm thick at 1 m/s, thinner than one cycle's travel at its limit. The
+        // monitor's lookahead (0.08 s) lands beyond the sheet, so it stops "approaching" a few
+        // centimetres before it and releases the maximum: the robot speeds up into it.
+        {"thin", 1, false, 0, 0, 1, {}, {}, 5},
+    };
+    for (const Case& c : cases) {
+        CheckOptions options;
+        options.approaches = 60;
+        const CheckReport report = checkZones(monitor(c.monitor), options);
+        EXPECT_TRUE(report.error.empty()) << c.monitor << ": " << report.error;
+        EXPECT_EQ(report.holds(), c.holds) << c.monitor;
+        const auto row = std::find_if(report.rows.begin(), report.rows.end(),
+                                      [&](const ZoneCheckRow& r) { return r.zone == c.zone; });
+        ASSERT_NE(row, report.rows.end()) << c.monitor;
+        const std::string seen =
+            std::string(c.monitor) + ": stoppable " + std::to_string(row->stoppable) + ", above " +
+            std::to_string(row->aboveLimit) + ", braking " + std::to_string(row->causes.braking) +
+            ", precedence " + std::to_string(row->causes.precedence) + ", release " +
+            std::to_string(row->causes.release);
+        EXPECT_EQ(row->approaches, 60) << seen;
+        // Every approach ends inside its zone, whatever its speed there.
+        EXPECT_EQ(row->entered, 60) << seen;
+        EXPECT_EQ(row->causes.precedence > 0, c.precedence == 1) << seen;
+        EXPECT_EQ(row->causes.release > 0, c.release == 1) << seen;
+        EXPECT_EQ(row->causes.braking > 0, c.braking == 1) << seen;
+        EXPECT_EQ(row->causes.precedenceZones, c.precedenceZones) << seen;
+        EXPECT_EQ(row->causes.releaseZones, c.releaseZones) << seen;
+        EXPECT_EQ(row->failed, row->causes.braking + row->causes.precedence + row->causes.release)
+            << seen;
+        EXPECT_LE(row->failed, row->stoppable) << seen;
+        EXPECT_LE(row->failed, row->aboveLimit) << seen;
+        EXPECT_GE(row->failed, c.leastFailed) << seen;
+    }
+}
+
+TEST(ZoneCheck, AThinZoneIsEnteredBetweenTwoSamplesAndJudged) {
+    const std::string script = monitor("thin");
+    const std::vector<Zone> zones = parseZones(script);
+    ASSERT_EQ(zones.size(), 1u);
+    CheckOptions options;
+    options.deceleration = 0.3;  // far softer than planned: entries above the limit
+    options.approaches = 40;
+    // Some of these approaches have no control cycle ending inside the sheet.
+    int unsampled = 0;
+    for (int i = 0; i < options.approaches; ++i) {
+        SimulatorOptions simulation;
+        simulation.idleCyclesAfter = 1;
+        Simulator simulator(sampleApproach(zones[0], options, i).program, script, simulation);
+        const RunResult result = simulator.run();
+        ASSERT_TRUE(result.ok()) << result.error;
+        unsampled += result.zoneEntries.empty() ? 1 : 0;
+        EXPECT_TRUE(firstCrossing(result.trace, zones[0])) << i;
+    }
+    EXPECT_GT(unsampled, 0);
+    const CheckReport report = checkZones(script, options);
+    ASSERT_EQ(report.rows.size(), 1u);
+    EXPECT_EQ(report.rows[0].entered, options.approaches);
+    EXPECT_GT(report.rows[0].causes.braking, 0);
+    EXPECT_FALSE(report.holds());
 }
 
 TEST(ParseMonitorBraking, ReadsTheFiguresTheScriptPlansWith) {

@@ -18,9 +18,11 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <locale>
 #include <memory>
 #include <sstream>
 
@@ -277,17 +279,21 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
     return 0;
 }
 
-// A number given on the command line for `name`: finite and within [low, high].
+// A number given on the command line for `name`: finite and within [low, high]. Read with a
+// decimal point whatever the locale (the application has set the user's).
 bool figureOption(const std::string& text, const char* name, double low, double high, double& value,
                   std::string& error) {
-    std::size_t used = 0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    // from_chars takes no leading plus, which stod did.
+    if (begin != end && *begin == '+') {
+        ++begin;
     }
-    if (used == 0 || used != text.size() || !std::isfinite(value) || value < low || value > high) {
+    const auto parsed = std::from_chars(begin, end, value);
+    const bool whole = parsed.ec == std::errc() && parsed.ptr == end && begin != end;
+    if (!whole || !std::isfinite(value) || value < low || value > high) {
         std::ostringstream message;
+        message.imbue(std::locale::classic());
         message << name << " takes a number from " << low << " to " << high << ", not "
                 << quoted(text);
         error = message.str();
@@ -347,6 +353,7 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
     auto document = loadInstallation(options);
     auto installation = host.open(document);
     const std::string script = installation->generateScript().text();
+    const std::vector<controller::Zone> zones = controller::parseZones(script);
     CheckFigures figures;
     figures.monitor = controller::parseMonitorBraking(script);
     std::string error;
@@ -354,6 +361,9 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
         err << "pendant: check: " << error << "\n";
         return 2;
     }
+    // Zones stored beyond the page's ranges fail as they are; their approaches are not run.
+    const std::vector<ZoneProblem> problems = zoneProblems(*document, zones);
+    figures.options.skipZones = zonesToSkip(problems);
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const controller::CheckReport report =
         controller::checkZones(script, figures.options, [&](int done, int total) {
@@ -365,11 +375,11 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
         err << "\r" << std::string(48, ' ') << "\r" << std::flush;
     }
     out << "Zone check of " << options.installation << "\n"
-        << describeCheck(report, figures, zoneNames(*document, controller::parseZones(script)));
+        << describeCheck(report, figures, zoneNames(*document, zones), problems);
     if (!report.error.empty()) {
         return 2;
     }
-    return report.holds() ? 0 : 1;
+    return checkHolds(report, problems) ? 0 : 1;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The pendant command and its installation documents, bad input first.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -718,6 +721,221 @@ TEST_F(Pendant, CheckRefusesBadInputWithTwo) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+namespace {
+
+// A stored zone of the "Reduce" node on the base frame: a box of edges `edge` (m) around
+// `centre`, with its speed (m/s).
+json storedZone(const std::string& name, std::array<double, 3> centre, std::array<double, 3> edge,
+                double speed) {
+    return {{"color_idx", 2},
+            {"disable", false},
+            {"feature_name", "Base"},
+            {"name", name},
+            {"pose", {centre[0], centre[1], centre[2], 0.0, 0.0, 0.0}},
+            {"speed", speed},
+            {"visible", true},
+            {"x_minus", -edge[0] / 2},
+            {"x_plus", edge[0] / 2},
+            {"y_minus", -edge[1] / 2},
+            {"y_plus", edge[1] / 2},
+            {"z_minus", -edge[2] / 2},
+            {"z_plus", edge[2] / 2}};
+}
+
+json cube(const std::string& name, std::array<double, 3> centre, double edge, double speed) {
+    return storedZone(name, centre, {edge, edge, edge}, speed);
+}
+
+json with(json zone, const std::string& member, json value) {
+    zone[member] = std::move(value);
+    return zone;
+}
+
+}  // namespace
+
+// Layouts of zones through `pendant check`, on a robot with the braking figures the
+// installation plans with: the verdict, the exit status and what the text names.
+TEST_F(Pendant, CheckLayoutsGiveTheirVerdict) {
+    struct Layout {
+        const char* name;
+        std::vector<json> zones;
+        // The node's "precedence" member of "monitor": empty for none (the zone number rule).
+        std::string precedence;
+        int exitStatus;
+        std::vector<std::string> texts;  // each in the output
+    };
+    const json outer = cube("Outer", {0.5, 0, 0.3}, 0.6, 1.0);
+    const json inner = cube("Inner", {0.5, 0, 0.3}, 0.2, 0.1);
+    const json loose = cube("Loose", {0.4, 0, 0.3}, 0.2, 1.0);
+    const json tight = cube("Tight", {0.6, 0, 0.3}, 0.2, 0.1);
+    const Layout layouts[] = {
+        {"one zone", {cube("Alone", {0.5, -0.2, 0.3}, 0.2, 0.25)}, "", 0, {"Every zone holds"}},
+        {"nested, looser first",
+         {outer, inner},
+         "",
+         1,
+         {"Inner       2      0.090", "FAILS (precedence)",
+          "while the looser limit of Outer (zone 1) was in force",
+          "Choose \"the lowest limit applies\" under \"Where zones overlap:\"",
+          "renumber the zones so that Inner (zone 2) comes before Outer (zone 1)", "NOT HELD"}},
+        {"nested, looser first, number rule stored",
+         {outer, inner},
+         "zone_number",
+         1,
+         {"FAILS (precedence)"}},
+        {"nested, looser second", {inner, outer}, "", 0, {"Every zone holds"}},
+        {"touching, looser first",
+         {loose, tight},
+         "",
+         1,
+         {"FAILS (precedence)", "the looser limit of Loose (zone 1)"}},
+        {"touching, looser second", {tight, loose}, "", 0, {"Every zone holds"}},
+        // 5 cm apart, far less than the braking distance from 1.5 m/s (0.6 m).
+        {"side by side, gap smaller than the braking distance, looser first",
+         {cube("Wide", {0.4, 0, 0.3}, 0.2, 0.5), cube("Narrow", {0.65, 0, 0.3}, 0.2, 0.1)},
+         "",
+         1,
+         {"Narrow       2      0.090", "FAILS (precedence)", "the looser limit of Wide (zone 1)"}},
+        {"side by side, gap smaller than the braking distance, tighter first",
+         {cube("Narrow", {0.65, 0, 0.3}, 0.2, 0.1), cube("Wide", {0.4, 0, 0.3}, 0.2, 0.5)},
+         "",
+         0,
+         {"Every zone holds"}},
+        // Leaving the slow 0.6 m cube releases the maximum: the robot speeds up into the next
+        // zone, as slow.
+        {"side by side, gap smaller than the braking distance, same limits",
+         {cube("Big", {0.2, 0, 0.3}, 0.6, 0.1), cube("Small", {0.65, 0, 0.3}, 0.2, 0.1)},
+         "",
+         1,
+         {"FAILS (release)", "after the robot sped up on leaving Big (zone 1)"}},
+        {"a zone left out of the fragment",
+         {cube("Kept", {0.5, -0.2, 0.3}, 0.2, 0.25),
+          with(cube("Unframed", {0, 0.5, 0.3}, 0.2, 0.25), "feature_name", "Nowhere"),
+          with(cube("Flat", {0, -0.5, 0.3}, 0.2, 0.25), "z_plus", -0.1),
+          with(cube("Disabled", {-0.5, 0, 0.3}, 0.2, 0.25), "disable", true)},
+         "",
+         1,
+         {"Unframed is enabled but left out of the program: no frame named \"Nowhere\".",
+          "Flat is enabled but left out of the program: a face of zero size.",
+          "NOT HELD: 2 enabled zones cannot be checked as stored."}},
+        {"stored beyond the page's ranges",
+         {cube("Fast", {0.5, -0.2, 0.3}, 0.2, 2.008),
+          with(cube("Far", {0, 0.5, 0.3}, 0.2, 0.25), "x_plus", 1e20)},
+         "",
+         1,
+         {"Fast (zone 1) lies outside what the node's page takes: its speed 2.008 m/s is "
+          "outside 0.01 to 1 m/s.",
+          "Far (zone 2) lies outside what the node's page takes: its face x_plus at 1e+20 m is "
+          "beyond 10 m of its frame.",
+          "FAILS (stored values)"}},
+        {"every zone disabled",
+         {with(cube("Off", {0.5, -0.2, 0.3}, 0.2, 0.25), "disable", true)},
+         "",
+         0,
+         {"there is nothing to check"}},
+    };
+    for (const Layout& layout : layouts) {
+        json cubes = json::array();
+        for (const json& zone : layout.zones) {
+            cubes.push_back(zone);
+        }
+        json reduce = {{"cubes", cubes.dump()}};
+        if (!layout.precedence.empty()) {
+            reduce["monitor"] = json{
+                {"braking_acc", 2.0},
+                {"delay_compensation", 0.01},
+                {"distance_margin", 0.01},
+                {"precedence",
+                 layout.precedence}}.dump();
+        }
+        const json installation = {{"unit", 0},
+                                   {"features", {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}}}},
+                                   {"nodes", {{"Reduce", reduce}}}};
+        const std::string file = path("layout.json");
+        testfiles::writeAll(file, installation.dump());
+        const Result r = pendant({"check", "--installation", file, "--approaches", "60"});
+        EXPECT_EQ(r.code, layout.exitStatus) << layout.name << "\n" << r.err << r.out;
+        for (const std::string& text : layout.texts) {
+            EXPECT_NE(r.out.find(text), std::string::npos) << layout.name << ": " << text << "\n"
+                                                           << r.out;
+        }
+        if (layout.exitStatus == 0) {
+            EXPECT_EQ(r.out.find("FAILS"), std::string::npos) << layout.name << "\n" << r.out;
+        }
+    }
+}
+
+// Figures the page refuses are never advised: beyond its ranges the advice says so and what
+// would hold instead.
+TEST_F(Pendant, CheckAdvisesOnlyFiguresThePageTakes) {
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const std::string example = source + "/examples/approach_installation.json";
+    struct Case {
+        std::vector<std::string> robot;
+        std::vector<std::string> texts;
+        std::string never;
+    };
+    const Case cases[] = {
+        {{"--deceleration", "0.05"},
+         {"The robot brakes at 0.05 m/s^2 after 0.01 s, beyond what the node's page takes "
+          "(braking deceleration 0.1 to 20 m/s^2, reaction time up to 0.5 s).",
+          "No margin the page takes covers it at 1.5 m/s: enter 0.1 m/s^2, 0.01 s and a distance "
+          "margin of 0.5 m, and keep the TCP at or below "},
+         "enter 0.05"},
+        {{"--deceleration", "0.08", "--max-speed", "0.5"},
+         {"beyond what the node's page takes",
+          "Enter 0.1 m/s^2 and 0.01 s with a distance margin of 0.314 m instead"},
+         "0.08 m/s^2 and"},
+        {{"--latency", "0.6", "--max-speed", "0.5"},
+         {"The robot brakes at 2 m/s^2 after 0.6 s",
+          "Enter 2 m/s^2 and 0.5 s with a distance "
+          "margin of 0.051 m instead"},
+         "0.6 s (the installation"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"check", "--installation", example, "--approaches", "60"};
+        args.insert(args.end(), c.robot.begin(), c.robot.end());
+        const Result r = pendant(args);
+        EXPECT_EQ(r.code, 1) << r.err << r.out;
+        for (const std::string& text : c.texts) {
+            EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+        }
+        EXPECT_EQ(r.out.find(c.never), std::string::npos) << r.out;
+    }
+}
+
+// The real program under a German number format reads and prints numbers as under "C".
+TEST_F(Pendant, CheckReadsAndPrintsNumbersWhateverTheLocale) {
+    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+    if (german == static_cast<locale_t>(0)) {
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (tools/setup.sh generates it)";
+    }
+    freelocale(german);
+    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
+    const QString example = QString::fromStdString(source + "/examples/approach_installation.json");
+    const auto run = [&](const char* locale) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", locale);
+        env.insert("LANG", locale);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(QString::fromStdString(testfiles::binDir() + "/pendant"),
+                      {"check", "--installation", example, "--deceleration", "0.5", "--latency",
+                       "0.01", "--approaches", "40"});
+        EXPECT_TRUE(process.waitForFinished(300000)) << locale;
+        return Result{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                      process.readAllStandardError().toStdString()};
+    };
+    const Result inGerman = run("de_DE.UTF-8");
+    const Result c = run("C");
+    EXPECT_EQ(c.code, 1) << c.err << c.out;
+    EXPECT_EQ(inGerman.code, c.code) << inGerman.err;
+    EXPECT_EQ(inGerman.out, c.out);
+    EXPECT_NE(c.out.find("0.240"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("braking 0.5 m/s^2 after 0.01 s"), std::string::npos) << c.out;
 }
 
 // The pendant program carries no window: it links neither Qt3D nor Qt Charts, runs `script` on

@@ -7,17 +7,23 @@
 //
 // One approach: the TCP starts at rest on the line, reaches its cruise speed within a short
 // ramp (kCheckAcceleration), runs a random distance at that speed and crosses the zone's
-// surface. It is "stoppable" when an ideal controller braking at the robot's deceleration
-// after its reaction time could have slowed it from the cruise speed to the zone's limit
-// within that run: reaction·v + (v² − limit²)/(2·deceleration) <= run, or v <= limit. A
-// stoppable approach that enters above the limit is a failure of the braking settings, unless
-// another zone changed the maximum on the way (a lower-numbered zone hit first sets the speed;
-// after a slower zone the robot speeds up again): such entries are counted as "shadowed", a
-// matter of where the zones lie, not of the braking figures.
+// surface. The entry is where the segment between two control cycles crosses the surface, with
+// the speed interpolated there, so that a zone thinner than one cycle's travel is entered too.
+//
+// An approach is "stoppable" when an ideal controller braking at the robot's deceleration
+// after its reaction time could have slowed it to the zone's limit before the zone:
+// reaction·v + (v² − limit²)/(2·deceleration) <= run, or v <= limit. It is judged from the
+// maximum really in force on the way: from the last point before the entry where the maximum
+// was raised (another zone's maximum released) with the TCP speed there, else from the cruise
+// start with the cruise speed. Every stoppable approach that enters above the limit fails the
+// zone, whatever set-points came before, and gets a cause (FailureCauses).
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,9 @@ struct CheckOptions {
     std::uint64_t seed = 1;
     double cycle = 0.002;  // control cycle, s
     int threads = 0;       // 0: one per core
+    // Zones (by number) whose approaches are not run: their rows count none. For zones whose
+    // stored values are beyond what the page allows, which cannot be judged meaningfully.
+    std::vector<int> skipZones;
 };
 
 // One sampled approach towards `zone`.
@@ -57,16 +66,49 @@ bool idealStoppable(double speed, double limit, double run, double deceleration,
 // Whether the two boxes share a volume (touching faces do not count).
 bool boxesOverlap(const Zone& a, const Zone& b);
 
+// The first crossing of a zone's surface by the TCP along a run's trace.
+struct ZoneCrossing {
+    std::size_t row = 0;  // trace row of the cycle that crossed (the TCP is past the surface)
+    double share = 0.0;   // part of that cycle's segment travelled before the surface, 0..1
+    double time = 0.0;    // s, interpolated
+    double speed = 0.0;   // TCP speed at the surface, m/s, interpolated between the two rows
+    std::array<double, 3> position{};  // where the segment crosses the surface, base frame, m
+};
+
+// Where the straight segment from `from` to `to` (base frame, m) first enters the inside of
+// `zone` (the open box of zoneContains): the share of the segment, 0 when `from` is inside
+// already; empty when the segment does not pass through the inside.
+std::optional<double> segmentEntry(const Zone& zone, const std::array<double, 3>& from,
+                                   const std::array<double, 3>& to);
+
+// The first time the trace passes from outside `zone` into it, between two consecutive rows
+// (the first row itself never counts as an entry). Empty when it never does.
+std::optional<ZoneCrossing> firstCrossing(const std::vector<TraceRow>& trace, const Zone& zone);
+
+// Distance from `position` (base frame, m) to the box of `zone`, 0 inside, m.
+double distanceToZone(const Zone& zone, const std::array<double, 3>& position);
+
+// Why stoppable approaches entered a zone above its limit.
+struct FailureCauses {
+    int braking = 0;     // only this zone's own slow-down acted: figures do not match the robot
+    int precedence = 0;  // a looser zone's maximum was in force at the entry
+    int release = 0;     // the robot sped up after another zone's maximum was released
+    std::vector<int> precedenceZones;  // those looser zones' numbers, ascending, unique
+    std::vector<int> releaseZones;     // the released zones' numbers, ascending, unique
+};
+
 struct ZoneCheckRow {
     int zone = 0;
-    double limit = 0.0;              // m/s
-    int approaches = 0;              // run to their end
-    int aboveLimit = 0;              // entered above the limit
-    double worstRatio = 0.0;         // highest entry speed / limit
-    int stoppable = 0;               // of the approaches
-    int failed = 0;                  // stoppable, entered above the limit and not shadowed
-    int shadowed = 0;                // entered above the limit under a looser lower-numbered zone
-    double worstFailedExcess = 0.0;  // largest (entry² − limit²)/(2·deceleration) of a failure, m
+    double limit = 0.0;       // m/s
+    int approaches = 0;       // run to their end
+    int entered = 0;          // of the approaches, those that reached the zone
+    int aboveLimit = 0;       // entered above the limit
+    double worstRatio = 0.0;  // highest entry speed / limit
+    int stoppable = 0;        // of the approaches
+    int failed = 0;           // stoppable and entered above the limit, every cause
+    FailureCauses causes;
+    // Largest (entry² − limit²)/(2·deceleration) of a failure with the cause "braking", m.
+    double worstFailedExcess = 0.0;
 };
 
 // A lower-numbered zone with a looser limit overlapping a zone with a tighter one: inside

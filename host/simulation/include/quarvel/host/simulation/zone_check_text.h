@@ -1,8 +1,10 @@
 #pragma once
 
-// What the zone check tells the operator: zone names for the monitor's numbers, the table and
-// the verdict with the setting that would mend a failure. Shared by `pendant check` and the
-// window's Check zones dialog.
+// What the zone check tells the operator: zone names for the monitor's numbers, the zones it
+// cannot judge as stored, the table and the verdict with the setting that would mend a failure.
+// Shared by `pendant check` and the window's Check zones dialog. The texts the window shows are
+// translated in the context "ZoneCheck" (English when no catalogue is installed); numbers are
+// written with a decimal point whatever the locale.
 
 #include <quarvel/controller/simulator.h>
 #include <quarvel/controller/zone_check.h>
@@ -22,6 +24,36 @@ namespace host {
 std::vector<std::string> zoneNames(const InstallationDocument& document,
                                    const std::vector<controller::Zone>& zones);
 
+// The ranges the node's page takes for a zone on its keypads (the plug-in's own limits, which
+// the host cannot include): the zone's speed in m/s, and each face's distance from the zone's
+// reference origin in m.
+constexpr double kPageLowestSpeed = 0.01;
+constexpr double kPageHighestSpeed = 1.0;
+constexpr double kPageFaceLimit = 10.0;
+// The page's ranges for the braking figures: deceleration m/s², reaction time s, margin m.
+constexpr double kPageLowestDeceleration = 0.1;
+constexpr double kPageHighestDeceleration = 20.0;
+constexpr double kPageHighestReaction = 0.5;
+constexpr double kPageHighestMargin = 0.5;
+
+// An enabled zone of the installation that the check cannot judge as it is stored.
+struct ZoneProblem {
+    std::string name;    // the stored zone's name
+    int number = 0;      // its number in the program; 0 when the program leaves it out
+    std::string reason;  // why, translated ("its speed 2.008 m/s is outside 0.01 to 1 m/s")
+};
+
+// The enabled zones stored in the installation's "Reduce" node that the program leaves out
+// (no such frame, a face of zero size, values that are not finite numbers), and those in the
+// program whose stored values lie outside the page's ranges, in stored order. Never throws:
+// a "cubes" text that does not parse gives no problem (the node loads no zone from it).
+std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
+                                      const std::vector<controller::Zone>& zones);
+
+// The numbers of the zones in `problems` that the program holds: their approaches are not
+// worth running (CheckOptions::skipZones).
+std::vector<int> zonesToSkip(const std::vector<ZoneProblem>& problems);
+
 // The check's options with the installation's own figures where the command line gave none:
 // the deceleration and reaction time the script plans with (2 m/s² and 0.01 s without them).
 struct CheckFigures {
@@ -29,19 +61,25 @@ struct CheckFigures {
     controller::CheckOptions options;    // what the check ran with
 };
 
-// The whole report as text: the figures, one row per zone, the overlaps, and the verdict with
-// what to change when a stoppable approach entered above its limit.
+// Whether the check holds: the report holds and no stored zone has a problem.
+bool checkHolds(const controller::CheckReport& report, const std::vector<ZoneProblem>& problems);
+
+// The whole report as text: the figures, one row per zone, and checkConclusion.
 std::string describeCheck(const controller::CheckReport& report, const CheckFigures& figures,
-                          const std::vector<std::string>& names);
+                          const std::vector<std::string>& names,
+                          const std::vector<ZoneProblem>& problems = {});
 
-// The part after the table: the overlaps, the approaches other zones decided, and the verdict
-// with what to change when a zone does not hold.
+// The part after the table: the overlaps, the zones that cannot be judged as stored, each
+// failing zone with the cause of its failures and what to do, and the verdict.
 std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
-                            const std::vector<std::string>& names);
+                            const std::vector<std::string>& names,
+                            const std::vector<ZoneProblem>& problems = {});
 
-// One line on what would mend the failures of `report`: the robot's figures to enter as the
-// installation's braking deceleration and reaction time, or a larger distance margin when
-// those are entered already. Empty when the report holds.
+// One line on what would mend the failures whose cause is braking: the robot's figures to
+// enter as the installation's braking deceleration and reaction time, or a larger distance
+// margin when those are entered already. Never a figure outside the page's ranges: for a robot
+// beyond them it says so, and what would hold instead (the page's most cautious figures with a
+// margin, or a lower highest speed). Empty when no failure has that cause.
 std::string mendingAdvice(const controller::CheckReport& report, const CheckFigures& figures);
 
 }  // namespace host
