@@ -57,6 +57,14 @@ bool idealStoppable(double speed, double limit, double run, double deceleration,
 // Whether the two boxes share a volume (touching faces do not count).
 bool boxesOverlap(const Zone& a, const Zone& b);
 
+struct FailureCauses {
+    int braking = 0;     // only this zone's own slow-down acted: figures do not match the robot
+    int precedence = 0;  // a looser zone's maximum was in force at the entry
+    int release = 0;     // the robot sped up after another zone's maximum was released
+    std::vector<int> precedenceZones;  // those looser zones' numbers, ascending, unique
+    std::vector<int> releaseZones;     // the released zones' numbers, ascending, unique
+};
+
 struct ZoneCheckRow {
     int zone = 0;
     double limit = 0.0;              // m/s
@@ -67,6 +75,7 @@ struct ZoneCheckRow {
     int failed = 0;                  // stoppable, entered above the limit and not shadowed
     int shadowed = 0;                // entered above the limit under a looser lower-numbered zone
     double worstFailedExcess = 0.0;  // largest (entry² − limit²)/(2·deceleration) of a failure, m
+    FailureCauses causes;
 };
 
 // A lower-numbered zone with a looser limit overlapping a zone with a tighter one: inside
