@@ -338,18 +338,6 @@
         <translation>检查区域</translation>
     </message>
     <message>
-        <source> m/s²</source>
-        <translation> m/s²</translation>
-    </message>
-    <message>
-        <source> s</source>
-        <translation> s</translation>
-    </message>
-    <message>
-        <source> m/s</source>
-        <translation> m/s</translation>
-    </message>
-    <message>
         <source>Robot&apos;s braking deceleration:</source>
         <translation>机器人制动减速度：</translation>
     </message>
@@ -382,10 +370,6 @@
         <translation>编号</translation>
     </message>
     <message>
-        <source>Limit (m/s)</source>
-        <translation>限速 (m/s)</translation>
-    </message>
-    <message>
         <source>Approaches</source>
         <translation>接近次数</translation>
     </message>
@@ -412,6 +396,74 @@
     <message>
         <source>Approaches the robot could have slowed down for entered this zone above its limit.</source>
         <translation>机器人本可及时减速的接近过程以超过限速的速度进入了该区域。</translation>
+    </message>
+    <message>
+        <source>Limit (%1)</source>
+        <translation>限速 (%1)</translation>
+    </message>
+    <message>
+        <source>Worst entry (%1)</source>
+        <translation>最高进入速度 (%1)</translation>
+    </message>
+    <message>
+        <source>Cause</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Limit: the monitor&apos;s limit, the zone&apos;s speed less %1 %2.</source>
+        <translation>限速：监控器使用的限速，即区域速度减去 %1 %2。</translation>
+    </message>
+    <message>
+        <source>Stoppable: approaches that a robot braking at the deceleration above, after its reaction time, could have slowed down to the limit before the zone; each of them that entered above the limit fails the zone. Worst: the highest entry speed, also as a multiple of the limit.</source>
+        <translation>可停止：机器人在响应时间之后以上面的减速度制动、本可在到达区域之前减速到限速的接近过程；其中每一次以超过限速的速度进入，该区域即不合格。最大值：最高进入速度，以及它相当于限速的倍数。</translation>
+    </message>
+    <message>
+        <source>Press Check to run the approaches.</source>
+        <translation>按“检查”开始运行接近过程。</translation>
+    </message>
+    <message>
+        <source>braking</source>
+        <translation>制动</translation>
+    </message>
+    <message>
+        <source>precedence (zones %1)</source>
+        <translation>优先级 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>precedence (zone %1)</source>
+        <translation>优先级 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>precedence</source>
+        <translation>优先级</translation>
+    </message>
+    <message>
+        <source>release (zones %1)</source>
+        <translation>释放 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>release (zone %1)</source>
+        <translation>释放 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>release</source>
+        <translation>释放</translation>
+    </message>
+    <message>
+        <source>zone %1</source>
+        <translation>区域 %1</translation>
+    </message>
+    <message>
+        <source>Braking: the braking figures do not match the robot; enter the robot&apos;s figures on the node&apos;s page.</source>
+        <translation>制动：制动参数与机器人不符；请在节点页面上输入机器人的参数。</translation>
+    </message>
+    <message>
+        <source>Precedence: a looser zone with a lower number was in force; choose &quot;the lowest limit applies&quot; or renumber the zones.</source>
+        <translation>优先级：一个编号较小、限速较宽松的区域正在起作用；请选择“取最低限速”或重新为区域编号。</translation>
+    </message>
+    <message>
+        <source>Release: the robot sped up after another zone&apos;s maximum was released.</source>
+        <translation>释放：另一个区域的最高速度解除后，机器人又加速了。</translation>
     </message>
 </context>
 </TS>

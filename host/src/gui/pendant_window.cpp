@@ -350,12 +350,11 @@ void PendantWindow::showError(const QString& title, const QString& text) {
 ZoneCheckDialog* PendantWindow::showZoneCheck() {
     if (!installation_) return nullptr;
     // The fragment as the node writes it now, checked on a worker thread of the dialog.
-    auto* dialog =
-        new ZoneCheckDialog(installation_->generateScript().text(), *installation_->document, this);
+    auto* dialog = new ZoneCheckDialog(installation_->generateScript().text(),
+                                       *installation_->document, keyboards_, this);
     dialog->setObjectName("zone_check_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
-    dialog->start();
     return dialog;
 }
 
