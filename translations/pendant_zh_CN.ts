@@ -374,20 +374,8 @@
         <translation>接近次数</translation>
     </message>
     <message>
-        <source>Above limit</source>
-        <translation>超过限速</translation>
-    </message>
-    <message>
-        <source>Worst (x limit)</source>
-        <translation>最大值 (限速倍数)</translation>
-    </message>
-    <message>
         <source>Stoppable</source>
         <translation>可停止</translation>
-    </message>
-    <message>
-        <source>Stoppable above</source>
-        <translation>可停止但超速</translation>
     </message>
     <message>
         <source>Checking...</source>
@@ -396,14 +384,6 @@
     <message>
         <source>Approaches the robot could have slowed down for entered this zone above its limit.</source>
         <translation>机器人本可及时减速的接近过程以超过限速的速度进入了该区域。</translation>
-    </message>
-    <message>
-        <source>Limit (%1)</source>
-        <translation>限速 (%1)</translation>
-    </message>
-    <message>
-        <source>Worst entry (%1)</source>
-        <translation>最高进入速度 (%1)</translation>
     </message>
     <message>
         <source>Cause</source>
@@ -464,6 +444,39 @@
     <message>
         <source>Release: the robot sped up after another zone&apos;s maximum was released.</source>
         <translation>释放：另一个区域的最高速度解除后，机器人又加速了。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Limit
+(%1)</source>
+        <translation>限速
+(%1)</translation>
+    </message>
+    <message>
+        <source>Above
+limit</source>
+        <translation>超过限速</translation>
+    </message>
+    <message>
+        <source>Worst entry
+(%1)</source>
+        <translation>最高进入速度
+(%1)</translation>
+    </message>
+    <message>
+        <source>Worst
+(x limit)</source>
+        <translation>最大值
+(限速倍数)</translation>
+    </message>
+    <message>
+        <source>Stoppable
+above</source>
+        <translation>可停止
+但超速</translation>
     </message>
 </context>
 </TS>

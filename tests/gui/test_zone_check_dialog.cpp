@@ -350,11 +350,11 @@ void TestZoneCheckDialog::limitsAndSpeedsInTheInstallationUnit_data() {
     QTest::addColumn<QString>("limit");
     QTest::addColumn<QString>("worst");
     QTest::addColumn<QString>("note");
-    QTest::newRow("mm") << 0 << "Limit (mm/s)"
+    QTest::newRow("mm") << 0 << "Limit\n(mm/s)"
                         << "190.0"
                         << "380.0"
                         << "less 10 mm/s";
-    QTest::newRow("in") << 1 << "Limit (in/s)"
+    QTest::newRow("in") << 1 << "Limit\n(in/s)"
                         << "7.48"
                         << "14.96"
                         << "less 0.394 in/s";
@@ -447,14 +447,14 @@ void TestZoneCheckDialog::picturesOfTheDialog() {
     settle();
     const QPixmap picture = dialog->grab();
     QVERIFY(!picture.isNull());
-    // Nothing of the table is cut: every column fits the dialog's width.
-    QVERIFY(dialog->table()->horizontalHeader()->length() <=
-            dialog->table()->viewport()->width() + 1);
     const QString dir = qEnvironmentVariable("QUARVEL_PICTURE_DIR");
     if (!dir.isEmpty()) {
         const QString name = "zone_check_dialog_" + (locale.isEmpty() ? "en" : locale) + ".png";
         QVERIFY(picture.save(QDir(dir).filePath(name), "PNG"));
     }
+    // Nothing of the table is cut: every column fits the dialog's width.
+    QVERIFY(dialog->table()->horizontalHeader()->length() <=
+            dialog->table()->viewport()->width() + 1);
 }
 
 QUARVEL_TEST_MAIN(TestZoneCheckDialog)

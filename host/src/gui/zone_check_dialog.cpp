@@ -96,10 +96,11 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
 
     table_ = new QTableWidget(0, ColumnCount);
     const QString speed = unit_.speed();
-    table_->setHorizontalHeaderLabels({tr("Zone"), tr("Number"), tr("Limit (%1)").arg(speed),
-                                       tr("Approaches"), tr("Above limit"),
-                                       tr("Worst entry (%1)").arg(speed), tr("Worst (x limit)"),
-                                       tr("Stoppable"), tr("Stoppable above"), tr("Cause")});
+    // Two-line headers keep the columns as narrow as their numbers.
+    table_->setHorizontalHeaderLabels({tr("Zone"), tr("Number"), tr("Limit\n(%1)").arg(speed),
+                                       tr("Approaches"), tr("Above\nlimit"),
+                                       tr("Worst entry\n(%1)").arg(speed), tr("Worst\n(x limit)"),
+                                       tr("Stoppable"), tr("Stoppable\nabove"), tr("Cause")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -123,6 +124,8 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
     verdict_->setText(tr("Press Check to run the approaches."));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    // Qt's own catalogue is not installed: the host names its buttons itself.
+    buttons->button(QDialogButtonBox::Close)->setText(tr("Close"));
     buttons->addButton(startButton_, QDialogButtonBox::ActionRole);
     buttons->addButton(cancelButton_, QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
