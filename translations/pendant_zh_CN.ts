@@ -104,11 +104,11 @@
     </message>
     <message>
         <source>%1: %2 stoppable approaches entered above the limit while the looser limit of %3 was in force, a zone with a lower number that applies first. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, or renumber the zones so that %1 comes before %3.</source>
-        <translation>%1：%2 次可停住的接近在%3的较宽松限速生效时以超过限速的速度进入；该区域编号更小，优先生效。请在节点页面的“区域重叠时：”中选择“最低限速生效”，或重新编号，使%1排在%3之前。</translation>
+        <translation>%1：%2 次可停住的接近在%3的较宽松限速生效时以超过限速的速度进入；该区域编号更小，优先生效。请在节点页面的“区域重叠处：”中选择“取最低限速”，或重新编号，使%1排在%3之前。</translation>
     </message>
     <message>
         <source>%1: %2 stoppable approaches entered above the limit after the robot sped up on leaving %3. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which keeps the speed down between such zones, or move the zones further apart.</source>
-        <translation>%1：%2 次可停住的接近在机器人离开 %3 后加速，以超过限速的速度进入。请在节点页面的“区域重叠时：”中选择“最低限速生效”，它会在这类区域之间保持低速；或将区域移得更远。</translation>
+        <translation>%1：%2 次可停住的接近在机器人离开 %3 后加速，以超过限速的速度进入。请在节点页面的“区域重叠处：”中选择“取最低限速”，它会在这类区域之间保持低速；或将区域移得更远。</translation>
     </message>
     <message>
         <source>%1: %2 stoppable approaches entered above the limit with only its own slow-down acting: the braking figures do not match the robot.</source>
@@ -441,18 +441,6 @@
         <translation>检查区域</translation>
     </message>
     <message>
-        <source> m/s²</source>
-        <translation> m/s²</translation>
-    </message>
-    <message>
-        <source> s</source>
-        <translation> s</translation>
-    </message>
-    <message>
-        <source> m/s</source>
-        <translation> m/s</translation>
-    </message>
-    <message>
         <source>Robot&apos;s braking deceleration:</source>
         <translation>机器人制动减速度：</translation>
     </message>
@@ -485,28 +473,12 @@
         <translation>编号</translation>
     </message>
     <message>
-        <source>Limit (m/s)</source>
-        <translation>限速 (m/s)</translation>
-    </message>
-    <message>
         <source>Approaches</source>
         <translation>接近次数</translation>
     </message>
     <message>
-        <source>Above limit</source>
-        <translation>超过限速</translation>
-    </message>
-    <message>
-        <source>Worst (x limit)</source>
-        <translation>最大值 (限速倍数)</translation>
-    </message>
-    <message>
         <source>Stoppable</source>
         <translation>可停止</translation>
-    </message>
-    <message>
-        <source>Stoppable above</source>
-        <translation>可停止但超速</translation>
     </message>
     <message>
         <source>Checking...</source>
@@ -515,6 +487,99 @@
     <message>
         <source>Approaches the robot could have slowed down for entered this zone above its limit.</source>
         <translation>机器人本可及时减速的接近过程以超过限速的速度进入了该区域。</translation>
+    </message>
+    <message>
+        <source>Cause</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Limit: the monitor&apos;s limit, the zone&apos;s speed less %1 %2.</source>
+        <translation>限速：监控器使用的限速，即区域速度减去 %1 %2。</translation>
+    </message>
+    <message>
+        <source>Stoppable: approaches that a robot braking at the deceleration above, after its reaction time, could have slowed down to the limit before the zone; each of them that entered above the limit fails the zone. Worst: the highest entry speed, also as a multiple of the limit.</source>
+        <translation>可停止：机器人在响应时间之后以上面的减速度制动、本可在到达区域之前减速到限速的接近过程；其中每一次以超过限速的速度进入，该区域即不合格。最大值：最高进入速度，以及它相当于限速的倍数。</translation>
+    </message>
+    <message>
+        <source>Press Check to run the approaches.</source>
+        <translation>按“检查”开始运行接近过程。</translation>
+    </message>
+    <message>
+        <source>braking</source>
+        <translation>制动</translation>
+    </message>
+    <message>
+        <source>precedence (zones %1)</source>
+        <translation>优先级 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>precedence (zone %1)</source>
+        <translation>优先级 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>precedence</source>
+        <translation>优先级</translation>
+    </message>
+    <message>
+        <source>release (zones %1)</source>
+        <translation>释放 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>release (zone %1)</source>
+        <translation>释放 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>release</source>
+        <translation>释放</translation>
+    </message>
+    <message>
+        <source>zone %1</source>
+        <translation>区域 %1</translation>
+    </message>
+    <message>
+        <source>Braking: the braking figures do not match the robot; enter the robot&apos;s figures on the node&apos;s page.</source>
+        <translation>制动：制动参数与机器人不符；请在节点页面上输入机器人的参数。</translation>
+    </message>
+    <message>
+        <source>Precedence: a looser zone with a lower number was in force; choose &quot;the lowest limit applies&quot; or renumber the zones.</source>
+        <translation>优先级：一个编号较小、限速较宽松的区域正在起作用；请选择“取最低限速”或重新为区域编号。</translation>
+    </message>
+    <message>
+        <source>Release: the robot sped up after another zone&apos;s maximum was released.</source>
+        <translation>释放：另一个区域的最高速度解除后，机器人又加速了。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Limit
+(%1)</source>
+        <translation>限速
+(%1)</translation>
+    </message>
+    <message>
+        <source>Above
+limit</source>
+        <translation>超过限速</translation>
+    </message>
+    <message>
+        <source>Worst entry
+(%1)</source>
+        <translation>最高进入速度
+(%1)</translation>
+    </message>
+    <message>
+        <source>Worst
+(x limit)</source>
+        <translation>最大值
+(限速倍数)</translation>
+    </message>
+    <message>
+        <source>Stoppable
+above</source>
+        <translation>可停止
+但超速</translation>
     </message>
 </context>
 </TS>

@@ -85,6 +85,9 @@ struct Simulator::Impl : ControllerPort {
         if (result != nullptr) {
             result->setPoints.push_back({time, velocity});
         }
+        if (maximumListener) {
+            maximumListener(velocity);
+        }
     }
     void speedFractionCritical1(bool critical) override {
         if (result != nullptr) {
@@ -101,6 +104,7 @@ struct Simulator::Impl : ControllerPort {
     const std::string script;
     const SimulatorOptions options;
     StateListener listener;
+    MaximumListener maximumListener;
 
     RuntimeState state = RuntimeState::Stopped;
     double time = 0.0;
@@ -122,6 +126,10 @@ Simulator::Simulator(Program program, std::string script, SimulatorOptions optio
 Simulator::~Simulator() = default;
 
 void Simulator::setStateListener(StateListener listener) { impl_->listener = std::move(listener); }
+
+void Simulator::setMaximumListener(MaximumListener listener) {
+    impl_->maximumListener = std::move(listener);
+}
 
 RunResult Simulator::run() { return impl_->run(); }
 

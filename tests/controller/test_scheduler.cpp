@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quarvel/controller/simulator.h"
@@ -230,6 +231,46 @@ end, "m"))
     // Running from cycle 5, the error in the eleventh cycle of the program.
     ASSERT_EQ(result.trace.size(), 16u);
     EXPECT_EQ(simulator.runtimeState(), RuntimeState::Aborted);
+}
+
+// The maximum listener hears each setting of the script, in order, on run()'s thread, at the
+// moment it is made (the setting reads back already); the host's reset is not the script's.
+TEST(Simulator, MaximumListenerHearsEverySettingOfTheScript) {
+    const char* const script = R"(
+run(thread(function()
+    while getRuntimeState() ~= RuntimeState.Running do sync() end
+    setTcpMaxLinearVelocity(0.25)
+    sync()
+    setTcpMaxLinearVelocity(0.1)
+    setTcpMaxLinearVelocity(0.1)
+    sync()
+    setTcpMaxLinearVelocity(0.4)
+    while true do sync() end
+end, "m"))
+)";
+    Simulator simulator(lineProgram(0.0, 0.2, 0.5), script, testOptions());
+    std::vector<double> heard;
+    std::vector<double> readBack;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool sameThread = true;
+    simulator.setMaximumListener([&](double velocity) {
+        heard.push_back(velocity);
+        readBack.push_back(simulator.getTcpMaxLinearVelocity());
+        sameThread = sameThread && std::this_thread::get_id() == caller;
+    });
+    simulator.setStateListener([&](RuntimeState state) {
+        if (state == RuntimeState::Stopped) simulator.resetTcpMaxLinearVelocity();
+    });
+    const RunResult result = simulator.run();
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(heard, (std::vector<double>{0.25, 0.1, 0.1, 0.4}));
+    EXPECT_EQ(readBack, heard);
+    EXPECT_TRUE(sameThread);
+    ASSERT_EQ(result.setPoints.size(), heard.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(result.setPoints[i].value, heard[i]);
+    }
+    EXPECT_EQ(result.resets.size(), 1u);
 }
 
 struct CycleBudget {

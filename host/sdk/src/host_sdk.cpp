@@ -74,14 +74,30 @@ std::string HostScriptWriter::text() const {
     return out;
 }
 
-double HostMotionControl::getTcpMaxLinearVelocity() {
-    return backend_ ? backend_->getTcpMaxLinearVelocity() : current_;
+void HostMotionControl::attach(std::shared_ptr<lumo::common_interface::MotionControl> backend) {
+    backend_ = std::move(backend);
+    if (backend_) {
+        backendStart_ = backend_->getTcpMaxLinearVelocity();
+        followed_ = backendStart_;
+    }
 }
+
+void HostMotionControl::followMaximum(double velocity) {
+    if (backend_) {
+        followed_ = velocity;
+    }
+}
+
+double HostMotionControl::getTcpMaxLinearVelocity() { return backend_ ? followed_ : current_; }
 
 int HostMotionControl::resetTcpMaxLinearVelocity() {
     ++resets_;
     if (backend_) {
-        return backend_->resetTcpMaxLinearVelocity();
+        // The backend goes back to the value it started with (the program's maximum on the
+        // simulator); that is known here without reading the backend while it may run.
+        const int result = backend_->resetTcpMaxLinearVelocity();
+        followed_ = backendStart_;
+        return result;
     }
     current_ = default_;
     return 0;

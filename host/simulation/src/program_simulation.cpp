@@ -75,6 +75,19 @@ void ProgramSimulation::start() {
         all.runs.push_back(this);
         collecting_ = true;
     }
+    // The worker's settings of the maximum, queued to this thread in their order: the state
+    // changes are queued behind them, so the run hook reads the maximum of that moment.
+    simulator_->setMaximumListener([this](double velocity) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, velocity]() {
+                if (motion_) {
+                    motion_->followMaximum(velocity);
+                }
+                emit maximumChanged(velocity);
+            },
+            Qt::QueuedConnection);
+    });
     simulator_->setStateListener([this](controller::RuntimeState state) {
         if (abandoned_ || !proxy_) {
             return;

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "display_units.h"
+#include "quarvel/host/window/display_units.h"
 #include "quarvel/host/window/joints_panel.h"
 #include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/render_view3d.h"
@@ -350,12 +350,11 @@ void PendantWindow::showError(const QString& title, const QString& text) {
 ZoneCheckDialog* PendantWindow::showZoneCheck() {
     if (!installation_) return nullptr;
     // The fragment as the node writes it now, checked on a worker thread of the dialog.
-    auto* dialog =
-        new ZoneCheckDialog(installation_->generateScript().text(), *installation_->document, this);
+    auto* dialog = new ZoneCheckDialog(installation_->generateScript().text(),
+                                       *installation_->document, keyboards_, this);
     dialog->setObjectName("zone_check_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
-    dialog->start();
     return dialog;
 }
 

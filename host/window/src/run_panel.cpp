@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "display_units.h"
+#include "quarvel/host/window/display_units.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/simulation/program_simulation.h"
 #include "quarvel/host/window/render_view3d.h"

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "display_units.h"
+#include "quarvel/host/window/display_units.h"
 
 namespace quarvel {
 namespace host {

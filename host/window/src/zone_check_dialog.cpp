@@ -1,73 +1,134 @@
 #include "quarvel/host/window/zone_check_dialog.h"
 
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
 
 namespace quarvel {
 namespace host {
 
 namespace {
 
-QDoubleSpinBox* figureBox(double low, double high, int decimals, double value,
-                          const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
+constexpr double kMetresPerInch = 0.0254;
+// The monitor's limit lies this far below a zone's speed, m/s.
+constexpr double kLimitBelowSpeed = 0.01;
+
+// The ranges `pendant check` takes on its command line, SI units.
+constexpr double kLowest[3] = {0.01, 0.0, 0.01};
+constexpr double kHighest[3] = {100.0, 5.0, 10.0};
+
+QString zoneList(const std::vector<int>& zones) {
+    QStringList numbers;
+    for (const int zone : zones) numbers << QString::number(zone);
+    return numbers.join(", ");
 }
 
 }  // namespace
 
 ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument& document,
+                                 std::shared_ptr<lumo::tarv_scope::KeyboardManager> keyboards,
                                  QWidget* parent)
-    : QDialog(parent), script_(std::move(script)) {
+    : QDialog(parent), script_(std::move(script)), unit_{document.unit} {
     setWindowTitle(tr("Check zones"));
-    names_ = zoneNames(document, controller::parseZones(script_));
+    const std::vector<controller::Zone> zones = controller::parseZones(script_);
+    names_ = zoneNames(document, zones);
+    problems_ = zoneProblems(document, zones);
+    figures_.options.skipZones = zonesToSkip(problems_);
     figures_.monitor = controller::parseMonitorBraking(script_);
+    // The check runs with what the monitor plans with, to the last bit.
+    values_[Deceleration] = figures_.monitor.deceleration.value_or(2.0);
+    values_[ReactionTime] = figures_.monitor.reaction.value_or(0.01);
+    values_[TopSpeed] = figures_.options.maxSpeed;
 
-    deceleration_ =
-        figureBox(0.01, 100.0, 2, figures_.monitor.deceleration.value_or(2.0), tr(" m/s²"));
-    latency_ = figureBox(0.0, 5.0, 3, figures_.monitor.reaction.value_or(0.01), tr(" s"));
-    maxSpeed_ = figureBox(0.01, 10.0, 2, figures_.options.maxSpeed, tr(" m/s"));
+    auto* form = new QGridLayout;
+    const QString labels[3] = {tr("Robot's braking deceleration:"), tr("Robot's reaction time:"),
+                               tr("Highest approach speed:")};
+    const char* names[3] = {"le_check_deceleration", "le_check_reaction_time",
+                            "le_check_top_speed"};
+    const QString units[3] = {unit_.length() + QString::fromUtf8("/s²"), QStringLiteral("ms"),
+                              unit_.speed()};
+    for (int i = 0; i < 3; ++i) {
+        const auto figure = static_cast<Figure>(i);
+        editors_[i] = new QLineEdit;
+        editors_[i]->setObjectName(names[i]);
+        editors_[i]->setAlignment(Qt::AlignCenter);
+        editors_[i]->setFixedWidth(130);
+        form->addWidget(new QLabel(labels[i]), i, 0);
+        form->addWidget(editors_[i], i, 1);
+        form->addWidget(new QLabel(units[i]), i, 2);
+        showFigure(figure);
+        connect(editors_[i], &QLineEdit::textChanged, this,
+                [this, figure](const QString& text) { entered(figure, text); });
+        if (keyboards) {
+            // The keypad judges the entry in the unit shown, within the check's ranges.
+            keyboards->registerDoubleKeyboard(
+                editors_[i], {},
+                std::make_shared<lumo::tarv_scope::DoubleRangeValidator>(
+                    [this, figure]() { return shownRange(figure); }),
+                {});
+        }
+    }
     approaches_ = new QSpinBox;
+    approaches_->setObjectName("sb_check_approaches");
     approaches_->setRange(1, 100000);
     approaches_->setValue(figures_.options.approaches);
-    auto* form = new QFormLayout;
-    form->addRow(tr("Robot's braking deceleration:"), deceleration_);
-    form->addRow(tr("Robot's reaction time:"), latency_);
-    form->addRow(tr("Highest approach speed:"), maxSpeed_);
-    form->addRow(tr("Approaches per zone:"), approaches_);
+    approaches_->setFixedWidth(130);
+    form->addWidget(new QLabel(tr("Approaches per zone:")), 3, 0);
+    form->addWidget(approaches_, 3, 1);
+    form->setColumnStretch(3, 1);
 
     startButton_ = new QPushButton(tr("Check"));
+    startButton_->setObjectName("btn_check");
+    startButton_->setDefault(true);
     cancelButton_ = new QPushButton(tr("Cancel"));
     cancelButton_->setEnabled(false);
     progress_ = new QProgressBar;
     progress_->setRange(0, 1);
     progress_->setValue(0);
 
-    table_ = new QTableWidget(0, 8);
-    table_->setHorizontalHeaderLabels({tr("Zone"), tr("Number"), tr("Limit (m/s)"),
-                                       tr("Approaches"), tr("Above limit"), tr("Worst (x limit)"),
-                                       tr("Stoppable"), tr("Stoppable above")});
+    table_ = new QTableWidget(0, ColumnCount);
+    const QString speed = unit_.speed();
+    // Two-line headers keep the columns as narrow as their numbers.
+    table_->setHorizontalHeaderLabels({tr("Zone"), tr("Number"), tr("Limit\n(%1)").arg(speed),
+                                       tr("Approaches"), tr("Above\nlimit"),
+                                       tr("Worst entry\n(%1)").arg(speed), tr("Worst\n(x limit)"),
+                                       tr("Stoppable"), tr("Stoppable\nabove"), tr("Cause")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
+
+    limitNote_ =
+        new QLabel(tr("Limit: the monitor's limit, the zone's speed less %1 %2.")
+                       .arg(QString::number(kLimitBelowSpeed * unit_.perMetre(), 'g', 3), speed));
+    limitNote_->setObjectName("lbl_check_limit");
+    limitNote_->setWordWrap(true);
+    explanation_ = new QLabel(
+        tr("Stoppable: approaches that a robot braking at the deceleration above, after its "
+           "reaction time, could have slowed down to the limit before the zone; each of them "
+           "that entered above the limit fails the zone. Worst: the highest entry speed, also "
+           "as a multiple of the limit."));
+    explanation_->setObjectName("lbl_check_explanation");
+    explanation_->setWordWrap(true);
     verdict_ = new QLabel;
+    verdict_->setObjectName("lbl_check_verdict");
     verdict_->setWordWrap(true);
+    verdict_->setText(tr("Press Check to run the approaches."));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    // Qt's own catalogue is not installed: the host names its buttons itself.
+    buttons->button(QDialogButtonBox::Close)->setText(tr("Close"));
     buttons->addButton(startButton_, QDialogButtonBox::ActionRole);
     buttons->addButton(cancelButton_, QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -77,10 +138,12 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(progress_);
+    layout->addWidget(limitNote_);
     layout->addWidget(table_, 1);
+    layout->addWidget(explanation_);
     layout->addWidget(verdict_);
     layout->addWidget(buttons);
-    resize(980, 500);
+    resize(1100, 560);
 }
 
 ZoneCheckDialog::~ZoneCheckDialog() {
@@ -92,14 +155,58 @@ ZoneCheckDialog::~ZoneCheckDialog() {
     }
 }
 
+double ZoneCheckDialog::factor(Figure figure) const {
+    return figure == ReactionTime ? 1000.0 : unit_.perMetre();
+}
+
+std::pair<double, double> ZoneCheckDialog::shownRange(Figure figure) const {
+    return {kLowest[figure] * factor(figure), kHighest[figure] * factor(figure)};
+}
+
+void ZoneCheckDialog::showFigure(Figure figure) {
+    const QSignalBlocker blocker(editors_[figure]);
+    editors_[figure]->setText(QString::number(values_[figure] * factor(figure), 'g', 6));
+}
+
+void ZoneCheckDialog::entered(Figure figure, const QString& text) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    double value = 0.0;
+    if (figure != ReactionTime && unit_.inches()) {
+        // An inch is exactly 0.0254 m: multiplying loses nothing dividing would.
+        value = trimmed.toDouble(&ok) * kMetresPerInch;
+    } else if (!trimmed.isEmpty() && !trimmed.contains('e', Qt::CaseInsensitive)) {
+        // Thousandths by moving the decimal point: 12.5 ms is the same double as 0.0125 s
+        // written out, which dividing by 1000 does not always give.
+        value = (trimmed + "e-3").toDouble(&ok);
+    } else {
+        value = trimmed.toDouble(&ok) / 1000.0;
+    }
+    if (!ok || !std::isfinite(value)) {
+        return;
+    }
+    // The end of the shown range may come back a rounding step outside (3.93701 in/s² is
+    // 0.1 m/s² within the shown digits only).
+    const double low = kLowest[figure], high = kHighest[figure];
+    const double slack = 1e-9 * std::max(1.0, std::abs(value));
+    if (value < low - slack || value > high + slack) {
+        return;
+    }
+    values_[figure] = std::min(high, std::max(low, value));
+}
+
 void ZoneCheckDialog::start() {
     if (worker_ != nullptr) {
         return;
     }
-    figures_.options.deceleration = deceleration_->value();
-    figures_.options.latency = latency_->value();
-    figures_.options.maxSpeed = maxSpeed_->value();
+    figures_.options.deceleration = values_[Deceleration];
+    figures_.options.latency = values_[ReactionTime];
+    figures_.options.maxSpeed = values_[TopSpeed];
     figures_.options.approaches = approaches_->value();
+    for (int i = 0; i < 3; ++i) {
+        // What runs, as the form shows it (text typed without a keypad may have been refused).
+        showFigure(static_cast<Figure>(i));
+    }
     cancel_ = false;
     startButton_->setEnabled(false);
     cancelButton_->setEnabled(true);
@@ -131,7 +238,7 @@ void ZoneCheckDialog::start() {
         report_ = *result;
         startButton_->setEnabled(true);
         cancelButton_->setEnabled(false);
-        showReport();
+        fillTable();
         emit checkFinished();
     });
     worker_->start();
@@ -139,36 +246,92 @@ void ZoneCheckDialog::start() {
 
 void ZoneCheckDialog::cancel() { cancel_ = true; }
 
-void ZoneCheckDialog::showReport() {
+void ZoneCheckDialog::showReport(const controller::CheckReport& report) {
+    figures_.options.deceleration = values_[Deceleration];
+    figures_.options.latency = values_[ReactionTime];
+    figures_.options.maxSpeed = values_[TopSpeed];
+    figures_.options.approaches = approaches_->value();
+    report_ = report;
+    fillTable();
+}
+
+QString ZoneCheckDialog::causeText(const controller::FailureCauses& causes) {
+    QStringList parts;
+    if (causes.braking > 0) {
+        parts << tr("braking");
+    }
+    if (causes.precedence > 0) {
+        parts << (causes.precedenceZones.size() > 1
+                      ? tr("precedence (zones %1)").arg(zoneList(causes.precedenceZones))
+                  : causes.precedenceZones.size() == 1
+                      ? tr("precedence (zone %1)").arg(causes.precedenceZones.front())
+                      : tr("precedence"));
+    }
+    if (causes.release > 0) {
+        parts << (causes.releaseZones.size() > 1
+                      ? tr("release (zones %1)").arg(zoneList(causes.releaseZones))
+                  : causes.releaseZones.size() == 1
+                      ? tr("release (zone %1)").arg(causes.releaseZones.front())
+                      : tr("release"));
+    }
+    return parts.join(", ");
+}
+
+void ZoneCheckDialog::fillTable() {
     table_->setRowCount(static_cast<int>(report_.rows.size()));
+    const double perMetre = unit_.perMetre();
+    const int decimals = unit_.decimals();
     for (int i = 0; i < table_->rowCount(); ++i) {
         const controller::ZoneCheckRow& row = report_.rows[static_cast<std::size_t>(i)];
         const QString name = static_cast<std::size_t>(i) < names_.size()
                                  ? QString::fromStdString(names_[static_cast<std::size_t>(i)])
-                                 : QString::number(row.zone);
-        const QString cells[] = {name,
-                                 QString::number(row.zone),
-                                 QString::number(row.limit, 'f', 3),
-                                 QString::number(row.approaches),
-                                 QString::number(row.aboveLimit),
-                                 QString::number(row.worstRatio, 'f', 2),
-                                 QString::number(row.stoppable),
-                                 QString::number(row.failed)};
-        for (int c = 0; c < 8; ++c) {
+                                 : tr("zone %1").arg(row.zone);
+        const QString cells[ColumnCount] = {
+            name,
+            QString::number(row.zone),
+            QString::number(row.limit * perMetre, 'f', decimals),
+            QString::number(row.approaches),
+            QString::number(row.aboveLimit),
+            QString::number(row.worstRatio * row.limit * perMetre, 'f', decimals),
+            QString::number(row.worstRatio, 'f', 2),
+            QString::number(row.stoppable),
+            QString::number(row.failed),
+            causeText(row.causes)};
+        QStringList advice;
+        if (row.failed > 0) {
+            advice << tr(
+                "Approaches the robot could have slowed down for entered this zone "
+                "above its limit.");
+            if (row.causes.braking > 0) {
+                advice << tr(
+                    "Braking: the braking figures do not match the robot; enter the "
+                    "robot's figures on the node's page.");
+            }
+            if (row.causes.precedence > 0) {
+                advice << tr(
+                    "Precedence: a looser zone with a lower number was in force; "
+                    "choose \"the lowest limit applies\" or renumber the zones.");
+            }
+            if (row.causes.release > 0) {
+                advice << tr(
+                    "Release: the robot sped up after another zone's maximum was "
+                    "released.");
+            }
+        }
+        for (int c = 0; c < ColumnCount; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            if (c > 0) {
+            if (c > ZoneColumn && c < CauseColumn) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
             if (row.failed > 0) {
                 item->setBackground(QColor(255, 205, 200));
-                item->setToolTip(
-                    tr("Approaches the robot could have slowed down for entered "
-                       "this zone above its limit."));
+                item->setToolTip(advice.join("\n"));
             }
             table_->setItem(i, c, item);
         }
     }
-    verdict_->setText(QString::fromStdString(checkConclusion(report_, figures_, names_)).trimmed());
+    verdict_->setText(
+        QString::fromStdString(checkConclusion(report_, figures_, names_, problems_)).trimmed());
 }
 
 }  // namespace host

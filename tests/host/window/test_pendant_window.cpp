@@ -1105,13 +1105,15 @@ QUARVEL_TEST_MAIN(TestPendantWindow)
 
 void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
     auto window = openWindow();
-    // The check starts at once with the installation's own figures, on a worker thread.
+    // The dialog shows the installation's own figures; Check runs them on a worker thread.
     ZoneCheckDialog* dialog = window->showZoneCheck();
     QVERIFY(dialog != nullptr);
-    QCOMPARE(dialog->deceleration()->value(), 2.0);
-    QCOMPARE(dialog->latency()->value(), 0.01);
-    QVERIFY(dialog->running());
+    QCOMPARE(dialog->editor(ZoneCheckDialog::Deceleration)->text(), QString("2000"));
+    QCOMPARE(dialog->editor(ZoneCheckDialog::ReactionTime)->text(), QString("10"));
+    QVERIFY(!dialog->running());
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    dialog->start();
+    QVERIFY(dialog->running());
     QVERIFY(finished.wait(60000));
     QCOMPARE(dialog->table()->rowCount(), 1);
     QCOMPARE(dialog->table()->item(0, 0)->text(), QString("Cell"));
@@ -1120,13 +1122,19 @@ void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
     QVERIFY(dialog->verdict()->text().contains("Every zone holds"));
     QCOMPARE(dialog->table()->item(0, 0)->background(), QBrush());
 
-    // A robot braking at 0.5 m/s²: the row is marked and the verdict says what to enter.
-    dialog->deceleration()->setValue(0.5);
+    // A robot braking at 0.5 m/s², entered on the keypad in mm/s²: the row is marked and the
+    // verdict says what to enter.
+    KeypadDialog* keypad = tap(*window, dialog->editor(ZoneCheckDialog::Deceleration));
+    QVERIFY(keypad != nullptr);
+    pressKeys(keypad, "500");
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
     dialog->approaches()->setValue(60);
     dialog->start();
     QVERIFY(finished.wait(60000));
     QVERIFY(dialog->report().rows.at(0).failed > 0);
-    QCOMPARE(dialog->table()->item(0, 7)->background().color(), QColor(255, 205, 200));
+    QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::FailedColumn)->background().color(),
+             QColor(255, 205, 200));
     QVERIFY2(dialog->verdict()->text().contains("braking deceleration 0.5 m/s^2"),
              qPrintable(dialog->verdict()->text()));
 

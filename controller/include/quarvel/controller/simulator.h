@@ -256,6 +256,12 @@ public:
     // program moves. The listener may call this object's MotionControl operations.
     void setStateListener(StateListener listener);
 
+    // Called synchronously on run()'s thread each time the script sets the maximum linear
+    // velocity (setTcpMaxLinearVelocity), with the value set, m/s; not for the host's reset.
+    // Lets another thread follow the setting without reading it while the run writes it.
+    using MaximumListener = std::function<void(double)>;
+    void setMaximumListener(MaximumListener listener);
+
     // Runs the whole sequence from a fresh Lua state and motion: loads the script (its top
     // level must return), idle cycles, the program, idle cycles. Can be called again; every
     // call starts over, with the maximum velocity back at the program's. A program that does

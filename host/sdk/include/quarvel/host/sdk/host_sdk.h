@@ -109,14 +109,26 @@ private:
     std::vector<Line> lines_;
 };
 
+// The motion control the plug-in gets. Use it on one thread, the one whose event loop runs
+// the plug-in (the GUI thread).
+//
+// With a backend attached, resets and critical-speed calls go to the backend, but the maximum
+// it reports is a copy kept on this thread: the backend may be a controller that sets its own
+// maximum on another thread (the simulator's script), and that thread tells this object of
+// each new value through followMaximum(). No read of the maximum ever touches the backend
+// while it runs.
 class HostMotionControl : public lumo::common_interface::MotionControl {
 public:
     explicit HostMotionControl(double defaultMaxLinearVelocity = 1.5)
         : default_(defaultMaxLinearVelocity), current_(defaultMaxLinearVelocity) {}
-    // Hands every call to `backend` from now on (a robot, or the controller simulator).
-    void attach(std::shared_ptr<lumo::common_interface::MotionControl> backend) {
-        backend_ = std::move(backend);
-    }
+    // Hands every call to `backend` from now on (a robot, or the controller simulator); null
+    // detaches it, and the host's own maximum applies again. The backend's maximum is read
+    // once, here, as the value it starts and resets to: attach it before anything else drives
+    // it.
+    void attach(std::shared_ptr<lumo::common_interface::MotionControl> backend);
+    // The maximum the attached backend set by itself, m/s; ignored without a backend.
+    void followMaximum(double velocity);
+    // The attached backend's maximum as last followed, or the host's own, m/s.
     double getTcpMaxLinearVelocity() override;
     int resetTcpMaxLinearVelocity() override;
     int speedFractionCritical(bool critical) override;
@@ -126,6 +138,9 @@ private:
     std::shared_ptr<lumo::common_interface::MotionControl> backend_;
     double default_;
     double current_;
+    // With a backend: the value it resets to, and its maximum as followed.
+    double backendStart_ = 0.0;
+    double followed_ = 0.0;
     int resets_ = 0;
 };
 

@@ -23,7 +23,9 @@ namespace host {
 // through the installation's robot proxy. At every change of state the worker waits until
 // the thread that owns this object (the GUI thread) has handled what the proxy's receivers
 // queued: the plug-in's run hook then acts at that moment of the run, as it would on a
-// robot, and it calls the simulator only while the worker waits.
+// robot, and it calls the simulator only while the worker waits. The maximum the script sets
+// reaches the installation's motion control by the event loop too (maximumChanged()), so that
+// the owning thread never reads the simulator's while the worker writes it.
 //
 // Create, start and destroy it on the thread whose event loop runs the plug-in.
 class ProgramSimulation : public QObject {
@@ -55,6 +57,11 @@ public:
 
 signals:
     void finished();
+    // The script set the maximum linear velocity to `velocity` (m/s). Emitted on the owning
+    // thread, in the order of the settings, after the installation's motion control has taken
+    // the value: a read of its maximum on this thread then gives it, with no read of the
+    // simulator that the run changes meanwhile.
+    void maximumChanged(double velocity);
 
 private:
     void work();

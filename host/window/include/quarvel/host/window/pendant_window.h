@@ -57,8 +57,8 @@ public:
     void setUnit(int unit);
     void selectNode(int index);
     void showFramesDialog();
-    // Installation > Check zones: the dialog, its check started with the installation's own
-    // braking figures; null without an installation.
+    // Installation > Check zones: the dialog with the installation's own braking figures, its
+    // check not started (its Check button starts it); null without an installation.
     ZoneCheckDialog* showZoneCheck();
     // Runs the program file on the controller simulator with the node's fragment and plays
     // it back in the 3D view, the chart and the log; a bad file is reported in a message box.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <lumo/tarv_scope/view_api.h>
 #include <quarvel/controller/zone_check.h>
 
 #include <QDialog>
@@ -10,9 +11,10 @@
 
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/simulation/zone_check_text.h"
+#include "quarvel/host/window/display_units.h"
 
-class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -23,13 +25,25 @@ namespace quarvel {
 namespace host {
 
 // Installation > Check zones: the robot's braking figures (prefilled with the installation's),
-// then the check of every zone on a worker thread with a progress bar and a Cancel button, and
-// the table of the zones, failing rows marked, with the verdict below it.
+// then, when the operator presses Check, the check of every zone on a worker thread with a
+// progress bar and a Cancel button, and the table of the zones, failing rows marked with their
+// causes, with the verdict below it.
+//
+// The deceleration, reaction time and highest approach speed are shown in the installation's
+// unit (mm/s², ms, mm/s, or in/s², ms, in/s) and entered on the pendant's numeric keypad. A
+// figure left as shown is checked with the very value the installation has (0.125 m/s² stays
+// 0.125 m/s², not the shown text read back); an entered one is converted from the shown unit.
+// Limits and entry speeds in the table are in the same unit.
 class ZoneCheckDialog : public QDialog {
     Q_OBJECT
 public:
-    // `script`: the fragment the node writes now; `document`: for the zones' names.
+    // The figures, in the order of the form.
+    enum Figure { Deceleration = 0, ReactionTime, TopSpeed };
+
+    // `script`: the fragment the node writes now; `document`: for the zones' names and the
+    // unit. `keyboards`: the keypads of the window; without one the fields take typed text.
     ZoneCheckDialog(std::string script, const InstallationDocument& document,
+                    std::shared_ptr<lumo::tarv_scope::KeyboardManager> keyboards,
                     QWidget* parent = nullptr);
     // Cancels a running check and waits for it.
     ~ZoneCheckDialog() override;
@@ -41,35 +55,73 @@ public:
     bool running() const { return worker_ != nullptr; }
     // The last finished check; empty rows before the first.
     const controller::CheckReport& report() const { return report_; }
+    // The figures of the last check started (SI units: m/s², s, m/s), or of the form before it.
+    const CheckFigures& figures() const { return figures_; }
+    // The figure the form holds now, SI units.
+    double figure(Figure figure) const { return values_[figure]; }
+    // Shows `report` as the outcome of a check with the figures of the form.
+    void showReport(const controller::CheckReport& report);
+
+    // The text in a row's cause cell: "braking", "precedence (zone 1)", "release (zones 2, 4)",
+    // joined by ", "; empty when no cause is counted.
+    static QString causeText(const controller::FailureCauses& causes);
 
     QTableWidget* table() const { return table_; }
     QProgressBar* progress() const { return progress_; }
     QLabel* verdict() const { return verdict_; }
-    QDoubleSpinBox* deceleration() const { return deceleration_; }
-    QDoubleSpinBox* latency() const { return latency_; }
+    QLabel* limitNote() const { return limitNote_; }
+    QLabel* explanation() const { return explanation_; }
+    QLineEdit* editor(Figure figure) const { return editors_[figure]; }
     QSpinBox* approaches() const { return approaches_; }
+    QPushButton* checkButton() const { return startButton_; }
+
+    // Table columns.
+    enum Column {
+        ZoneColumn = 0,
+        NumberColumn,
+        LimitColumn,
+        ApproachesColumn,
+        AboveColumn,
+        WorstSpeedColumn,
+        WorstRatioColumn,
+        StoppableColumn,
+        FailedColumn,
+        CauseColumn,
+        ColumnCount
+    };
 
 signals:
     void checkFinished();
 
 private:
-    void showReport();
+    // Factor from SI (m/s², s, m/s) to the shown unit.
+    double factor(Figure figure) const;
+    // The range the keypad allows, in the shown unit.
+    std::pair<double, double> shownRange(Figure figure) const;
+    void entered(Figure figure, const QString& text);
+    void showFigure(Figure figure);
+    void fillTable();
 
     std::string script_;
     std::vector<std::string> names_;
+    // Enabled zones the program leaves out or holds beyond the page's ranges: they fail the
+    // check without being run.
+    std::vector<ZoneProblem> problems_;
+    DisplayUnit unit_;
     CheckFigures figures_;
+    double values_[3] = {};
     controller::CheckReport report_;
     std::atomic<bool> cancel_{false};
     QThread* worker_ = nullptr;
 
-    QDoubleSpinBox* deceleration_;
-    QDoubleSpinBox* latency_;
-    QDoubleSpinBox* maxSpeed_;
+    QLineEdit* editors_[3] = {};
     QSpinBox* approaches_;
     QPushButton* startButton_;
     QPushButton* cancelButton_;
     QProgressBar* progress_;
     QTableWidget* table_;
+    QLabel* limitNote_;
+    QLabel* explanation_;
     QLabel* verdict_;
 };
 
