@@ -36,15 +36,17 @@ Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
-// Base and Table, one zone "Cell" on Table, and the robot's braking figures as stored.
-std::string installationText(int unit, const std::string& monitor) {
+// Base and Table, one zone "Cell" on Table (or the stored list `cubes`), and the robot's braking
+// figures as stored.
+std::string installationText(int unit, const std::string& monitor, const std::string& cubes) {
     const nlohmann::json cell = {
         {"name", "Cell"},   {"feature_name", "Table"}, {"pose", {0.5, 0.1, 0.1, 0.0, 0.0, 0.3}},
         {"x_plus", 0.1},    {"x_minus", -0.1},         {"y_plus", 0.1},
         {"y_minus", -0.1},  {"z_plus", 0.2},           {"z_minus", 0.0},
         {"disable", false}, {"visible", true},         {"color_idx", 0},
         {"speed", 0.2}};
-    nlohmann::json reduce = {{"cubes", nlohmann::json::array({cell}).dump()}};
+    nlohmann::json reduce = {
+        {"cubes", cubes.empty() ? nlohmann::json::array({cell}).dump() : cubes}};
     if (!monitor.empty()) reduce["monitor"] = monitor;
     const nlohmann::json doc = {{"unit", unit},
                                 {"features",
@@ -103,6 +105,8 @@ private slots:
     void openingDoesNotStartTheCheck();
     void failingRowsNameTheirCause_data();
     void failingRowsNameTheirCause();
+    void nestedZonesUnderEachRule_data();
+    void nestedZonesUnderEachRule();
     void limitsAndSpeedsInTheInstallationUnit_data();
     void limitsAndSpeedsInTheInstallationUnit();
     void chineseLeavesNoEnglishInTheDialog();
@@ -110,9 +114,10 @@ private slots:
     void picturesOfTheDialog();
 
 private:
-    std::unique_ptr<PendantWindow> openWindow(int unit, const std::string& monitor = {}) {
+    std::unique_ptr<PendantWindow> openWindow(int unit, const std::string& monitor = {},
+                                              const std::string& cubes = {}) {
         const QString path = dir_->filePath("installation.json");
-        std::ofstream(path.toStdString()) << installationText(unit, monitor);
+        std::ofstream(path.toStdString()) << installationText(unit, monitor, cubes);
         auto window = std::make_unique<PendantWindow>(
             testfiles::loadedBundle(),
             std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
@@ -342,6 +347,43 @@ void TestZoneCheckDialog::failingRowsNameTheirCause() {
     QCOMPARE(dialog->table()->item(1, ZoneCheckDialog::ZoneColumn)->text(), QString("zone 2"));
     QVERIFY(!dialog->verdict()->text().isEmpty());
     QVERIFY(!dialog->verdict()->text().contains("Every zone holds"));
+}
+
+void TestZoneCheckDialog::nestedZonesUnderEachRule_data() {
+    QTest::addColumn<QString>("monitor");
+    QTest::addColumn<QString>("innerCause");  // empty: the inner zone holds
+    QTest::newRow("zone number rule (nothing stored)") << QString() << "precedence (zone 1)";
+    QTest::newRow("lowest limit")
+        << R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})"
+        << QString();
+}
+
+// A 0.1 m/s zone inside a 1 m/s zone numbered before it, checked in the window: under the
+// number rule the inner zone fails with its cause, under the lowest limit both hold.
+void TestZoneCheckDialog::nestedZonesUnderEachRule() {
+    QFETCH(QString, monitor);
+    QFETCH(QString, innerCause);
+    const auto cube = [](const char* name, double edge, double speed) {
+        return nlohmann::json{
+            {"name", name},         {"feature_name", "Base"}, {"pose", {0.5, 0, 0.3, 0, 0, 0}},
+            {"x_plus", edge / 2},   {"x_minus", -edge / 2},   {"y_plus", edge / 2},
+            {"y_minus", -edge / 2}, {"z_plus", edge / 2},     {"z_minus", -edge / 2},
+            {"disable", false},     {"visible", true},        {"color_idx", 0},
+            {"speed", speed}};
+    };
+    const std::string cubes =
+        nlohmann::json::array({cube("Outer", 0.6, 1.0), cube("Inner", 0.2, 0.1)}).dump();
+    auto window = openWindow(0, monitor.toStdString(), cubes);
+    ZoneCheckDialog* dialog = window->showZoneCheck();
+    QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    dialog->approaches()->setValue(40);
+    QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(dialog->table()->rowCount(), 2);
+    QCOMPARE(dialog->table()->item(1, ZoneCheckDialog::ZoneColumn)->text(), QString("Inner"));
+    QCOMPARE(dialog->table()->item(1, ZoneCheckDialog::CauseColumn)->text(), innerCause);
+    QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::CauseColumn)->text(), QString());
+    QCOMPARE(dialog->verdict()->text().contains("Every zone holds"), innerCause.isEmpty());
 }
 
 void TestZoneCheckDialog::limitsAndSpeedsInTheInstallationUnit_data() {
