@@ -511,7 +511,7 @@ struct ScriptRun {
 ScriptRun scriptOver(const std::string& cubes, const std::string& file) {
     testfiles::writeAll(file, installationWith(cubes));
     LogCapture log;
-    ScriptRun run{pendant({"script", "--installation", file}), {}};
+    ScriptRun run{pendant({"script", "--installation", file}), {}, {}};
     for (const QString& warning : log.warnings) {
         if (!warning.startsWith("[Reduce]->")) {
             continue;
