@@ -1,5 +1,6 @@
 // The monitor fragment the node writes, as text and as it behaves on the controller.
 #include <quarvel/controller/simulator.h>
+#include <quarvel/controller/zone_check.h>
 
 #include <QLocale>
 #include <algorithm>
@@ -576,8 +577,7 @@ bool stoppableApproach(const RunResult& result, const Program& program, double c
     }
     const double speed = released ? result.trace[from].speed : cruise;
     const double run = distance3(result.trace[from].position, entryAt);
-    if (speed <= limit) return true;
-    return speed * reaction + (speed * speed - limit * limit) / (2 * deceleration) <= run;
+    return idealStoppable(speed, limit, run, deceleration, reaction);
 }
 
 }  // namespace
