@@ -69,6 +69,53 @@ QString nameFromLabel(QString text) {
 
 QString shownNumber(double value) { return QString::number(value, 'g', 6); }
 
+// Why the numeric keypad refuses `text`, for the first character its keys could not have
+// given; empty when every character is one of its keys. Its keys give digits, one point
+// and, through the sign key, a "-" in front. The text is refused whole rather than
+// mended: a character dropped or read as something else would store a number the operator
+// never entered ("1,5" read as 15, "1e-3" as -13).
+QString refusedCharacter(const QString& text) {
+    bool point = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= '0' && c <= '9') continue;
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c == '-' && i == 0) continue;
+        if (c == '.') {
+            return KeypadDialog::tr("A number has one '.': this one has more.");
+        }
+        if (c == ',') {
+            return KeypadDialog::tr("',' is not a key of this keypad: use '.'");
+        }
+        if (c == '-') {
+            return KeypadDialog::tr(
+                       "'-' is not a key of this keypad after the first digit: use '%1' to change "
+                       "the sign.")
+                .arg(kSign);
+        }
+        if (c == 'e' || c == 'E') {
+            return KeypadDialog::tr(
+                       "'%1' is not a key of this keypad: enter the number in full, without "
+                       "an exponent.")
+                .arg(c);
+        }
+        if (c == ' ') {
+            return KeypadDialog::tr("A space is not a key of this keypad.");
+        }
+        if (!c.isPrint()) {
+            return KeypadDialog::tr("An invisible character (U+%1) is not a key of this keypad.")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, '0'));
+        }
+        // A character outside the basic plane is two halves: show it whole.
+        const QString shown = c.isHighSurrogate() && i + 1 < text.size() ? text.mid(i, 2) : c;
+        return KeypadDialog::tr("'%1' is not a key of this keypad.").arg(shown);
+    }
+    return {};
+}
+
 }  // namespace
 
 KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent)
@@ -99,7 +146,8 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
                 name = nameFromLabel(label->text());
             }
         }
-        if (QLabel* label = labelBeside(widget, false)) {
+        unit_ = keyboard_.unit;
+        if (QLabel* label = labelBeside(widget, false); unit_.isEmpty() && label) {
             const QString unit = label->text().trimmed();
             if (!unit.isEmpty() && unit.size() <= 8 && !unit.contains(' ')) unit_ = unit;
         }
@@ -131,6 +179,8 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
     entry_->setReadOnly(numeric_);
     if (numeric_) {
         entry_->installEventFilter(this);
+        // Text dropped on the entry is taken as typed; a read-only line edit would refuse it.
+        entry_->setAcceptDrops(true);
     }
     layout->addWidget(entry_);
     message_ = new QLabel(this);
@@ -224,19 +274,48 @@ void KeypadDialog::typeText(const QString& text) {
         entry_->insert(text);
         return;
     }
-    for (const QChar c : text) {
-        if (c == '-') {
-            press(kSign);
-        } else if (key(QString(c)) != nullptr) {
-            press(QString(c));
-        }
-    }
+    // Added as given, every character: what the keypad cannot take is shown and refused
+    // with its reason (see revalidate), never dropped or turned into another key. So "-"
+    // typed first is the sign, and after a digit a refused character, not a sign change.
+    QString entered = entry_->hasSelectedText() ? QString() : entry_->text();
+    entered += text;
+    entry_->setText(entered);
 }
 
 bool KeypadDialog::eventFilter(QObject* watched, QEvent* event) {
     // The numeric entry is read-only: a physical key goes through the keypad's own keys.
+    if (watched == entry_ && numeric_) {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (drag->mimeData() && drag->mimeData()->hasText()) drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (drop->mimeData() && drop->mimeData()->hasText()) {
+                    typeText(drop->mimeData()->text());
+                    drop->acceptProposedAction();
+                }
+                return true;
+            }
+            case QEvent::MouseButtonRelease:
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+                    typeText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
     if (watched == entry_ && event->type() == QEvent::KeyPress) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (keyEvent->matches(QKeySequence::Paste)) {
+            typeText(QGuiApplication::clipboard()->text());
+            return true;
+        }
         if (keyEvent->key() == Qt::Key_Backspace) {
             press(kBackspace);
             return true;
@@ -296,6 +375,16 @@ void KeypadDialog::revalidate() {
     const std::string text = entry_->text().toStdString();
     bool valid = true;
     std::string message;
+    if (numeric_) {
+        // A character the keys could not have given is the reason, before any range: the
+        // operator sees what to correct, and nothing is read into the text.
+        const QString refused = refusedCharacter(entry_->text());
+        if (!refused.isEmpty()) {
+            message_->setText(refused);
+            ok_->setEnabled(false);
+            return;
+        }
+    }
     if (keyboard_.validator) {
         valid = keyboard_.validator->isValid(text);
         message = keyboard_.validator->getMessage(text);
@@ -377,21 +466,25 @@ void PendantKeyboardManager::registerStringKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
     add({KeyboardRegistration::Kind::String, widget, std::move(getter), std::move(validator),
-         std::move(onAccept)});
+         std::move(onAccept), QString()});
 }
 
 void PendantKeyboardManager::registerDoubleKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
     add({KeyboardRegistration::Kind::Double, widget, std::move(getter), std::move(validator),
-         std::move(onAccept)});
+         std::move(onAccept), QString()});
 }
 
 void PendantKeyboardManager::registerPositiveDoubleKeyboard(
     QWidget* widget, TextGetter getter, std::shared_ptr<lumo::tarv_scope::InputValidator> validator,
     AcceptCallback onAccept) {
     add({KeyboardRegistration::Kind::PositiveDouble, widget, std::move(getter),
-         std::move(validator), std::move(onAccept)});
+         std::move(validator), std::move(onAccept), QString()});
+}
+
+void PendantKeyboardManager::registerKeyboard(KeyboardRegistration registration) {
+    add(std::move(registration));
 }
 
 void PendantKeyboardManager::add(KeyboardRegistration registration) {

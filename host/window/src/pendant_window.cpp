@@ -3,27 +3,24 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
-#include <cmath>
 
 #include "quarvel/host/window/display_units.h"
+#include "quarvel/host/window/frames_dialog.h"
 #include "quarvel/host/window/joints_panel.h"
 #include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/render_view3d.h"
@@ -32,6 +29,37 @@
 
 namespace quarvel {
 namespace host {
+namespace {
+
+// The current row of every list on a page, to make current again once the page has been
+// filled anew: by row, as long as the list has as many rows as before.
+class PageSelection {
+public:
+    explicit PageSelection(QWidget* page) {
+        if (page == nullptr) return;
+        for (QListWidget* list : page->findChildren<QListWidget*>()) {
+            rows_.push_back({list, list->currentRow(), list->count()});
+        }
+    }
+    void restore() const {
+        for (const Row& row : rows_) {
+            if (row.list && row.list->count() == row.count && row.current >= 0 &&
+                row.list->currentRow() != row.current) {
+                row.list->setCurrentRow(row.current);
+            }
+        }
+    }
+
+private:
+    struct Row {
+        QPointer<QListWidget> list;
+        int current;
+        int count;
+    };
+    std::vector<Row> rows_;
+};
+
+}  // namespace
 
 PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocument> document,
                              const QString& path, int unit, QWidget* parent)
@@ -360,88 +388,25 @@ ZoneCheckDialog* PendantWindow::showZoneCheck() {
 
 void PendantWindow::showFramesDialog() {
     if (!installation_) return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName("frames_dialog");
-    dialog->setWindowTitle(tr("Frames"));
+    const std::shared_ptr<InstallationDocument> document = installation_->document;
+    auto* dialog = new FramesDialog(document, keyboards_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    auto& features = installation_->document->features;
-    // Positions in the installation's unit, angles in degrees; the document keeps metres
-    // and radians. A cell left as it was shown keeps its value exactly.
-    const DisplayUnit unit{installation_->document->unit};
-    const double degreesPerRadian = 180.0 / M_PI;
-    const double perStored[6] = {unit.perMetre(),  unit.perMetre(),  unit.perMetre(),
-                                 degreesPerRadian, degreesPerRadian, degreesPerRadian};
-    auto* table = new QTableWidget(static_cast<int>(features.size()), 7, dialog);
-    table->setObjectName("frames_table");
-    const QString length = QString(" (%1)").arg(unit.length());
-    const QString angle = QString::fromUtf8(" (°)");
-    table->setHorizontalHeaderLabels({tr("Frame"), "x" + length, "y" + length, "z" + length,
-                                      "rx" + angle, "ry" + angle, "rz" + angle});
-    for (int r = 0; r < table->rowCount(); ++r) {
-        auto* name = new QTableWidgetItem(QString::fromStdString(features[r].name));
-        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-        table->setItem(r, 0, name);
-        for (int c = 0; c < 6; ++c) {
-            const double v =
-                c < static_cast<int>(features[r].pose.size()) ? features[r].pose[c] : 0;
-            const QString shown = QString::number(v * perStored[c], 'g', 10);
-            auto* item = new QTableWidgetItem(shown);
-            item->setData(Qt::UserRole, shown);
-            item->setData(Qt::UserRole + 1, v);
-            table->setItem(r, c + 1, item);
-        }
-    }
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    layout->addWidget(table);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, table, perStored]() {
-        if (!installation_) return;
-        auto& frames = installation_->document->features;
-        // Every row is checked before any frame moves.
-        std::vector<std::vector<double>> moved;
-        for (int r = 0; r < table->rowCount() && r < static_cast<int>(frames.size()); ++r) {
-            moved.emplace_back();
-            std::vector<double> pose(6, 0.0);
-            bool all = true;
-            for (int c = 0; c < 6; ++c) {
-                const QTableWidgetItem* item = table->item(r, c + 1);
-                if (item->text() == item->data(Qt::UserRole).toString()) {
-                    pose[c] = item->data(Qt::UserRole + 1).toDouble();
-                    continue;
-                }
-                bool ok = false;
-                pose[c] = item->text().toDouble(&ok) / perStored[c];
-                all = all && ok && std::isfinite(pose[c]);
-            }
-            if (!all) {
-                showError(tr("Frames"), tr("Frame %1: every value must be a finite number.")
-                                            .arg(QString::fromStdString(frames[r].name)));
-                return;
-            }
-            moved[r] = pose;
-        }
-        bool changed = false;
-        for (int r = 0; r < static_cast<int>(moved.size()); ++r) {
-            changed = changed || frames[r].pose != moved[r];
-            frames[r].pose = moved[r];
-        }
-        dialog->accept();
-        if (!changed) return;
+    connect(dialog, &FramesDialog::moved, this, [this, document]() {
+        if (!installation_ || installation_->document != document) return;
         renderView_->refreshFrames();
-        // Open the page again, as when the operator comes back to it, so that it shows
-        // the frames as they are now.
+        // Open the page again, as when the operator comes back to it, so that it shows the
+        // frames as they are now. Its lists come back with their last row current: the
+        // rows the operator had selected are made current again.
         if (nodeOpen_) {
+            const PageSelection selection(installation_->container.get());
             callNode(tr("Frames"), [this]() {
                 installation_->node->closeView();
                 installation_->node->openView();
             });
+            selection.restore();
         }
         refreshTitle();
     });
-    dialog->resize(640, 320);
     dialog->open();
 }
 

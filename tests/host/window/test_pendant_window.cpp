@@ -444,7 +444,7 @@ void TestPendantWindow::keypadIsTheOnlyWayIntoAField_data() {
     QTest::newRow("face typed as nan") << "le_x_plus"
                                        << "keys"
                                        << "nan"
-                                       << "" << false << "100";
+                                       << "nan" << false << "100";
     QTest::newRow("face nine-after-nine pasted") << "le_x_plus"
                                                  << "paste"
                                                  << "999999999999"
@@ -522,19 +522,24 @@ void TestPendantWindow::faceKeypadTakesTenMetresEitherWay_data() {
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("mm at the limit") << 0 << "10000" << true;
-    QTest::newRow("mm at the negative limit") << 0 << "-10000" << true;
-    QTest::newRow("mm beyond") << 0 << "10000.5" << false;
-    QTest::newRow("mm far beyond") << 0 << "1e21" << false;
-    QTest::newRow("in within") << 1 << "393.7" << true;
-    QTest::newRow("in beyond") << 1 << "-393.71" << false;
-    QTest::newRow("not a number") << 0 << "1e400" << false;
+    QTest::addColumn<QString>("reason");  // how a refusal begins
+    const QString range = "Error: The value is between -";
+    const QString exponent = "'e' is not a key of this keypad";
+    QTest::newRow("mm at the limit") << 0 << "10000" << true << "";
+    QTest::newRow("mm at the negative limit") << 0 << "-10000" << true << "";
+    QTest::newRow("mm beyond") << 0 << "10000.5" << false << range;
+    QTest::newRow("mm far beyond") << 0 << "1000000000000000000000" << false << range;
+    QTest::newRow("mm far beyond, as an exponent") << 0 << "1e21" << false << exponent;
+    QTest::newRow("in within") << 1 << "393.7" << true << "";
+    QTest::newRow("in beyond") << 1 << "-393.71" << false << range;
+    QTest::newRow("not a number") << 0 << "1e400" << false << exponent;
 }
 
 void TestPendantWindow::faceKeypadTakesTenMetresEitherWay() {
     QFETCH(int, unit);
     QFETCH(QString, text);
     QFETCH(bool, accepted);
+    QFETCH(QString, reason);
     auto window = openWindow();
     window->setUnit(unit);
     settle();
@@ -543,8 +548,7 @@ void TestPendantWindow::faceKeypadTakesTenMetresEitherWay() {
     keypad->setText(text);
     QCOMPARE(keypad->okButton()->isEnabled(), accepted);
     if (!accepted) {
-        QVERIFY2(keypad->message().startsWith("Error: The value is between -"),
-                 qPrintable(keypad->message()));
+        QVERIFY2(keypad->message().startsWith(reason), qPrintable(keypad->message()));
     }
     QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
     settle();

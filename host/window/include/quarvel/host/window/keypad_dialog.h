@@ -25,6 +25,9 @@ struct KeyboardRegistration {
     lumo::tarv_scope::KeyboardManager::TextGetter getter;
     std::shared_ptr<lumo::tarv_scope::InputValidator> validator;
     lumo::tarv_scope::KeyboardManager::AcceptCallback onAccept;
+    // The unit of the value ("mm", "°"), for a field with no unit label beside it on its
+    // form; empty: the label beside the widget, if any.
+    QString unit;
 };
 
 // The pendant's on-screen keypad for one registered widget: a numeric keypad (digits,
@@ -36,8 +39,15 @@ struct KeyboardRegistration {
 // beside the field. It shows the validator's message (with the unit for a range) and keeps
 // OK disabled while the validator rejects the text; a refusal the validator gives no words
 // for is explained by the keypad. OK puts the text into the line edit or runs the accept
-// callback; Cancel changes nothing. The numeric keypad also takes the keys of a physical
-// keyboard that match its own (digits, point, minus, backspace).
+// callback; Cancel changes nothing.
+//
+// The numeric keypad shows what is typed on a physical keyboard, pasted (Ctrl+V, middle
+// button) or dropped exactly as given. Its keys give digits, one point and a leading "-";
+// a text with any other character (a comma, an exponent "e", a letter, a space, a second
+// point, a "-" after the first character) is refused whole with the reason for its first
+// such character, e.g. "',' is not a key of this keypad: use '.'", and OK stays disabled:
+// nothing is ever dropped or read as another key, so what is stored is what was shown.
+// The sign key (±) is the way to change the sign.
 class KeypadDialog : public QDialog {
     Q_OBJECT
 public:
@@ -61,8 +71,9 @@ public:
     QString unit() const { return unit_; }
     QPushButton* okButton() const { return ok_; }
     QString message() const;
-    // Adds text as typed on a physical keyboard: into the entry of the text keyboard,
-    // key by key on the numeric keypad (characters it has no key for are left out).
+    // Adds text as typed on a physical keyboard, pasted or dropped, every character as
+    // given, in place of the value while it is still selected. On the numeric keypad a
+    // character it has no key for is shown and refuses the text (see above).
     void typeText(const QString& text);
 
 protected:
@@ -110,6 +121,9 @@ public:
     KeypadDialog* open(QWidget* widget);
     // The last registration for `widget`, or null.
     const KeyboardRegistration* find(const QWidget* widget) const;
+    // A keyboard of the host's own (a dialog's cell), with the unit it shows in the title;
+    // the widget's accessible name names it when no label does.
+    void registerKeyboard(KeyboardRegistration registration);
     // The keypad open now, or null.
     KeypadDialog* current() const { return current_; }
 
