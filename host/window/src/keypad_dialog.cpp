@@ -91,9 +91,7 @@ QString refusedCharacter(const QString& text) {
             return KeypadDialog::tr("',' is not a key of this keypad: use '.'");
         }
         if (c == '-') {
-            return KeypadDialog::tr(
-                       "'-' is not a key of this keypad after the first digit: use '%1' to change "
-                       "the sign.")
+            return KeypadDialog::tr("'-' is not a key of this keypad: use '%1' to change the sign.")
                 .arg(kSign);
         }
         if (c == 'e' || c == 'E') {
@@ -586,12 +584,20 @@ bool PendantKeyboardManager::eventFilter(QObject* watched, QEvent* event) {
             return text.isEmpty() || input(widget, text);
         }
         case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Text is taken, to reach the keypad: the drop comes only to a widget that took
+            // the drag when it entered.
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData() && drag->mimeData()->hasText()) drag->acceptProposedAction();
+            return true;
+        }
         case QEvent::Drop: {
-            const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
-            return input(widget, data ? data->text() : QString());
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!drop->mimeData() || !drop->mimeData()->hasText()) return true;
+            drop->acceptProposedAction();
+            return input(widget, drop->mimeData()->text());
         }
         default:
             break;
