@@ -136,6 +136,21 @@
     </message>
 </context>
 <context>
+    <name>quarvel::host::FramesDialog</name>
+    <message>
+        <source>Frames</source>
+        <translation>坐标系</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>坐标系</translation>
+    </message>
+    <message>
+        <source>Frame %1: every value must be a finite number.</source>
+        <translation>坐标系 %1：每个值都必须是有限数值。</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::host::JointsPanel</name>
     <message>
         <source>Home</source>
@@ -211,6 +226,34 @@
     <message>
         <source>This text is not accepted.</source>
         <translation>不接受此文本。</translation>
+    </message>
+    <message>
+        <source>A number has one &apos;.&apos;: this one has more.</source>
+        <translation>一个数只有一个 &apos;.&apos;：这里有多个。</translation>
+    </message>
+    <message>
+        <source>&apos;,&apos; is not a key of this keypad: use &apos;.&apos;</source>
+        <translation>&apos;,&apos; 不是此键盘上的键：请用 &apos;.&apos;</translation>
+    </message>
+    <message>
+        <source>&apos;-&apos; is not a key of this keypad: use &apos;%1&apos; to change the sign.</source>
+        <translation>&apos;-&apos; 不是此键盘上的键：请用 &apos;%1&apos; 改变正负号。</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a key of this keypad: enter the number in full, without an exponent.</source>
+        <translation>&apos;%1&apos; 不是此键盘上的键：请完整输入数字，不用指数。</translation>
+    </message>
+    <message>
+        <source>A space is not a key of this keypad.</source>
+        <translation>空格不是此键盘上的键。</translation>
+    </message>
+    <message>
+        <source>An invisible character (U+%1) is not a key of this keypad.</source>
+        <translation>不可见字符 (U+%1) 不是此键盘上的键。</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a key of this keypad.</source>
+        <translation>&apos;%1&apos; 不是此键盘上的键。</translation>
     </message>
 </context>
 <context>
@@ -310,14 +353,6 @@
     <message>
         <source>Frames</source>
         <translation>坐标系</translation>
-    </message>
-    <message>
-        <source>Frame</source>
-        <translation>坐标系</translation>
-    </message>
-    <message>
-        <source>Frame %1: every value must be a finite number.</source>
-        <translation>坐标系 %1：每个值都必须是有限数值。</translation>
     </message>
     <message>
         <source>Unsaved changes</source>
