@@ -281,7 +281,8 @@ void KeypadDialog::typeText(const QString& text) {
 }
 
 bool KeypadDialog::eventFilter(QObject* watched, QEvent* event) {
-    // The numeric entry is read-only: a physical key goes through the keypad's own keys.
+    // The numeric entry is read-only: a physical keyboard's characters, a paste and a drop
+    // reach it through typeText, as given; backspace and delete act as the keypad's keys.
     if (watched == entry_ && numeric_) {
         switch (event->type()) {
             case QEvent::DragEnter:
