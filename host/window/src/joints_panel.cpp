@@ -129,6 +129,8 @@ void JointsPanel::rebuild() {
                          static_cast<int>(std::floor(limit[1] * kStepsPerRadian + 1e-6)));
         auto* value = new QLineEdit(rows_);
         value->setObjectName(QString("joint_%1_value").arg(i + 1));
+        // The joint's name for its keypad's title.
+        value->setAccessibleName(name->text());
         value->setFixedWidth(value->fontMetrics().horizontalAdvance("-0000.00") + 12);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setReadOnly(keyboards_ == nullptr);
