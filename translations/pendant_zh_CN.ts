@@ -212,6 +212,10 @@
         <source>This text is not accepted.</source>
         <translation>不接受此文本。</translation>
     </message>
+    <message>
+        <source>Capitals locked</source>
+        <translation>大写锁定</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::PendantWindow</name>
@@ -366,6 +370,18 @@
     <message>
         <source>&amp;View</source>
         <translation>视图(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Program run</source>
+        <translation>程序运行(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Joints</source>
+        <translation>关节(&amp;J)</translation>
+    </message>
+    <message>
+        <source>&amp;Reset layout</source>
+        <translation>重置布局(&amp;R)</translation>
     </message>
 </context>
 <context>

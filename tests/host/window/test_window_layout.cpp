@@ -112,17 +112,22 @@ void TestWindowLayout::init() { dir_ = std::make_unique<QTemporaryDir>(); }
 void TestWindowLayout::cleanup() { dir_.reset(); }
 
 void TestWindowLayout::zoneFieldsInViewWithoutScrolling_data() {
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("unit");
-    QTest::newRow("millimetres") << 0;
-    QTest::newRow("inches") << 1;
+    // A pendant's screen. Smaller ones may scroll (the fonts decide): the next case.
+    for (const QSize size : {QSize(1280, 800)}) {
+        QTest::addRow("%dx%d, millimetres", size.width(), size.height()) << size << 0;
+        QTest::addRow("%dx%d, inches", size.width(), size.height()) << size << 1;
+    }
 }
 
 void TestWindowLayout::zoneFieldsInViewWithoutScrolling() {
+    QFETCH(QSize, size);
     QFETCH(int, unit);
-    auto window = openWindow();
+    auto window = openWindow("installation.json", size);
     window->setUnit(unit);
     settle();
-    QCOMPARE(window->size(), QSize(1280, 800));
+    QCOMPARE(window->size(), size);
     QVERIFY(!window->isRunPanelOpen());
     auto* scroll = w<QScrollArea>(*window, "page_scroll");
     QCOMPARE(scroll->verticalScrollBar()->value(), 0);
