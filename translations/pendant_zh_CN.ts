@@ -255,6 +255,10 @@
         <source>&apos;%1&apos; is not a key of this keypad.</source>
         <translation>&apos;%1&apos; 不是此键盘上的键。</translation>
     </message>
+    <message>
+        <source>Capitals locked</source>
+        <translation>大写锁定</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::PendantWindow</name>
@@ -401,6 +405,18 @@
     <message>
         <source>&amp;View</source>
         <translation>视图(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Program run</source>
+        <translation>程序运行(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Joints</source>
+        <translation>关节(&amp;J)</translation>
+    </message>
+    <message>
+        <source>&amp;Reset layout</source>
+        <translation>重置布局(&amp;R)</translation>
     </message>
 </context>
 <context>

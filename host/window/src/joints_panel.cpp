@@ -2,12 +2,18 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/robot_arm_3d.h"
 
@@ -21,22 +27,63 @@ QString degrees(double radians) {
     return QString::number(radians * kDegreesPerRadian, 'f', 1) + QStringLiteral("\u00b0");
 }
 
+// Slider steps (hundredths of a degree) of a key and of a page key: 0.1 and 1 degree.
+constexpr int kKeyStep = 10;
+constexpr int kPageStep = 100;
+// The slider's least length, px.
+constexpr int kSliderWidth = 150;
+
+// A joint's slider moves under the pointer only by its handle. A press in the groove would
+// otherwise jump (to the pointer, or page by page for as long as it is held): a whole turn
+// of the base for a touch beside the handle.
+class JointSlider : public QSlider {
+public:
+    explicit JointSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+        setSingleStep(kKeyStep);
+        setPageStep(kPageStep);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        if (!handle.contains(event->pos())) {
+            event->accept();
+            return;
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
+
 }  // namespace
 
 JointsPanel::JointsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("joints_panel");
     auto* layout = new QVBoxLayout(this);
     rows_ = new QWidget(this);
-    new QGridLayout(rows_);
+    (new QGridLayout(rows_))->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rows_);
     tool_ = new QLabel(this);
     tool_->setObjectName("tool_pose");
     tool_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Wrapped within the panel's width: a longer pose must not widen the panel, and the
+    // page beside it with it.
+    tool_->setWordWrap(true);
+    tool_->setMinimumHeight(tool_->fontMetrics().lineSpacing() * 3);
     layout->addWidget(tool_);
     home_ = new QPushButton(tr("Home"), this);
     home_->setObjectName("joints_home");
     layout->addWidget(home_, 0, Qt::AlignLeft);
     layout->addStretch();
+    // One width, whatever the pose and the joints show: the rows' widest (the name, the
+    // slider, the angle field and its unit) and the margins, with room to spare.
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins margins = layout->contentsMargins();
+    setFixedWidth(margins.left() + margins.right() + metrics.horizontalAdvance("J66") +
+                  kSliderWidth + metrics.horizontalAdvance("-0000.00") + 12 +
+                  metrics.horizontalAdvance(QStringLiteral("\u00b0\u00b0")) + 4 * 8);
     connect(home_, &QPushButton::clicked, this, [this]() {
         if (!view_ || !view_->arm()) return;
         view_->arm()->setJoints(view_->arm()->model().description().home);
@@ -49,6 +96,8 @@ JointsPanel::JointsPanel(QWidget* parent) : QWidget(parent) {
     });
     follow_.start();
 }
+
+void JointsPanel::setKeyboards(PendantKeyboardManager* keyboards) { keyboards_ = keyboards; }
 
 void JointsPanel::setView(RenderView3D* view) {
     view_ = view;
@@ -72,18 +121,43 @@ void JointsPanel::rebuild() {
     for (std::size_t i = 0; i < model->joints(); ++i) {
         const auto& limit = model->description().jointLimits[i];
         auto* name = new QLabel(tr("J%1").arg(i + 1), rows_);
-        auto* slider = new QSlider(Qt::Horizontal, rows_);
+        auto* slider = new JointSlider(rows_);
         slider->setObjectName(QString("joint_%1").arg(i + 1));
+        slider->setMinimumWidth(kSliderWidth);
         // Inside the limits, but a limit of whole hundredths of a degree is a step itself.
         slider->setRange(static_cast<int>(std::ceil(limit[0] * kStepsPerRadian - 1e-6)),
                          static_cast<int>(std::floor(limit[1] * kStepsPerRadian + 1e-6)));
-        auto* value = new QLabel(rows_);
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance("-0000.0\u00b0"));
+        auto* value = new QLineEdit(rows_);
+        value->setObjectName(QString("joint_%1_value").arg(i + 1));
+        // The joint's name for its keypad's title.
+        value->setAccessibleName(name->text());
+        value->setFixedWidth(value->fontMetrics().horizontalAdvance("-0000.00") + 12);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setReadOnly(keyboards_ == nullptr);
+        // The unit beside the field, as a form shows it; the keypad's title takes it too.
+        auto* unit = new QLabel(QStringLiteral("\u00b0"), rows_);
         grid->addWidget(name, static_cast<int>(i), 0);
         grid->addWidget(slider, static_cast<int>(i), 1);
         grid->addWidget(value, static_cast<int>(i), 2);
+        grid->addWidget(unit, static_cast<int>(i), 3);
         connect(slider, &QSlider::valueChanged, this, [this]() { moveArm(); });
+        if (keyboards_) {
+            // The limits the slider can take, in degrees: what the keypad accepts is what the
+            // slider can show.
+            const double low = slider->minimum() / 100.0, high = slider->maximum() / 100.0;
+            keyboards_->registerDoubleKeyboard(
+                value, [value]() { return value->text().toStdString(); },
+                std::make_shared<lumo::tarv_scope::DoubleRangeValidator>(
+                    [low, high]() { return std::make_pair(low, high); }),
+                [this, slider](const std::string& text) {
+                    bool ok = false;
+                    const double degrees = QString::fromStdString(text).toDouble(&ok);
+                    if (ok && std::isfinite(degrees)) {
+                        slider->setValue(static_cast<int>(std::lround(degrees * 100.0)));
+                    }
+                    showArm();
+                });
+        }
         sliders_.push_back(slider);
         values_.push_back(value);
     }
@@ -112,7 +186,8 @@ void JointsPanel::showArm() {
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const QSignalBlocker block(sliders_[i]);
         sliders_[i]->setValue(static_cast<int>(std::lround(q[i] * kStepsPerRadian)));
-        values_[i]->setText(degrees(q[i]));
+        const QString shown = QString::number(q[i] * kDegreesPerRadian, 'f', 1);
+        if (values_[i]->text() != shown) values_[i]->setText(shown);
     }
     const auto tool = model->toolPose(q);
     if (tool.size() != 6) return;

@@ -24,6 +24,7 @@ const QString kSign = QString::fromUtf8("±");
 const QString kBackspace = QString::fromUtf8("⌫");
 const QString kClear = "C";
 const QString kShift = QString::fromUtf8("⇧");
+const QString kShiftLock = QString::fromUtf8("⇪");
 
 // The layout under `layout` that holds `widget` itself, or null.
 QLayout* holdingLayout(QLayout* layout, const QWidget* widget) {
@@ -207,6 +208,9 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
             if (caption == kShift) {
                 button->setCheckable(true);
                 button->setToolTip(tr("Capitals"));
+                shiftKey_ = button;
+                // The second tap of a double tap comes as a double click: it locks.
+                button->installEventFilter(this);
                 connect(button, &QPushButton::toggled, this, [this](bool on) { setShift(on); });
             } else {
                 connect(button, &QPushButton::clicked, this, [this, caption]() {
@@ -214,6 +218,8 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
                     const bool letter = caption.size() == 1 && caption.at(0).isLower();
                     if (letter) {
                         typeCharacter(shift_ ? caption.toUpper() : caption);
+                        // Shift was for this letter only, unless locked.
+                        if (shift_ && !shiftLocked_) shiftKey_->setChecked(false);
                     } else {
                         press(caption);
                     }
@@ -281,6 +287,15 @@ void KeypadDialog::typeText(const QString& text) {
 }
 
 bool KeypadDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == shiftKey_ && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // Taken here, so that the button does not toggle a second time.
+        shiftKey_->setChecked(true);
+        shiftLocked_ = true;
+        shiftKey_->setText(kShiftLock);
+        shiftKey_->setToolTip(tr("Capitals locked"));
+        return true;
+    }
     // The numeric entry is read-only: a physical keyboard's characters, a paste and a drop
     // reach it through typeText, as given; backspace and delete act as the keypad's keys.
     if (watched == entry_ && numeric_) {
@@ -362,6 +377,12 @@ void KeypadDialog::typeCharacter(const QString& character) {
 
 void KeypadDialog::setShift(bool on) {
     shift_ = on;
+    if (!on && shiftLocked_) {
+        // A tap on the locked key unlocks it.
+        shiftLocked_ = false;
+        shiftKey_->setText(kShift);
+        shiftKey_->setToolTip(tr("Capitals"));
+    }
     for (QPushButton* button : findChildren<QPushButton*>()) {
         const QString name = button->objectName();
         if (name.size() == 5 && name.startsWith("key_") && name.at(4).isLetter()) {

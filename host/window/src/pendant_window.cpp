@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -68,7 +69,8 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
       renderView_(std::make_shared<RenderView3D>()),
       keyboards_(std::make_shared<PendantKeyboardManager>()) {
     setObjectName("pendant_window");
-    auto* splitter = new QSplitter(this);
+    splitter_ = new QSplitter(this);
+    auto* splitter = splitter_;
     splitter->setObjectName("main_splitter");
     tree_ = new QTreeWidget(splitter);
     tree_->setObjectName("installation_tree");
@@ -89,19 +91,8 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setCollapsible(1, false);
-    splitter->setSizes({180, 1100});
     setCentralWidget(splitter);
     runPanel_ = new ProgramRunPanel(this);
-    auto* dock = new QDockWidget(tr("Program run"), this);
-    dock->setObjectName("program_dock");
-    dock->setWidget(runPanel_);
-    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::BottomDockWidgetArea, dock);
-    auto* joints = new QDockWidget(tr("Joints"), this);
-    joints->setObjectName("joints_dock");
-    joints->setWidget(new JointsPanel(joints));
-    addDockWidget(Qt::RightDockWidgetArea, joints);
-    joints->hide();
     connect(runPanel_, &ProgramRunPanel::failed, this,
             [this](const QString& message) { showError(tr("Run program"), message); });
     connect(runPanel_, &ProgramRunPanel::simulated, this, [this]() {
@@ -149,7 +140,7 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
         if (!file.isEmpty()) runProgram(file);
     });
 
-    menuBar()->addMenu(tr("&View"))->addAction(joints->toggleViewAction());
+    arrangePanels(menuBar()->addMenu(tr("&View")));
 
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectNode(current == nodeItem_ ? 0 : -1); });

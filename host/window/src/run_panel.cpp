@@ -102,6 +102,7 @@ bool ProgramRunPanel::run(const QString& programPath) {
         std::move(program), std::move(script), installation->motion, installation->robotProxy);
     connect(simulation_.get(), &ProgramSimulation::finished, this, [this]() { play(); });
     simulation_->start();
+    emit runStarted();
     return true;
 }
 

@@ -1,10 +1,15 @@
 // The joints panel: one slider per joint over its limits moves the 3D view's arm, the tool
 // pose those joints give is shown, Home goes back, and the panel catches up with the arm
-// when something else moves it.
+// when something else moves it. A key moves a slider by at most a degree, the pointer only
+// by dragging the handle, and the panel keeps its width.
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QtTest>
 #include <cmath>
 
@@ -20,6 +25,43 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The slider's groove and handle, as its style draws them.
+QStyleOptionSlider sliderOption(const QSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.upsideDown = slider->invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    return option;
+}
+
+QRect handleOf(const QSlider* slider) {
+    const QStyleOptionSlider option = sliderOption(slider);
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                           slider);
+}
+
+// Pixels the handle can travel along the groove.
+int spanOf(const QSlider* slider) {
+    const QStyleOptionSlider option = sliderOption(slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderGroove, slider);
+    return groove.width() - handleOf(slider).width();
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
 }  // namespace
 
 class TestJointsPanel : public QObject {
@@ -34,6 +76,14 @@ private slots:
     void movingASliderMovesTheArmAndShowsTheToolPose();
     void homeGoesBackAndThePanelFollowsTheArm();
     void withoutAViewThePanelIsEmpty();
+    void keyMovesASliderByAtMostADegree_data();
+    void keyMovesASliderByAtMostADegree();
+    void tapBesideTheHandleMovesNothing_data();
+    void tapBesideTheHandleMovesNothing();
+    void dragMovesAsFarAsThePointer_data();
+    void dragMovesAsFarAsThePointer();
+    void widthStaysOverAJogAndWithoutAView();
+    void angleFieldsShowTheJointsAndAreReadOnlyWithoutKeypads();
 
 private:
     QSlider* slider(int joint) {
@@ -113,6 +163,113 @@ void TestJointsPanel::withoutAViewThePanelIsEmpty() {
     QVERIFY(panel_->findChildren<QSlider*>().isEmpty());
     QVERIFY(panel_->toolPoseText().isEmpty());
     QVERIFY(!panel_->findChild<QPushButton*>("joints_home")->isEnabled());
+}
+
+void TestJointsPanel::keyMovesASliderByAtMostADegree_data() {
+    QTest::addColumn<int>("joint");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("steps");  // hundredths of a degree, signed
+    for (int joint : {1, 3}) {
+        QTest::addRow("J%d, right", joint) << joint << int(Qt::Key_Right) << 10;
+        QTest::addRow("J%d, left", joint) << joint << int(Qt::Key_Left) << -10;
+        QTest::addRow("J%d, up", joint) << joint << int(Qt::Key_Up) << 10;
+        QTest::addRow("J%d, down", joint) << joint << int(Qt::Key_Down) << -10;
+        QTest::addRow("J%d, page up", joint) << joint << int(Qt::Key_PageUp) << 100;
+        QTest::addRow("J%d, page down", joint) << joint << int(Qt::Key_PageDown) << -100;
+    }
+}
+
+void TestJointsPanel::keyMovesASliderByAtMostADegree() {
+    QFETCH(int, joint);
+    QFETCH(int, key);
+    QFETCH(int, steps);
+    QSlider* moved = slider(joint);
+    const int before = moved->value();
+    const double armBefore = view_->arm()->joints()[joint - 1];
+    QTest::keyClick(moved, static_cast<Qt::Key>(key));
+    QCOMPARE(moved->value() - before, steps);
+    QVERIFY(std::abs(steps) <= 100);
+    // The arm went with it.
+    QVERIFY(std::abs(view_->arm()->joints()[joint - 1] - armBefore - steps * kPi / 18000.0) < 1e-9);
+}
+
+void TestJointsPanel::tapBesideTheHandleMovesNothing_data() {
+    QTest::addColumn<double>("along");  // where in the groove, 0 (left end) to 1 (right end)
+    QTest::newRow("far left") << 0.02;
+    QTest::newRow("left of the handle") << 0.3;
+    QTest::newRow("right of the handle") << 0.7;
+    QTest::newRow("far right") << 0.98;
+}
+
+void TestJointsPanel::tapBesideTheHandleMovesNothing() {
+    QFETCH(double, along);
+    QSlider* base = slider(1);
+    base->resize(300, base->sizeHint().height());
+    const int before = base->value();
+    const QRect handle = handleOf(base);
+    const QPoint at(static_cast<int>(along * base->width()), base->height() / 2);
+    QVERIFY(!handle.contains(at));
+    // A slider left as it comes would page (left button) or jump there (middle) on the press.
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+        QTest::mousePress(base, button, Qt::NoModifier, at);
+        QCOMPARE(base->value(), before);
+        QTest::mouseRelease(base, button, Qt::NoModifier, at);
+        QCOMPARE(base->value(), before);
+    }
+    QCOMPARE(panel_->joints()[0], builtInRobot().home[0]);
+}
+
+void TestJointsPanel::dragMovesAsFarAsThePointer_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("1 px right") << 1;
+    QTest::newRow("5 px left") << -5;
+    QTest::newRow("20 px right") << 20;
+    QTest::newRow("40 px left") << -40;
+}
+
+void TestJointsPanel::dragMovesAsFarAsThePointer() {
+    QFETCH(int, pixels);
+    QSlider* base = slider(1);
+    base->resize(300, base->sizeHint().height());
+    const int before = base->value();
+    const QPoint grab = handleOf(base).center();
+    sendMouse(base, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    sendMouse(base, QEvent::MouseMove, grab + QPoint(pixels, 0), Qt::LeftButton);
+    sendMouse(base, QEvent::MouseButtonRelease, grab + QPoint(pixels, 0), Qt::NoButton);
+    // The value follows the pointer's way along the groove, to a pixel's worth.
+    const double perPixel = double(base->maximum() - base->minimum()) / spanOf(base);
+    const double expected = pixels * perPixel;
+    QVERIFY2(std::abs((base->value() - before) - expected) <= perPixel + 1,
+             qPrintable(QString("moved %1, the pointer's way is %2")
+                            .arg(base->value() - before)
+                            .arg(expected)));
+    QVERIFY(std::abs(view_->arm()->joints()[0] - base->value() * kPi / 18000.0) < 1e-9);
+}
+
+void TestJointsPanel::widthStaysOverAJogAndWithoutAView() {
+    const int width = panel_->width();
+    QCOMPARE(panel_->minimumWidth(), width);
+    QCOMPARE(panel_->maximumWidth(), width);
+    for (int value : {0, -35999, 17999, 12345, 36000}) {
+        for (int j : {1, 2, 4, 5, 6}) slider(j)->setValue(value);
+        QCOMPARE(panel_->width(), width);
+    }
+    // Every row fits: the rows are not squeezed below what they ask for.
+    QVERIFY(panel_->minimumSizeHint().width() <= width);
+    panel_->setView(nullptr);
+    QCOMPARE(panel_->width(), width);
+}
+
+void TestJointsPanel::angleFieldsShowTheJointsAndAreReadOnlyWithoutKeypads() {
+    slider(2)->setValue(-4550);
+    for (int j = 1; j <= 6; ++j) {
+        auto* field = panel_->findChild<QLineEdit*>(QString("joint_%1_value").arg(j));
+        QVERIFY(field);
+        QVERIFY(field->isReadOnly());
+        QVERIFY2(std::abs(field->text().toDouble() - slider(j)->value() / 100.0) <= 0.05 + 1e-9,
+                 qPrintable(field->text()));
+    }
+    QCOMPARE(panel_->findChild<QLineEdit*>("joint_2_value")->text(), QString("-45.5"));
 }
 
 QUARVEL_TEST_MAIN(TestJointsPanel)

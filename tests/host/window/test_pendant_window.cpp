@@ -869,13 +869,14 @@ void TestPendantWindow::nameKeyboardShiftTypesCapitals() {
     QVERIFY(keypad->key("G"));
     QCOMPARE(keypad->key("G"), keypad->findChild<QPushButton*>("key_g"));
     pressKeys(keypad, "Ga");
-    QTest::mouseClick(shift, Qt::LeftButton);
+    // Shift was for the G only.
+    QVERIFY(!shift->isChecked());
     pressKeys(keypad, "te_");
-    QCOMPARE(keypad->text(), QString("GAte_"));
+    QCOMPARE(keypad->text(), QString("Gate_"));
     // With shift on, "C" is still the clear key and the letter c types a capital.
     QTest::mouseClick(shift, Qt::LeftButton);
     QTest::mouseClick(keypad->findChild<QPushButton*>("key_c"), Qt::LeftButton);
-    QCOMPARE(keypad->text(), QString("GAte_C"));
+    QCOMPARE(keypad->text(), QString("Gate_C"));
     QTest::mouseClick(keypad->findChild<QPushButton*>("key_C"), Qt::LeftButton);
     QCOMPARE(keypad->text(), QString());
     keypad->setText("Gate");

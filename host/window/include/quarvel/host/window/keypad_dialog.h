@@ -32,7 +32,9 @@ struct KeyboardRegistration {
 
 // The pendant's on-screen keypad for one registered widget: a numeric keypad (digits,
 // sign, decimal point, backspace, clear) for the double kinds, a text keyboard with a
-// shift key for capitals for the string kind, which also takes a physical keyboard. It
+// shift key for capitals for the string kind, which also takes a physical keyboard. Shift
+// acts as on a phone: a tap gives the next letter as a capital, a double tap locks it
+// (the key shows "⇪") until it is tapped again. It
 // opens with the getter's text (or the line edit's) selected: the first key typed
 // replaces it, as on a pendant. Its title names the field (the label beside the widget on
 // its form) and, for a range validator, the range in force with the unit the form shows
@@ -70,6 +72,9 @@ public:
     // The unit the form shows beside the field ("mm", "m/s"); empty when none.
     QString unit() const { return unit_; }
     QPushButton* okButton() const { return ok_; }
+    // Shift is on: for the next letter only, or locked.
+    bool isShiftOn() const { return shift_; }
+    bool isShiftLocked() const { return shiftLocked_; }
     QString message() const;
     // Adds text as typed on a physical keyboard, pasted or dropped, every character as
     // given, in place of the value while it is still selected. On the numeric keypad a
@@ -92,6 +97,8 @@ private:
     KeyboardRegistration keyboard_;
     bool numeric_;
     bool shift_ = false;
+    bool shiftLocked_ = false;
+    QPushButton* shiftKey_ = nullptr;
     QString title_;
     QString unit_;
     QLineEdit* entry_;

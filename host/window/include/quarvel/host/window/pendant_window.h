@@ -8,7 +8,10 @@
 
 #include "quarvel/host/sdk/plugin_host.h"
 
+class QDockWidget;
 class QLabel;
+class QMenu;
+class QSplitter;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -25,6 +28,13 @@ class ZoneCheckDialog;
 // of the loaded bundle), the selected node's page on the right, a status line with the
 // unit and the installation file, and the Installation menu (open, save, save as, units,
 // frames). The node is opened when its entry is selected and closed when another is.
+//
+// The layout is made for a 1280 x 800 pendant screen: the tree stays narrow, and the
+// "Program run" panel, docked at the bottom, is collapsed to its title bar until a run
+// starts, so that the page has the height for its zone's fields. The "Joints" panel is
+// docked on the right and hidden at first. A panel dragged out of the window floats, but
+// never beyond the screen's available area. View > Program run and View > Joints show and
+// hide the panels; View > Reset layout puts everything back as the window started.
 //
 // The window owns the services the node's page gets (the 3D view and the keypads), made
 // once for its whole life. While a program is being simulated, opening an installation or
@@ -64,6 +74,18 @@ public:
     // it back in the 3D view, the chart and the log; a bad file is reported in a message box.
     bool runProgram(const QString& path);
     ProgramRunPanel* runPanel() const { return runPanel_; }
+    // The docks of the "Program run" and "Joints" panels.
+    QDockWidget* runDock() const { return runDock_; }
+    QDockWidget* jointsDock() const { return jointsDock_; }
+    // The tree and the page, side by side.
+    QSplitter* splitter() const { return splitter_; }
+    // Opens the run panel (docked: to a height for its chart and log) or collapses it to its
+    // title bar; showing the dock is the View menu's business, not this one's.
+    void setRunPanelOpen(bool open);
+    bool isRunPanelOpen() const;
+    // View > Reset layout: the panels docked where they started, shown or hidden as at the
+    // start, the run panel collapsed, the tree and the page at their first widths.
+    void resetLayout();
 
     bool isModified() const;
     QString filePath() const { return path_; }
@@ -89,6 +111,8 @@ private:
     // While a run is simulated: reports that `what` has to wait, and returns true.
     bool refuseWhileSimulating(const QString& what);
     void refreshTitle();
+    // The docks, the View menu and the panels' first state; called once, by the constructor.
+    void arrangePanels(QMenu* view);
 
     PluginHost& host_;
     std::shared_ptr<RenderView3D> renderView_;
@@ -100,6 +124,9 @@ private:
     QStackedWidget* pages_;
     QLabel* status_;
     ProgramRunPanel* runPanel_;
+    QSplitter* splitter_ = nullptr;
+    QDockWidget* runDock_ = nullptr;
+    QDockWidget* jointsDock_ = nullptr;
     QTreeWidgetItem* nodeItem_ = nullptr;
     bool nodeOpen_ = false;
     bool closeAfterRun_ = false;

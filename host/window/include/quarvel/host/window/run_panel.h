@@ -63,6 +63,8 @@ public:
 
 signals:
     void failed(const QString& message);
+    // A run has been started: its simulation, then its playback, follow.
+    void runStarted();
     // The run has been simulated; result() holds it and the playback begins.
     void simulated();
     void playbackFinished();

@@ -1,0 +1,546 @@
+// The pendant window's layout with the example installation: the selected zone's fields in
+// view without scrolling on a 1280x800 screen, nothing cut off on a smaller one, the run
+// panel collapsed until a run starts, floating panels kept on the screen, the View menu
+// and Reset layout, the joints panel's width and its keypads, and the name keyboard's shift.
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+#include "leak_check.h"
+#include "loaded_bundle.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/joints_panel.h"
+#include "quarvel/host/window/keypad_dialog.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/robot_arm_3d.h"
+#include "quarvel/host/window/run_panel.h"
+
+using namespace quarvel::host;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+QString sourceDir() { return qEnvironmentVariable("QUARVEL_SOURCE_DIR"); }
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Where `widget` is, in `other`'s coordinates.
+QRect rectIn(const QWidget* widget, const QWidget* other) {
+    return QRect(widget->mapTo(other, QPoint(0, 0)), widget->size());
+}
+
+// What was moved before View > Reset layout.
+enum class Disturbance {
+    RunPanelFloated,
+    RunPanelOnTheLeft,
+    JointsShownAndFloated,
+    SplitterMoved,
+    RunPanelOpened,
+    RunPanelHidden
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Disturbance)
+
+class TestWindowLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void zoneFieldsInViewWithoutScrolling_data();
+    void zoneFieldsInViewWithoutScrolling();
+    void pageFieldsInsideThePageAtAnySize_data();
+    void pageFieldsInsideThePageAtAnySize();
+    void runPanelCollapsedUntilARunStarts();
+    void floatingPanelStaysOnTheScreen_data();
+    void floatingPanelStaysOnTheScreen();
+    void resetLayoutPutsEverythingBack_data();
+    void resetLayoutPutsEverythingBack();
+    void viewMenuShowsAndHidesThePanels_data();
+    void viewMenuShowsAndHidesThePanels();
+    void jointsPanelKeepsItsWidthOverAJog();
+    void jointFieldOpensTheKeypadWithItsLimits_data();
+    void jointFieldOpensTheKeypadWithItsLimits();
+    void nameKeyboardShiftActsOnceAndLocksOnADoubleTap_data();
+    void nameKeyboardShiftActsOnceAndLocksOnADoubleTap();
+
+private:
+    std::unique_ptr<PendantWindow> openWindow(const QString& example = "installation.json",
+                                              QSize size = QSize(1280, 800)) {
+        const QString path = dir_->filePath(example);
+        QFile::remove(path);
+        QFile::copy(sourceDir() + "/examples/" + example, path);
+        auto window = std::make_unique<PendantWindow>(
+            testfiles::loadedBundle(),
+            std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
+            path);
+        window->resize(size);
+        window->show();
+        settle();
+        return window;
+    }
+    template <typename T = QWidget>
+    static T* w(PendantWindow& window, const char* name) {
+        return window.findChild<T*>(name);
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestWindowLayout::init() { dir_ = std::make_unique<QTemporaryDir>(); }
+
+void TestWindowLayout::cleanup() { dir_.reset(); }
+
+void TestWindowLayout::zoneFieldsInViewWithoutScrolling_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("unit");
+    // A pendant's screen. Smaller ones may scroll (the fonts decide): the next case.
+    for (const QSize size : {QSize(1280, 800)}) {
+        QTest::addRow("%dx%d, millimetres", size.width(), size.height()) << size << 0;
+        QTest::addRow("%dx%d, inches", size.width(), size.height()) << size << 1;
+    }
+}
+
+void TestWindowLayout::zoneFieldsInViewWithoutScrolling() {
+    QFETCH(QSize, size);
+    QFETCH(int, unit);
+    auto window = openWindow("installation.json", size);
+    window->setUnit(unit);
+    settle();
+    QCOMPARE(window->size(), size);
+    QVERIFY(!window->isRunPanelOpen());
+    auto* scroll = w<QScrollArea>(*window, "page_scroll");
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->value(), 0);
+    QWidget* page = w(*window, "ReduceInstallationNodeView");
+    QVERIFY(page && page->isVisible());
+    // A zone is selected, and its page shows it.
+    QVERIFY(!w<QLabel>(*window, "lbl_properties_name")->text().isEmpty());
+    // The six faces, the speed, the colour and the braking group, whole, in the scroll area's
+    // viewport as it opens, and so in the window.
+    for (const char* name :
+         {"le_x_minus", "le_x_plus", "le_y_minus", "le_y_plus", "le_z_minus", "le_z_plus",
+          "le_tcp_speed", "cmb_color", "chk_disable", "frm_monitor"}) {
+        QWidget* field = w(*window, name);
+        QVERIFY2(field && field->isVisible(), name);
+        const QRect shown = rectIn(field, scroll->viewport());
+        QVERIFY2(scroll->viewport()->rect().contains(shown),
+                 qPrintable(QString("%1 at %2,%3 %4x%5 outside the viewport %6x%7")
+                                .arg(name)
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .arg(scroll->viewport()->width())
+                                .arg(scroll->viewport()->height())));
+        QVERIFY2(window->rect().contains(rectIn(field, window.get())), name);
+    }
+}
+
+void TestWindowLayout::pageFieldsInsideThePageAtAnySize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("jointsShown");
+    QTest::newRow("1280x800") << QSize(1280, 800) << false;
+    QTest::newRow("1024x768") << QSize(1024, 768) << false;
+    QTest::newRow("1280x800, joints shown") << QSize(1280, 800) << true;
+    QTest::newRow("1024x768, joints shown") << QSize(1024, 768) << true;
+}
+
+void TestWindowLayout::pageFieldsInsideThePageAtAnySize() {
+    QFETCH(QSize, size);
+    QFETCH(bool, jointsShown);
+    auto window = openWindow("installation.json", size);
+    window->jointsDock()->setVisible(jointsShown);
+    settle();
+    QCOMPARE(window->size(), size);
+    QWidget* page = w(*window, "ReduceInstallationNodeView");
+    auto* scroll = w<QScrollArea>(*window, "page_scroll");
+    // Nothing the operator taps is cut off by what holds it (the zone list's delete icon by
+    // the list, a field by the page): what the scroll area cannot show, it scrolls to.
+    int checked = 0;
+    for (QWidget* field : page->findChildren<QWidget*>()) {
+        if (!field->isVisibleTo(page) || field->window() != window.get() ||
+            !(qobject_cast<QLineEdit*>(field) || qobject_cast<QPushButton*>(field) ||
+              qobject_cast<QComboBox*>(field))) {
+            continue;
+        }
+        ++checked;
+        for (QWidget* holder = field->parentWidget(); holder != scroll->widget()->parentWidget();
+             holder = holder->parentWidget()) {
+            const QRect inHolder = rectIn(field, holder);
+            QVERIFY2(holder->rect().contains(inHolder),
+                     qPrintable(QString("%1 cut off by %2 (%3 wide, the field's right edge at %4)")
+                                    .arg(field->objectName(), holder->objectName())
+                                    .arg(holder->width())
+                                    .arg(inHolder.right())));
+        }
+    }
+    QVERIFY(checked >= 10);
+    QVERIFY(w(*window, "pbn_delete") && w(*window, "pbn_delete")->isVisible());
+    // The joints panel, when shown, is whole in the window too.
+    if (jointsShown) {
+        QVERIFY(window->rect().contains(rectIn(window->jointsDock(), window.get())));
+    }
+}
+
+void TestWindowLayout::runPanelCollapsedUntilARunStarts() {
+    auto window = openWindow("approach_installation.json");
+    QDockWidget* dock = window->runDock();
+    QVERIFY(dock->isVisible());
+    QVERIFY(!window->isRunPanelOpen());
+    QVERIFY(!window->runPanel()->isVisible());
+    // Its title bar and no more, across the window.
+    QVERIFY2(dock->height() <= 2 * dock->fontMetrics().height() + 12,
+             qPrintable(QString::number(dock->height())));
+    QCOMPARE(window->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+    QVERIFY(dock->width() >= window->width() / 2);
+
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    settle();
+    QVERIFY(window->isRunPanelOpen());
+    QVERIFY(window->runPanel()->isVisible());
+    QTRY_VERIFY2(dock->height() >= 200, qPrintable(QString::number(dock->height())));
+    // The page keeps half the window.
+    QVERIFY(dock->height() <= window->height() / 2 + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->runPanel()->isSimulating(), 120000);
+    // A run shown stays open.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->runPanel()->isPlaying(), 120000);
+    QVERIFY(window->isRunPanelOpen());
+}
+
+void TestWindowLayout::floatingPanelStaysOnTheScreen_data() {
+    QTest::addColumn<QString>("dock");
+    QTest::addColumn<QPoint>("offset");  // from the screen's bottom right corner
+    QTest::addColumn<QSize>("size");     // empty: as it floats
+    for (const char* dock : {"program_dock", "joints_dock"}) {
+        QTest::addRow("%s, at the bottom edge", dock) << dock << QPoint(-100, -10) << QSize();
+        QTest::addRow("%s, beyond the right edge", dock) << dock << QPoint(200, -300) << QSize();
+        QTest::addRow("%s, below the screen", dock) << dock << QPoint(-400, 500) << QSize();
+        QTest::addRow("%s, above and left of it", dock) << dock << QPoint(-5000, -5000) << QSize();
+        QTest::addRow("%s, far off every screen", dock) << dock << QPoint(9000, 9000) << QSize();
+        QTest::addRow("%s, larger than the screen", dock)
+            << dock << QPoint(-300, -300) << QSize(3000, 2000);
+    }
+}
+
+void TestWindowLayout::floatingPanelStaysOnTheScreen() {
+    QFETCH(QString, dock);
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, size);
+    auto window = openWindow();
+    auto* panel = w<QDockWidget>(*window, dock.toUtf8().constData());
+    QVERIFY(panel);
+    panel->show();
+    panel->setFloating(true);
+    settle();
+    const QRect area = window->screen()->availableGeometry();
+    QVERIFY2(area.contains(panel->frameGeometry()), "floated off the screen");
+    if (size.isValid()) panel->resize(size);
+    panel->move(area.bottomRight() + offset);
+    settle();
+    QVERIFY(panel->isFloating());
+    QVERIFY2(area.contains(panel->frameGeometry()),
+             qPrintable(QString("%1,%2 %3x%4 outside %5x%6")
+                            .arg(panel->frameGeometry().x())
+                            .arg(panel->frameGeometry().y())
+                            .arg(panel->frameGeometry().width())
+                            .arg(panel->frameGeometry().height())
+                            .arg(area.width())
+                            .arg(area.height())));
+    QVERIFY(panel->isVisible());
+}
+
+void TestWindowLayout::resetLayoutPutsEverythingBack_data() {
+    QTest::addColumn<Disturbance>("disturbance");
+    QTest::newRow("run panel floated off the screen") << Disturbance::RunPanelFloated;
+    QTest::newRow("run panel docked on the left") << Disturbance::RunPanelOnTheLeft;
+    QTest::newRow("joints shown and floated") << Disturbance::JointsShownAndFloated;
+    QTest::newRow("splitter moved") << Disturbance::SplitterMoved;
+    QTest::newRow("run panel opened") << Disturbance::RunPanelOpened;
+    QTest::newRow("run panel hidden") << Disturbance::RunPanelHidden;
+}
+
+void TestWindowLayout::resetLayoutPutsEverythingBack() {
+    QFETCH(Disturbance, disturbance);
+    auto window = openWindow();
+    const QList<int> sizes = window->splitter()->sizes();
+    const int runHeight = window->runDock()->height();
+    QDockWidget* run = window->runDock();
+    QDockWidget* joints = window->jointsDock();
+    switch (disturbance) {
+        case Disturbance::RunPanelFloated:
+            run->setFloating(true);
+            run->move(window->screen()->availableGeometry().bottomRight() + QPoint(50, 50));
+            break;
+        case Disturbance::RunPanelOnTheLeft:
+            window->addDockWidget(Qt::LeftDockWidgetArea, run);
+            break;
+        case Disturbance::JointsShownAndFloated:
+            joints->show();
+            joints->setFloating(true);
+            break;
+        case Disturbance::SplitterMoved:
+            window->splitter()->setSizes({400, 800});
+            break;
+        case Disturbance::RunPanelOpened:
+            window->setRunPanelOpen(true);
+            break;
+        case Disturbance::RunPanelHidden:
+            run->hide();
+            break;
+    }
+    settle();
+    auto* reset = window->findChild<QAction*>("view_reset_layout");
+    QVERIFY(reset);
+    reset->trigger();
+    settle();
+    QVERIFY(!run->isFloating());
+    QVERIFY(run->isVisible());
+    QCOMPARE(window->dockWidgetArea(run), Qt::BottomDockWidgetArea);
+    QVERIFY(!window->isRunPanelOpen());
+    QTRY_COMPARE(run->height(), runHeight);
+    QVERIFY(!joints->isFloating());
+    QVERIFY(!joints->isVisible());
+    QCOMPARE(window->dockWidgetArea(joints), Qt::RightDockWidgetArea);
+    QCOMPARE(window->splitter()->sizes().value(0), sizes.value(0));
+    QVERIFY(window->findChild<QAction*>("view_program_run")->isChecked());
+    QVERIFY(!window->findChild<QAction*>("view_joints")->isChecked());
+}
+
+void TestWindowLayout::viewMenuShowsAndHidesThePanels_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dock");
+    QTest::addColumn<bool>("shownAtStart");
+    QTest::newRow("Program run") << "view_program_run"
+                                 << "program_dock" << true;
+    QTest::newRow("Joints") << "view_joints"
+                            << "joints_dock" << false;
+}
+
+void TestWindowLayout::viewMenuShowsAndHidesThePanels() {
+    QFETCH(QString, action);
+    QFETCH(QString, dock);
+    QFETCH(bool, shownAtStart);
+    auto window = openWindow();
+    auto* toggle = window->findChild<QAction*>(action);
+    auto* panel = w<QDockWidget>(*window, dock.toUtf8().constData());
+    QVERIFY(toggle && panel);
+    QVERIFY(toggle->isCheckable());
+    QCOMPARE(panel->isVisible(), shownAtStart);
+    QCOMPARE(toggle->isChecked(), shownAtStart);
+    // The action is in the View menu, with the reset.
+    bool inMenu = false;
+    for (QAction* menu : window->menuBar()->actions()) {
+        if (menu->menu() && menu->menu()->actions().contains(toggle)) {
+            inMenu =
+                menu->menu()->actions().contains(window->findChild<QAction*>("view_reset_layout"));
+        }
+    }
+    QVERIFY(inMenu);
+    for (bool shown : {!shownAtStart, shownAtStart, !shownAtStart}) {
+        toggle->trigger();
+        settle();
+        QCOMPARE(panel->isVisible(), shown);
+        QCOMPARE(toggle->isChecked(), shown);
+    }
+    // A floating panel hidden comes back floating, on the screen.
+    panel->show();
+    panel->setFloating(true);
+    panel->move(window->screen()->availableGeometry().bottomRight() + QPoint(-20, -20));
+    toggle->trigger();
+    settle();
+    QVERIFY(!panel->isVisible());
+    toggle->trigger();
+    settle();
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->isFloating());
+    QVERIFY(window->screen()->availableGeometry().contains(panel->frameGeometry()));
+}
+
+void TestWindowLayout::jointsPanelKeepsItsWidthOverAJog() {
+    auto window = openWindow();
+    window->jointsDock()->show();
+    settle();
+    QTRY_VERIFY(window->renderView()->arm());
+    auto* panel = window->jointsDock()->findChild<JointsPanel*>();
+    QVERIFY(panel);
+    auto* scroll = w<QScrollArea>(*window, "page_scroll");
+    const int panelWidth = panel->width();
+    const int dockWidth = window->jointsDock()->width();
+    const int viewportWidth = scroll->viewport()->width();
+    const int scrollRange = scroll->horizontalScrollBar()->maximum();
+    QSet<int> lengths;
+    // Poses whose tool line is short and long: negative, many-digit coordinates and angles.
+    const int jogs[][6] = {{0, 0, 0, 0, 0, 0},
+                           {-35999, -35999, -17499, -35999, -35999, -35999},
+                           {12345, -9000, 4500, 17999, -17999, 100},
+                           {9000, 9000, 9000, 9000, 9000, 9000}};
+    for (const auto& jog : jogs) {
+        for (int j = 0; j < 6; ++j) {
+            panel->findChild<QSlider*>(QString("joint_%1").arg(j + 1))->setValue(jog[j]);
+            settle();
+            QCOMPARE(panel->width(), panelWidth);
+            QCOMPARE(window->jointsDock()->width(), dockWidth);
+            QCOMPARE(scroll->viewport()->width(), viewportWidth);
+            QCOMPARE(scroll->horizontalScrollBar()->maximum(), scrollRange);
+            lengths.insert(panel->toolPoseText().size());
+        }
+    }
+    // The tool line did change its length on the way.
+    QVERIFY(lengths.size() > 1);
+    // And it is shown whole, wrapped within the panel.
+    auto* tool = panel->findChild<QLabel*>("tool_pose");
+    QVERIFY(tool->wordWrap());
+    QVERIFY(panel->rect().contains(rectIn(tool, panel)));
+}
+
+void TestWindowLayout::jointFieldOpensTheKeypadWithItsLimits_data() {
+    QTest::addColumn<int>("joint");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("degrees");  // the joint's angle afterwards, when accepted
+    const QString base = QString::fromUtf8("J1: -360 to 360 °");
+    const QString elbow = QString::fromUtf8("J3: -175 to 175 °");
+    QTest::newRow("base, 45") << 1 << "45" << base << true << 45.0;
+    QTest::newRow("base, -359.5") << 1 << "-359.5" << base << true << -359.5;
+    QTest::newRow("base, 360") << 1 << "360" << base << true << 360.0;
+    QTest::newRow("base, 360.01 refused") << 1 << "360.01" << base << false << 0.0;
+    QTest::newRow("base, 1e9 refused") << 1 << "1000000000" << base << false << 0.0;
+    QTest::newRow("elbow, -175") << 3 << "-175" << elbow << true << -175.0;
+    QTest::newRow("elbow, 12.25") << 3 << "12.25" << elbow << true << 12.25;
+    QTest::newRow("elbow, 176 refused") << 3 << "176" << elbow << false << 0.0;
+}
+
+void TestWindowLayout::jointFieldOpensTheKeypadWithItsLimits() {
+    QFETCH(int, joint);
+    QFETCH(QString, typed);
+    QFETCH(QString, title);
+    QFETCH(bool, accepted);
+    QFETCH(double, degrees);
+    auto window = openWindow();
+    window->jointsDock()->show();
+    settle();
+    QTRY_VERIFY(window->renderView()->arm());
+    auto* panel = window->jointsDock()->findChild<JointsPanel*>();
+    const std::vector<double> before = panel->joints();
+    auto* field =
+        panel->findChild<QLineEdit*>(QString("joint_%1_value").arg(joint).toUtf8().constData());
+    QVERIFY(field && field->isVisible());
+    // Typing straight into the field opens the keypad too: the keypad is the only way in.
+    QTest::mouseClick(field, Qt::LeftButton);
+    settle();
+    KeypadDialog* keypad = window->keyboards()->current();
+    QVERIFY(keypad && keypad->isVisible());
+    QVERIFY(keypad->isNumeric());
+    QCOMPARE(keypad->title(), title);
+    keypad->setText(typed);
+    QCOMPARE(keypad->okButton()->isEnabled(), accepted);
+    if (!accepted) {
+        keypad->reject();
+        settle();
+        QCOMPARE(panel->joints(), before);
+        return;
+    }
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+    const std::vector<double> after = panel->joints();
+    QVERIFY2(std::abs(after[joint - 1] - degrees * kPi / 180.0) < 1e-9,
+             qPrintable(QString::number(after[joint - 1] * 180.0 / kPi)));
+    for (int j = 0; j < 6; ++j) {
+        if (j != joint - 1) QCOMPARE(after[j], before[j]);
+    }
+    // The arm went there, and the field shows it.
+    QVERIFY(std::abs(window->renderView()->arm()->joints()[joint - 1] - after[joint - 1]) < 1e-12);
+    QVERIFY2(std::abs(field->text().toDouble() - degrees) <= 0.05 + 1e-9,
+             qPrintable(field->text()));
+}
+
+void TestWindowLayout::nameKeyboardShiftActsOnceAndLocksOnADoubleTap_data() {
+    // "^" taps shift, "*" taps it twice in a row (a double tap); the rest are keys.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("on");      // shift on afterwards
+    QTest::addColumn<bool>("locked");  // and locked
+    QTest::newRow("no shift") << "table"
+                              << "table" << false << false;
+    QTest::newRow("one tap, the next letter only") << "^table"
+                                                   << "Table" << false << false;
+    QTest::newRow("one tap in a word") << "big^ta^ble"
+                                       << "bigTaBle" << false << false;
+    QTest::newRow("one tap, digits and _ leave it on") << "^1_a"
+                                                       << "1_A" << false << false;
+    QTest::newRow("tapped, not typed") << "^"
+                                       << "" << true << false;
+    QTest::newRow("two taps apart: off again") << "^^table"
+                                               << "table" << false << false;
+    QTest::newRow("double tap locks") << "*tab"
+                                      << "TAB" << true << true;
+    QTest::newRow("locked, a tap unlocks") << "*ta^ble"
+                                           << "TAble" << false << false;
+    QTest::newRow("locked again after unlocking") << "*a^b*cd"
+                                                  << "AbCD" << true << true;
+    QTest::newRow("one tap, then a double tap") << "^a*bc"
+                                                << "ABC" << true << true;
+}
+
+void TestWindowLayout::nameKeyboardShiftActsOnceAndLocksOnADoubleTap() {
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(bool, on);
+    QFETCH(bool, locked);
+    auto window = openWindow();
+    QTest::mouseClick(w(*window, "pbn_rename"), Qt::LeftButton);
+    settle();
+    KeypadDialog* keypad = window->keyboards()->current();
+    QVERIFY(keypad && !keypad->isNumeric());
+    keypad->setText(QString());
+    auto* shift = keypad->findChild<QPushButton*>("key_shift");
+    QVERIFY(shift);
+    for (const QChar key : keys) {
+        if (key == '^') {
+            QTest::mouseClick(shift, Qt::LeftButton);
+        } else if (key == '*') {
+            // A double tap: the second press comes as a double click.
+            QTest::mouseClick(shift, Qt::LeftButton);
+            QTest::mouseDClick(shift, Qt::LeftButton);
+            QTest::mouseRelease(shift, Qt::LeftButton);
+        } else {
+            QPushButton* button = keypad->findChild<QPushButton*>(QString("key_") + key);
+            QVERIFY2(button, qPrintable(QString(key)));
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    QCOMPARE(keypad->text(), text);
+    QCOMPARE(keypad->isShiftOn(), on);
+    QCOMPARE(keypad->isShiftLocked(), locked);
+    QCOMPARE(shift->isChecked(), on);
+    // The key shows the lock; the letters show what they type.
+    QCOMPARE(shift->text(), QString::fromUtf8(locked ? "⇪" : "⇧"));
+    QCOMPARE(keypad->findChild<QPushButton*>("key_g")->text(), QString(on ? "G" : "g"));
+    keypad->reject();
+    settle();
+}
+
+QUARVEL_TEST_MAIN(TestWindowLayout)
+#include "test_window_layout.moc"
