@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/simulation/program_simulation.h"
+#include "quarvel/host/simulation/zone_check_report.h"
 #include "quarvel/host/simulation/zone_check_text.h"
 
 namespace quarvel {
@@ -273,12 +275,29 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
     if (terminal) {
         err << "\r" << std::string(48, ' ') << "\r" << std::flush;
     }
-    out << "Zone check of " << options.installation << "\n"
-        << describeCheck(report, figures, zoneNames(*document, zones), problems);
-    if (!report.error.empty()) {
-        return 2;
+    if (options.format == "json") {
+        out << checkJson(options.installation, report, figures, zoneNames(*document, zones),
+                         problems)
+                   .dump(2)
+            << "\n";
+    } else {
+        out << "Zone check of " << options.installation << "\n"
+            << describeCheck(report, figures, zoneNames(*document, zones), problems);
     }
-    return checkHolds(report, problems) ? 0 : 1;
+    if (!options.junit.empty()) {
+        QSaveFile file(QString::fromStdString(options.junit));
+        const std::string xml = checkJUnit(options.installation, report, figures,
+                                           zoneNames(*document, zones), problems);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(xml.data(), static_cast<qint64>(xml.size())) !=
+                static_cast<qint64>(xml.size()) ||
+            !file.commit()) {
+            err << "pendant: check: cannot write " << options.junit << ": "
+                << file.errorString().toStdString() << "\n";
+            return 2;
+        }
+    }
+    return checkExitStatus(report, problems);
 }
 
 }  // namespace
