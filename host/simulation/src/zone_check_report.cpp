@@ -127,7 +127,9 @@ json checkJson(const std::string& installation, const controller::CheckReport& r
     document["overlaps"] = overlaps;
     document["holds"] = checkHolds(report, problems);
     document["exit_status"] = checkExitStatus(report, problems);
-    document["verdict"] = verdictLines(report, problems, std::string());
+    document["verdict"] = report.rows.empty() && problems.empty()
+                              ? std::vector<std::string>{kNothingToCheck}
+                              : verdictLines(report, problems, std::string());
     document["advice"] = orNull(mendingAdvice(report, figures));
     document["error"] = orNull(report.error);
     return document;

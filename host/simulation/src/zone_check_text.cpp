@@ -550,7 +550,7 @@ std::string describeCheck(const controller::CheckReport& report, const CheckFigu
         << " m/s^2, reaction " << figure(figures.monitor.reaction.value_or(0.01)) << " s, margin "
         << figure(figures.monitor.margin.value_or(0.01)) << " m\n\n";
     if (report.rows.empty() && problems.empty()) {
-        out << "No zone is written into the program: there is nothing to check.\n";
+        out << kNothingToCheck << "\n";
         return out.str();
     }
     if (!report.rows.empty()) {

@@ -62,6 +62,10 @@ struct CheckFigures {
     controller::CheckOptions options;    // what the check ran with
 };
 
+// What the report says instead of a table and a verdict when no zone is enabled.
+constexpr const char* kNothingToCheck =
+    "No zone is written into the program: there is nothing to check.";
+
 // Whether the check holds: the report holds and no stored zone has a problem.
 bool checkHolds(const controller::CheckReport& report, const std::vector<ZoneProblem>& problems);
 
