@@ -318,7 +318,7 @@ std::string pendantUsage() {
 
 std::string pendantHelp() {
     std::string text =
-        "usage: pendant <command> [options] [arguments]\n"
+        "Usage: pendant <command> [options] [arguments]\n"
         "\n" +
         wrapped(
             "The teach pendant's plug-in host on the command line: loads the Quarvel bundle "

@@ -112,7 +112,7 @@ TEST(PendantCommandLine, HelpAndVersionGoToStandardOutput) {
     };
     const std::vector<Case> cases = {
         {{"--help"},
-         {"usage: pendant <command>", "Commands:", "  info", "  open", "  script", "  simulate",
+         {"Usage: pendant <command>", "Commands:", "  info", "  open", "  script", "  simulate",
           "  screenshot", "  gui", "  check", "--bundle PATH", "--installation FILE",
           "--lang LOCALE", "--version"}},
         {{"-h"}, {"Commands:"}},
@@ -534,4 +534,80 @@ TEST(PendantCheckJUnit, OneTestCasePerZoneFailuresCarryCauseAndAdvice) {
         pendant({"check", "--installation", example, "--junit", "/nonexistent/dir/report.xml"});
     EXPECT_EQ(unwritable.code, 2);
     EXPECT_TRUE(contains(unwritable.err, "/nonexistent/dir/report.xml")) << unwritable.err;
+}
+
+namespace {
+
+// What the bash completion offers for the words `words` (the last being completed), one word a
+// line, sorted.
+std::vector<std::string> completions(const std::vector<std::string>& words) {
+    std::string script =
+        "source \"$QUARVEL_SOURCE_DIR/host/programs/completion/pendant\"\n"
+        "COMP_WORDS=(";
+    for (const std::string& word : words) {
+        script += " '" + word + "'";
+    }
+    script +=
+        " )\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_pendant\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
+    QProcess bash;
+    bash.start("bash", {"-c", QString::fromStdString(script)});
+    if (!bash.waitForFinished(60000) || bash.exitCode() != 0) {
+        return {"bash failed: " + bash.readAllStandardError().toStdString()};
+    }
+    std::vector<std::string> offered;
+    for (const QString& line :
+         QString::fromLocal8Bit(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        offered.push_back(line.toStdString());
+    }
+    return offered;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> words) {
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+}  // namespace
+
+// The completion offers the parser's commands and each command's own options, and files
+// where an option or argument names one.
+TEST(PendantCompletion, OffersTheCommandsOptionsAndFilesTheParserTakes) {
+    EXPECT_EQ(completions({"pendant", ""}), sorted(quarvel::host::pendantCommands()));
+    for (const std::string& command : quarvel::host::pendantCommands()) {
+        std::vector<std::string> options = quarvel::host::commandOptions(command);
+        options.push_back("--version");
+        for (const auto& words : {std::vector<std::string>{"pendant", command, "--"},
+                                  std::vector<std::string>{"pendant", "--lang", "zh_CN", command,
+                                                           "--installation", "x.json", "--"}}) {
+            EXPECT_EQ(completions(words), sorted(options)) << command;
+        }
+    }
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    for (const char* name : {"a.json", "b.json", "c.png", "d.so"}) {
+        testfiles::writeAll(base + name, "");
+    }
+    QDir(dir.path()).mkdir("sub");
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {{"pendant", "ch"}, {"check"}},
+        {{"pendant", "gui", "--unit", ""}, {"in", "mm"}},
+        {{"pendant", "check", "--format", ""}, {"json", "text"}},
+        {{"pendant", "check", "--installation", base},
+         {base + "a.json", base + "b.json", base + "sub"}},
+        {{"pendant", "check", "--installation", "=", base + "a"}, {base + "a.json"}},
+        {{"pendant", "simulate", "--installation", base + "a.json", base},
+         {base + "a.json", base + "b.json", base + "sub"}},
+        {{"pendant", "info", base}, {base + "d.so", base + "sub"}},
+        {{"pendant", "check", "--junit", base + "c"}, {}},
+        {{"pendant", "screenshot", "--out", base + "c"}, {base + "c.png"}},
+        {{"pendant", "check", "--seed", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(completions(c.words), c.offered) << c.words.back();
+    }
 }
