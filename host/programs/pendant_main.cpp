@@ -6,9 +6,10 @@
 //   pendant simulate PROGRAM   the program on the controller simulator, with that fragment
 //   pendant screenshot         a PNG of the node's page
 //   pendant gui                the pendant's window (needs a display)
+//   pendant check              whether every zone holds on a given robot
 //
-// Every subcommand accepts --bundle PATH (default: Quarvel.so beside this program) and
-// --installation FILE (default: an empty installation).
+// `pendant --help` and `pendant <command> --help` list the commands and each one's options
+// (command_line.h); every command takes --bundle PATH, --installation FILE and --lang LOCALE.
 //
 // This program carries no window: `gui`, `screenshot` and `simulate --plot` are run by the
 // program pendant-window (beside it, or in the installed bundle directory), which it replaces
