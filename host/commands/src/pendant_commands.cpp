@@ -276,9 +276,10 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
         err << "\r" << std::string(48, ' ') << "\r" << std::flush;
     }
     if (options.format == "json") {
+        // Names and paths are bytes as stored; what is not UTF-8 becomes U+FFFD.
         out << checkJson(options.installation, report, figures, zoneNames(*document, zones),
                          problems)
-                   .dump(2)
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
             << "\n";
     } else {
         out << "Zone check of " << options.installation << "\n"
