@@ -6,9 +6,10 @@
 //   pendant simulate PROGRAM   the program on the controller simulator, with that fragment
 //   pendant screenshot         a PNG of the node's page
 //   pendant gui                the pendant's window (needs a display)
+//   pendant check              whether every zone holds on a given robot
 //
-// Every subcommand accepts --bundle PATH (default: Quarvel.so beside this program) and
-// --installation FILE (default: an empty installation).
+// `pendant --help` and `pendant <command> --help` list the commands and each one's options
+// (command_line.h); every command takes --bundle PATH, --installation FILE and --lang LOCALE.
 //
 // This program carries no window: `gui`, `screenshot` and `simulate --plot` are run by the
 // program pendant-window (beside it, or in the installed bundle directory), which it replaces
@@ -25,15 +26,13 @@
 
 #include "quarvel/host/commands/install_layout.h"
 #include "quarvel/host/commands/pendant_commands.h"
+#include "quarvel/host/commands/program_environment.h"
 #include "quarvel/host/commands/window_commands.h"
 
 int main(int argc, char** argv) {
     quarvel::host::setProcessStart(std::chrono::steady_clock::now());
-    // The pendant runs headless unless a display is configured.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
+    // Headless unless a display is configured, and no notes of Qt's about the machine.
+    quarvel::host::prepareProgramEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
     QApplication app(argc, argv);
     if (quarvel::host::needsWindow(args)) {

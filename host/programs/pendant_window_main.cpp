@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "quarvel/host/commands/pendant_commands.h"
+#include "quarvel/host/commands/program_environment.h"
 #include "quarvel/host/window/pendant_window_commands.h"
 
 int main(int argc, char** argv) {
     quarvel::host::setProcessStart(std::chrono::steady_clock::now());
-    // The pendant runs headless unless a display is configured.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
+    // Headless unless a display is configured, and no notes of Qt's about the machine.
+    quarvel::host::prepareProgramEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
     QApplication app(argc, argv);
     quarvel::host::setWindowCommands(&quarvel::host::pendantWindowCommands());

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
@@ -26,12 +27,14 @@
 #include <memory>
 #include <sstream>
 
+#include "quarvel/host/commands/command_line.h"
 #include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/commands/install_layout.h"
 #include "quarvel/host/commands/window_commands.h"
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/simulation/program_simulation.h"
+#include "quarvel/host/simulation/zone_check_report.h"
 #include "quarvel/host/simulation/zone_check_text.h"
 
 namespace quarvel {
@@ -43,109 +46,7 @@ std::chrono::steady_clock::time_point& processStart() {
     return start;
 }
 
-struct Options {
-    std::string command;
-    std::string bundle;
-    std::string installation;
-    std::string trace;
-    std::string plot;
-    std::string out;
-    std::string select;
-    std::string unit;
-    std::string program;
-    std::string keypad;
-    std::string lang;
-    // check
-    std::string deceleration;
-    std::string latency;
-    std::string maxSpeed;
-    std::string approaches;
-    std::string seed;
-    std::vector<std::string> positional;
-};
-
-const char* kUsage =
-    "usage: pendant <command> [--bundle PATH] [--installation FILE] [--lang LOCALE]\n"
-    "               [arguments]\n"
-    "commands:\n"
-    "  info [BUNDLE]   the bundle's name, service, properties, node title and icon\n"
-    "  open            load the bundle into the host with the installation\n"
-    "  script          write the node's program fragment to standard output\n"
-    "  simulate PROGRAM [--trace FILE.csv] [--plot FILE.png]\n"
-    "                  run the program on the controller simulator with the fragment\n"
-    "  screenshot --out PAGE.png [--select NAME] [--unit mm|in] [--program PROGRAM]\n"
-    "                  a picture of the node's page, with the named zone selected; with a\n"
-    "                  display, of the whole window, after PROGRAM has run in it\n"
-    "             [--keypad FIELD]\n"
-    "                  the keypad of the page's field FIELD (its object name) instead\n"
-    "  gui [--unit mm|in] [--program PROGRAM]\n"
-    "                  the pendant's window with the installation (needs a display)\n"
-    "  check [--deceleration A] [--latency T] [--max-speed V] [--approaches N] [--seed S]\n"
-    "                  does every zone hold on a robot braking at A m/s^2 after T s?\n"
-    "                  N random approaches per zone at up to V m/s (defaults: the\n"
-    "                  installation's braking figures, 1.5 m/s, 200, seed 1); exit 0 when\n"
-    "                  every zone holds, 1 when one does not, 2 on bad input\n";
-
-bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& target) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            target = args[++i];
-            return true;
-        };
-        if (arg == "--bundle") {
-            if (!value(options.bundle)) return false;
-        } else if (arg.rfind("--bundle=", 0) == 0) {
-            options.bundle = arg.substr(9);
-        } else if (arg == "--installation") {
-            if (!value(options.installation)) return false;
-        } else if (arg.rfind("--installation=", 0) == 0) {
-            options.installation = arg.substr(15);
-        } else if (arg == "--trace") {
-            if (!value(options.trace)) return false;
-        } else if (arg == "--plot") {
-            if (!value(options.plot)) return false;
-        } else if (arg == "--out") {
-            if (!value(options.out)) return false;
-        } else if (arg == "--select") {
-            if (!value(options.select)) return false;
-        } else if (arg == "--unit") {
-            if (!value(options.unit)) return false;
-        } else if (arg == "--program") {
-            if (!value(options.program)) return false;
-        } else if (arg == "--keypad") {
-            if (!value(options.keypad)) return false;
-        } else if (arg == "--lang") {
-            if (!value(options.lang)) return false;
-        } else if (arg == "--deceleration") {
-            if (!value(options.deceleration)) return false;
-        } else if (arg == "--latency") {
-            if (!value(options.latency)) return false;
-        } else if (arg == "--max-speed") {
-            if (!value(options.maxSpeed)) return false;
-        } else if (arg == "--approaches") {
-            if (!value(options.approaches)) return false;
-        } else if (arg == "--seed") {
-            if (!value(options.seed)) return false;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else if (options.command.empty()) {
-            options.command = arg;
-        } else {
-            options.positional.push_back(arg);
-        }
-    }
-    if (options.command.empty()) {
-        error = "no command given";
-        return false;
-    }
-    return true;
-}
+using Options = PendantOptions;
 
 std::shared_ptr<InstallationDocument> loadInstallation(const Options& options) {
     if (options.installation.empty()) {
@@ -374,12 +275,30 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
     if (terminal) {
         err << "\r" << std::string(48, ' ') << "\r" << std::flush;
     }
-    out << "Zone check of " << options.installation << "\n"
-        << describeCheck(report, figures, zoneNames(*document, zones), problems);
-    if (!report.error.empty()) {
-        return 2;
+    if (options.format == "json") {
+        // Names and paths are bytes as stored; what is not UTF-8 becomes U+FFFD.
+        out << checkJson(options.installation, report, figures, zoneNames(*document, zones),
+                         problems)
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << "\n";
+    } else {
+        out << "Zone check of " << options.installation << "\n"
+            << describeCheck(report, figures, zoneNames(*document, zones), problems);
     }
-    return checkHolds(report, problems) ? 0 : 1;
+    if (!options.junit.empty()) {
+        QSaveFile file(QString::fromStdString(options.junit));
+        const std::string xml = checkJUnit(options.installation, report, figures,
+                                           zoneNames(*document, zones), problems);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(xml.data(), static_cast<qint64>(xml.size())) !=
+                static_cast<qint64>(xml.size()) ||
+            !file.commit()) {
+            err << "pendant: check: cannot write " << options.junit << ": "
+                << file.errorString().toStdString() << "\n";
+            return 2;
+        }
+    }
+    return checkExitStatus(report, problems);
 }
 
 }  // namespace
@@ -390,77 +309,47 @@ std::chrono::steady_clock::time_point processStartTime() { return processStart()
 
 int runPendant(const std::vector<std::string>& args, const std::string& programDir,
                std::ostream& out, std::ostream& err) {
-    Options options;
-    std::string error;
-    if (!parseOptions(args, options, error)) {
-        err << "pendant: " << error << "\n" << kUsage;
-        return 2;
+    const ParsedCommandLine parsed = parseCommandLine(args);
+    switch (parsed.status) {
+        case ParsedCommandLine::Status::Help:
+        case ParsedCommandLine::Status::Version:
+            out << parsed.text;
+            return 0;
+        case ParsedCommandLine::Status::Error:
+            err << parsed.text;
+            return 2;
+        case ParsedCommandLine::Status::Run:
+            break;
     }
+    Options options = parsed.options;
     if (options.command == "info" && options.bundle.empty() && !options.positional.empty()) {
         options.bundle = options.positional.front();
         options.positional.erase(options.positional.begin());
     }
+    const std::string usage = pendantUsage();
     std::string programPath;
     if (options.command == "simulate") {
         if (options.installation.empty() || options.positional.empty()) {
-            err << "pendant: simulate needs --installation FILE and a PROGRAM file\n" << kUsage;
+            err << "pendant: simulate needs --installation FILE and a PROGRAM file\n" << usage;
             return 2;
         }
         programPath = options.positional.front();
         options.positional.erase(options.positional.begin());
     } else if (options.command == "check") {
         if (options.installation.empty()) {
-            err << "pendant: check needs --installation FILE\n" << kUsage;
+            err << "pendant: check needs --installation FILE\n" << usage;
             return 2;
         }
-    } else if (!options.trace.empty() || !options.plot.empty()) {
-        err << "pendant: --trace and --plot belong to simulate\n" << kUsage;
-        return 2;
-    }
-    if (!options.keypad.empty() && options.command != "screenshot") {
-        err << "pendant: --keypad belongs to screenshot\n" << kUsage;
-        return 2;
-    }
-    if (options.command == "gui") {
-        if (!options.out.empty() || !options.select.empty()) {
-            err << "pendant: --out and --select belong to screenshot\n" << kUsage;
+        if (!options.format.empty() && options.format != "text" && options.format != "json") {
+            err << "pendant: --format is text or json\n" << usage;
             return 2;
         }
-        if (!options.unit.empty() && options.unit != "mm" && options.unit != "in") {
-            err << "pendant: --unit is mm or in\n" << kUsage;
-            return 2;
-        }
-    } else if (options.command == "screenshot") {
-        if (options.out.empty()) {
-            err << "pendant: screenshot needs --out PAGE.png\n" << kUsage;
-            return 2;
-        }
-        if (!options.unit.empty() && options.unit != "mm" && options.unit != "in") {
-            err << "pendant: --unit is mm or in\n" << kUsage;
-            return 2;
-        }
-    } else if (!options.out.empty() || !options.select.empty() || !options.unit.empty() ||
-               !options.program.empty()) {
-        err << "pendant: --out, --select, --unit and --program belong to screenshot and gui\n"
-            << kUsage;
+    } else if (options.command == "screenshot" && options.out.empty()) {
+        err << "pendant: screenshot needs --out PAGE.png\n" << usage;
         return 2;
     }
-    if (options.command != "check" && !(options.deceleration + options.latency + options.maxSpeed +
-                                        options.approaches + options.seed)
-                                           .empty()) {
-        err << "pendant: --deceleration, --latency, --max-speed, --approaches and --seed belong "
-               "to check\n"
-            << kUsage;
-        return 2;
-    }
-    if (!options.positional.empty()) {
-        err << "pendant: unexpected argument " << options.positional.front() << "\n" << kUsage;
-        return 2;
-    }
-    if (options.command != "info" && options.command != "open" && options.command != "script" &&
-        options.command != "simulate" && options.command != "screenshot" &&
-        options.command != "gui" && options.command != "check") {
-        err << "pendant: unknown command " << options.command << "\n" << kUsage;
+    if (!options.unit.empty() && options.unit != "mm" && options.unit != "in") {
+        err << "pendant: --unit is mm or in\n" << usage;
         return 2;
     }
     if (options.bundle.empty()) {

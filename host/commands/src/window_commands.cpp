@@ -1,6 +1,6 @@
 #include "quarvel/host/commands/window_commands.h"
 
-#include <algorithm>
+#include "quarvel/host/commands/command_line.h"
 
 namespace quarvel {
 namespace host {
@@ -17,25 +17,15 @@ void setWindowCommands(WindowCommands* commands) { registered() = commands; }
 WindowCommands* windowCommands() { return registered(); }
 
 bool needsWindow(const std::vector<std::string>& args) {
-    // The first word that is neither an option nor an option's value is the command.
-    static const std::vector<std::string> valued = {
-        "--bundle",       "--installation", "--trace",     "--plot",       "--out",
-        "--select",       "--unit",         "--program",   "--lang",       "--keypad",
-        "--deceleration", "--latency",      "--max-speed", "--approaches", "--seed"};
-    std::string command;
-    bool plot = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--plot" || arg.rfind("--plot=", 0) == 0) {
-            plot = true;
-        }
-        if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
-            ++i;
-        } else if (command.empty() && !(arg.size() > 1 && arg[0] == '-')) {
-            command = arg;
-        }
+    // Parsed as runPendant parses it: a command line it refuses, or one asking for help, runs
+    // without the window.
+    const ParsedCommandLine parsed = parseCommandLine(args);
+    if (parsed.status != ParsedCommandLine::Status::Run) {
+        return false;
     }
-    return command == "gui" || command == "screenshot" || (command == "simulate" && plot);
+    const std::string& command = parsed.options.command;
+    return command == "gui" || command == "screenshot" ||
+           (command == "simulate" && !parsed.options.plot.empty());
 }
 
 }  // namespace host

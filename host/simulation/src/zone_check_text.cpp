@@ -376,6 +376,100 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
                    .arg(qs(figure(margin)), qs(figure(wanted))));
 }
 
+std::vector<std::string> verdictLines(const controller::CheckReport& report,
+                                      const std::vector<ZoneProblem>& problems,
+                                      const std::string& advice) {
+    int failed = 0;
+    int stoppable = 0;
+    for (const auto& row : report.rows) {
+        failed += row.failed;
+        stoppable += row.stoppable;
+    }
+    std::vector<std::string> lines;
+    if (!report.error.empty()) {
+        lines.push_back(
+            str(QCoreApplication::translate("ZoneCheck", "Some approaches could not be run: %1")
+                    .arg(qs(report.error))));
+    }
+    if (report.cancelled) {
+        lines.push_back(str(
+            QCoreApplication::translate("ZoneCheck", "Cancelled before every approach had run.")));
+    } else if (checkHolds(report, problems)) {
+        lines.push_back(str(QCoreApplication::translate(
+            "ZoneCheck", "Every zone holds: no stoppable approach entered above its limit.")));
+    } else if (report.error.empty()) {
+        if (failed > 0) {
+            lines.push_back(
+                str(QCoreApplication::translate(
+                        "ZoneCheck",
+                        "NOT HELD: %1 of %2 stoppable approaches entered a zone above its "
+                        "limit.")
+                        .arg(failed)
+                        .arg(stoppable)));
+            if (!advice.empty()) {
+                lines.push_back(advice);
+            }
+        }
+        if (!problems.empty()) {
+            lines.push_back(
+                str(QCoreApplication::translate(
+                        "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
+                        .arg(static_cast<int>(problems.size()))));
+        }
+    }
+    return lines;
+}
+
+std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& row,
+                                                const std::function<std::string(int)>& nameOf) {
+    std::vector<ZoneFailureCause> causes;
+    const std::string zone = str(QCoreApplication::translate("ZoneCheck", "%1 (zone %2)")
+                                     .arg(qs(nameOf(row.zone)))
+                                     .arg(row.zone));
+    if (row.causes.precedence > 0) {
+        const std::string looser = zoneList(row.causes.precedenceZones, nameOf);
+        causes.push_back(
+            {"precedence", row.causes.precedence, row.causes.precedenceZones,
+             str(QCoreApplication::translate(
+                     "ZoneCheck",
+                     "%1: %2 stoppable approaches entered above the limit while the "
+                     "looser limit of %3 was in force, a zone with a lower number that "
+                     "applies first. Choose \"the lowest limit applies\" under \"Where "
+                     "zones overlap:\" on the node's page, or renumber the zones so that "
+                     "%1 comes before %3.")
+                     .arg(qs(zone))
+                     .arg(row.causes.precedence)
+                     .arg(qs(looser)))});
+    }
+    if (row.causes.release > 0) {
+        const std::string released = zoneList(row.causes.releaseZones, nameOf);
+        causes.push_back(
+            {"release", row.causes.release, row.causes.releaseZones,
+             str(QCoreApplication::translate(
+                     "ZoneCheck",
+                     "%1: %2 stoppable approaches entered above the limit after the "
+                     "robot sped up on leaving %3. Choose \"the lowest limit applies\" "
+                     "under \"Where zones overlap:\" on the node's page, which keeps the "
+                     "speed down between such zones, or move the zones further apart.")
+                     .arg(qs(zone))
+                     .arg(row.causes.release)
+                     .arg(qs(released)))});
+    }
+    if (row.causes.braking > 0) {
+        causes.push_back(
+            {"braking",
+             row.causes.braking,
+             {},
+             str(QCoreApplication::translate(
+                     "ZoneCheck",
+                     "%1: %2 stoppable approaches entered above the limit with only its "
+                     "own slow-down acting: the braking figures do not match the robot.")
+                     .arg(qs(zone))
+                     .arg(row.causes.braking))});
+    }
+    return causes;
+}
+
 std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
                             const std::vector<std::string>& names,
                             const std::vector<ZoneProblem>& problems) {
@@ -425,92 +519,16 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
     // Each failing zone with the causes of its failures and what to do about them.
     std::string causes;
     for (const auto& row : report.rows) {
-        const std::string zone = str(QCoreApplication::translate("ZoneCheck", "%1 (zone %2)")
-                                         .arg(qs(nameOf(row.zone)))
-                                         .arg(row.zone));
-        if (row.causes.precedence > 0) {
-            const std::string looser = zoneList(row.causes.precedenceZones, nameOf);
-            causes += str(QCoreApplication::translate(
-                              "ZoneCheck",
-                              "%1: %2 stoppable approaches entered above the limit while the "
-                              "looser limit of %3 was in force, a zone with a lower number that "
-                              "applies first. Choose \"the lowest limit applies\" under \"Where "
-                              "zones overlap:\" on the node's page, or renumber the zones so that "
-                              "%1 comes before %3.")
-                              .arg(qs(zone))
-                              .arg(row.causes.precedence)
-                              .arg(qs(looser))) +
-                      "\n";
-        }
-        if (row.causes.release > 0) {
-            const std::string released = zoneList(row.causes.releaseZones, nameOf);
-            causes += str(QCoreApplication::translate(
-                              "ZoneCheck",
-                              "%1: %2 stoppable approaches entered above the limit after the "
-                              "robot sped up on leaving %3. Choose \"the lowest limit applies\" "
-                              "under \"Where zones overlap:\" on the node's page, which keeps the "
-                              "speed down between such zones, or move the zones further apart.")
-                              .arg(qs(zone))
-                              .arg(row.causes.release)
-                              .arg(qs(released))) +
-                      "\n";
-        }
-        if (row.causes.braking > 0) {
-            causes += str(QCoreApplication::translate(
-                              "ZoneCheck",
-                              "%1: %2 stoppable approaches entered above the limit with only its "
-                              "own slow-down acting: the braking figures do not match the robot.")
-                              .arg(qs(zone))
-                              .arg(row.causes.braking)) +
-                      "\n";
+        for (const ZoneFailureCause& cause : zoneFailureCauses(row, nameOf)) {
+            causes += cause.text + "\n";
         }
     }
     if (!causes.empty()) {
         paragraphs.push_back(causes);
     }
-    int failed = 0;
-    int stoppable = 0;
-    for (const auto& row : report.rows) {
-        failed += row.failed;
-        stoppable += row.stoppable;
-    }
     std::string verdict;
-    if (!report.error.empty()) {
-        verdict +=
-            str(QCoreApplication::translate("ZoneCheck", "Some approaches could not be run: %1")
-                    .arg(qs(report.error))) +
-            "\n";
-    }
-    if (report.cancelled) {
-        verdict += str(QCoreApplication::translate("ZoneCheck",
-                                                   "Cancelled before every approach had run.")) +
-                   "\n";
-    } else if (checkHolds(report, problems)) {
-        verdict +=
-            str(QCoreApplication::translate(
-                "ZoneCheck", "Every zone holds: no stoppable approach entered above its limit.")) +
-            "\n";
-    } else if (report.error.empty()) {
-        if (failed > 0) {
-            verdict += str(QCoreApplication::translate(
-                               "ZoneCheck",
-                               "NOT HELD: %1 of %2 stoppable approaches entered a zone above its "
-                               "limit.")
-                               .arg(failed)
-                               .arg(stoppable)) +
-                       "\n";
-            const std::string advice = mendingAdvice(report, figures);
-            if (!advice.empty()) {
-                verdict += advice + "\n";
-            }
-        }
-        if (!problems.empty()) {
-            verdict +=
-                str(QCoreApplication::translate(
-                        "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
-                        .arg(static_cast<int>(problems.size()))) +
-                "\n";
-        }
+    for (const std::string& line : verdictLines(report, problems, mendingAdvice(report, figures))) {
+        verdict += line + "\n";
     }
     paragraphs.push_back(verdict);
     std::string text;
@@ -532,7 +550,7 @@ std::string describeCheck(const controller::CheckReport& report, const CheckFigu
         << " m/s^2, reaction " << figure(figures.monitor.reaction.value_or(0.01)) << " s, margin "
         << figure(figures.monitor.margin.value_or(0.01)) << " m\n\n";
     if (report.rows.empty() && problems.empty()) {
-        out << "No zone is written into the program: there is nothing to check.\n";
+        out << kNothingToCheck << "\n";
         return out.str();
     }
     if (!report.rows.empty()) {

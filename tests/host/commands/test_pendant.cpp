@@ -713,7 +713,7 @@ TEST_F(Pendant, CheckRefusesBadInputWithTwo) {
         {{"check", "--installation", example, "--approaches", "2.5"},
          "--approaches takes a whole number, not \"2.5\""},
         {{"check", "--installation", example, "--max-speed", "nan"}, "--max-speed takes"},
-        {{"script", "--installation", example, "--seed", "3"}, "belong to check"},
+        {{"script", "--installation", example, "--seed", "3"}, "--seed belongs to check"},
     };
     for (const Case& c : cases) {
         const Result r = pendant(c.args);

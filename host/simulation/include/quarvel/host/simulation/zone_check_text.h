@@ -9,6 +9,7 @@
 #include <quarvel/controller/simulator.h>
 #include <quarvel/controller/zone_check.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct CheckFigures {
     controller::CheckOptions options;    // what the check ran with
 };
 
+// What the report says instead of a table and a verdict when no zone is enabled.
+constexpr const char* kNothingToCheck =
+    "No zone is written into the program: there is nothing to check.";
+
 // Whether the check holds: the report holds and no stored zone has a problem.
 bool checkHolds(const controller::CheckReport& report, const std::vector<ZoneProblem>& problems);
 
@@ -68,6 +73,28 @@ bool checkHolds(const controller::CheckReport& report, const std::vector<ZonePro
 std::string describeCheck(const controller::CheckReport& report, const CheckFigures& figures,
                           const std::vector<std::string>& names,
                           const std::vector<ZoneProblem>& problems = {});
+
+// Why a zone failed, one kind of cause: what the table's row names ("braking", "precedence",
+// "release"), how many stoppable approaches it explains, the other zones involved (by number)
+// and the sentence the report prints, with what to do, translated.
+struct ZoneFailureCause {
+    std::string kind;
+    int approaches = 0;
+    std::vector<int> zones;
+    std::string text;
+};
+
+// The causes of `row`'s failures in the order the report prints them (precedence, release,
+// braking); empty for a zone that holds. `nameOf` names a zone by its number.
+std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& row,
+                                                const std::function<std::string(int)>& nameOf);
+
+// The verdict's lines, in the report's order: the error running approaches, then "Every zone
+// holds" or the "NOT HELD" lines, with `advice` (mendingAdvice, or empty to leave it out) after
+// the count of failed approaches.
+std::vector<std::string> verdictLines(const controller::CheckReport& report,
+                                      const std::vector<ZoneProblem>& problems,
+                                      const std::string& advice);
 
 // The part after the table: the overlaps, the zones that cannot be judged as stored, each
 // failing zone with the cause of its failures and what to do, and the verdict.
