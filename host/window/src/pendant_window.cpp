@@ -156,7 +156,7 @@ std::unique_ptr<PendantWindow> PendantWindow::forFile(PluginHost& host, const QS
 
 PendantWindow::~PendantWindow() {
     // A run still going on ends here, while the installation it runs against still exists.
-    runPanel_->stopNow();
+    runPanel_->stopNow(false);
     // The page hands the 3D view back while the installation still exists.
     pages_->setCurrentIndex(0);
     renderView_->release();

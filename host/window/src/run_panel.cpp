@@ -127,7 +127,7 @@ void ProgramRunPanel::stop() {
     updateControls();
 }
 
-void ProgramRunPanel::stopNow() {
+void ProgramRunPanel::stopNow(bool show) {
     if (simulation_ && simulation_->isRunning()) {
         simulation_->cancelAndWait();
         result_ = simulation_->result();
@@ -139,6 +139,11 @@ void ProgramRunPanel::stopNow() {
     dropPlanning();
     // Without a plan: the arm keeps no path of an earlier run.
     if (view_ && view_->arm()) view_->arm()->setPlannedRun({});
+    if (!show) {
+        timer_.stop();
+        updateControls();
+        return;
+    }
     stopAsked_ = true;
     play();
 }

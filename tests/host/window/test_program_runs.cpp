@@ -15,6 +15,7 @@
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QXYSeries>
 #include <QtTest>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -145,6 +146,9 @@ void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop() {
         QVERIFY(window->close());
     }
     const qint64 elapsed = clock.elapsed();
+    // The figure, for the record (the log capture keeps Qt's own output).
+    std::fprintf(stderr, "%s during the run: returned after %lld ms\n", qPrintable(how),
+                 static_cast<long long>(elapsed));
     QVERIFY2(elapsed < 1000, qPrintable(QString("%1 ms").arg(elapsed)));
 
     const QStringList stopped = log.debug.filter("Program run stopped at ");

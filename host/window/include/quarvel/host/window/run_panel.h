@@ -61,10 +61,11 @@ public:
     // resets the maximum then), and what ran is shown at once when simulated() follows.
     void stop();
     // Ends a run being simulated or planned here and now, without the event loop (for the
-    // window closing): the simulator is cancelled and its worker joined, the host resets the
-    // maximum at the simulated time of the stop, and what ran is shown at once, without the
-    // arm's path; simulated() is emitted before it returns. Nothing when no run is going on.
-    void stopNow();
+    // window closing): the simulator is cancelled and its worker joined, and the host resets
+    // the maximum at the simulated time of the stop. With `show`, what ran is shown at once,
+    // without the arm's path, and simulated() is emitted before it returns; without, nothing
+    // is shown (for the window going away). Nothing when no run is going on.
+    void stopNow(bool show = true);
     // Plays the last run again from its start at the playback speed, without simulating it
     // again. False while a run is being simulated or when there is none.
     bool replay();
