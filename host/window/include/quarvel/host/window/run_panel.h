@@ -44,7 +44,7 @@ class ProgramRunPanel : public QWidget {
     Q_OBJECT
 public:
     explicit ProgramRunPanel(QWidget* parent = nullptr);
-    // A run still being simulated or planned is ended as by stopNow().
+    // A run still being simulated or planned is ended as by stopNow(false).
     ~ProgramRunPanel() override;
 
     // The installation and 3D view to run against; an empty one stops the playback. A run
