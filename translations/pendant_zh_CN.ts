@@ -473,6 +473,22 @@
         <source>The arm cannot reach the TCP within its joint limits: it stays at its last reachable pose.</source>
         <translation>机械臂在关节限位内无法到达 TCP：保持在最后可到达的位姿。</translation>
     </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Replay</source>
+        <translation>重放</translation>
+    </message>
+    <message>
+        <source>Maximum linear velocity reset to %1</source>
+        <translation>最大线速度复位为 %1</translation>
+    </message>
+    <message>
+        <source>The run was stopped before the program ended.</source>
+        <translation>运行在程序结束前已停止。</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::RenderView3D</name>

@@ -3,6 +3,7 @@
 #include "quarvel/controller/simulator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <locale>
@@ -115,6 +116,8 @@ struct Simulator::Impl : ControllerPort {
     const long long latencyCycles = program.latencyCycles();
     long long currentCycle = -1;  // -1 while the script's top level runs
     MotionModel motion;
+    // Set by cancel() from any thread; cleared when a run returns.
+    std::atomic<bool> cancelRequested{false};
     RunResult* result = nullptr;         // the run in progress
     std::vector<bool> inside;            // per zone of result->zones
     std::vector<std::size_t> openEntry;  // per zone: its last entry in result->zoneEntries
@@ -131,7 +134,14 @@ void Simulator::setMaximumListener(MaximumListener listener) {
     impl_->maximumListener = std::move(listener);
 }
 
-RunResult Simulator::run() { return impl_->run(); }
+RunResult Simulator::run() {
+    RunResult result = impl_->run();
+    // A request that came after the last cycle has nothing left to end.
+    impl_->cancelRequested = false;
+    return result;
+}
+
+void Simulator::cancel() { impl_->cancelRequested = true; }
 
 RuntimeState Simulator::runtimeState() const { return impl_->state; }
 
@@ -187,7 +197,12 @@ void Simulator::Impl::record(RunResult& out, double usedMaximum) {
             zone = out.zones[i].number;
         }
     }
-    out.trace.push_back({time, {pose[0], pose[1], pose[2]}, speed, usedMaximum, zone, state,
+    out.trace.push_back({time,
+                         {pose[0], pose[1], pose[2]},
+                         speed,
+                         usedMaximum,
+                         zone,
+                         state,
                          {pose[3], pose[4], pose[5]}});
 }
 
@@ -241,6 +256,17 @@ RunResult Simulator::Impl::run() {
     long long stopCycle = 0;
     for (long long cycle = 0;; ++cycle) {
         time = static_cast<double>(cycle) * program.cycle;
+        if (cancelRequested.load()) {
+            // Ended between cycles, like a program stopped at this moment: the hook of the
+            // stop (the host's reset) still runs, at this simulated time.
+            out.cancelled = true;
+            out.error = "the run was cancelled at " + formatNumber(time) + " s";
+            if (phase == Phase::Moving) {
+                motion.halt();
+                changeState(RuntimeState::Stopped);
+            }
+            break;
+        }
         if (phase == Phase::Before && cycle >= idleBefore) {
             phase = Phase::Moving;
             startCycle = cycle;

@@ -8,7 +8,7 @@ namespace host {
 
 ArmPath followPath(const InverseKinematics& solver, const std::vector<double>& start,
                    const std::vector<std::vector<double>>& poses, double maxJointStep,
-                   std::size_t lostStride) {
+                   std::size_t lostStride, const std::atomic<bool>* cancel) {
     ArmPath path;
     path.joints.reserve(poses.size());
     path.reached.reserve(poses.size());
@@ -17,6 +17,7 @@ ArmPath followPath(const InverseKinematics& solver, const std::vector<double>& s
     bool first = true;
     std::size_t sinceTried = 0;
     for (std::size_t i = 0; i < poses.size(); ++i) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) break;
         const bool lost = !path.reached.empty() && !path.reached.back();
         bool reached = false;
         if (!lost || ++sinceTried >= std::max<std::size_t>(lostStride, 1)) {
@@ -41,14 +42,15 @@ ArmPath followPath(const InverseKinematics& solver, const std::vector<double>& s
 }
 
 ArmPath followTrace(const InverseKinematics& solver, const std::vector<double>& start,
-                    const std::vector<controller::TraceRow>& trace) {
+                    const std::vector<controller::TraceRow>& trace,
+                    const std::atomic<bool>* cancel) {
     std::vector<std::vector<double>> poses;
     poses.reserve(trace.size());
     for (const auto& row : trace) {
         poses.push_back({row.position[0], row.position[1], row.position[2], row.angles[0],
                          row.angles[1], row.angles[2]});
     }
-    return followPath(solver, start, poses);
+    return followPath(solver, start, poses, 0.2, 10, cancel);
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "quarvel/host/simulation/program_simulation.h"
 
+#include <QDebug>
 #include <QMetaObject>
 #include <QSemaphore>
 #include <algorithm>
@@ -36,16 +37,35 @@ ProgramSimulation::ProgramSimulation(controller::Program program, std::string sc
                                      QObject* parent)
     : QObject(parent),
       script_(std::move(script)),
+      programMaximum_(program.maxLinearVelocity),
       simulator_(std::make_shared<controller::Simulator>(std::move(program), script_, options())),
       motion_(std::move(motion)),
       proxy_(std::move(proxy)) {}
 
-ProgramSimulation::~ProgramSimulation() {
+ProgramSimulation::~ProgramSimulation() { cancelAndWait(); }
+
+void ProgramSimulation::cancel() {
+    if (isRunning()) {
+        simulator_->cancel();
+    }
+}
+
+void ProgramSimulation::cancelAndWait() {
+    if (!isRunning()) {
+        return;
+    }
+    // The worker stops waiting for the event loop (the owning thread waits here instead)
+    // and the simulator stops at its next cycle.
     abandoned_ = true;
+    simulator_->cancel();
+    end();
+}
+
+void ProgramSimulation::end() {
     if (worker_.joinable()) {
         worker_.join();
     }
-    if (started_ && !finished_ && motion_) {
+    if (motion_) {
         motion_->attach(nullptr);
     }
     if (collecting_) {
@@ -55,7 +75,9 @@ ProgramSimulation::~ProgramSimulation() {
         if (all.runs.empty()) {
             qInstallMessageHandler(all.previous);
         }
+        collecting_ = false;
     }
+    finished_ = true;
 }
 
 void ProgramSimulation::start() {
@@ -81,6 +103,11 @@ void ProgramSimulation::start() {
         QMetaObject::invokeMethod(
             this,
             [this, velocity]() {
+                // A run ended by cancelAndWait() leaves settings behind in the queue: the
+                // motion control has gone back to its own maximum since.
+                if (finished_) {
+                    return;
+                }
                 if (motion_) {
                     motion_->followMaximum(velocity);
                 }
@@ -89,14 +116,19 @@ void ProgramSimulation::start() {
             Qt::QueuedConnection);
     });
     simulator_->setStateListener([this](controller::RuntimeState state) {
-        if (abandoned_ || !proxy_) {
-            return;
+        bool hooked = false;
+        if (!abandoned_ && proxy_) {
+            hookTime_ = simulator_->time();
+            hookWindow_ = true;
+            emit proxy_->runtimeStateChanged(state);
+            hooked = waitForEventLoop();
+            hookWindow_ = false;
         }
-        hookTime_ = simulator_->time();
-        hookWindow_ = true;
-        emit proxy_->runtimeStateChanged(state);
-        waitForEventLoop();
-        hookWindow_ = false;
+        if (!hooked && abandoned_ &&
+            (state == controller::RuntimeState::Stopped ||
+             state == controller::RuntimeState::Aborted)) {
+            resetAtStop();
+        }
     });
     worker_ = std::thread([this]() { work(); });
 }
@@ -108,7 +140,19 @@ void ProgramSimulation::work() {
         this, [this]() { onWorkerDone(); }, Qt::QueuedConnection);
 }
 
-void ProgramSimulation::waitForEventLoop() {
+void ProgramSimulation::resetAtStop() {
+    // What the plug-in's hook does on a stop, here on the worker while the owning thread
+    // waits for it: the simulator is only touched by this thread now.
+    simulator_->resetTcpMaxLinearVelocity();
+    simulator_->speedFractionCritical(false);
+    qInfo().noquote() << QStringLiteral(
+                             "Program run stopped at %1 s: the host reset the maximum linear "
+                             "velocity to %2 m/s")
+                             .arg(simulator_->time(), 0, 'f', 3)
+                             .arg(simulator_->getTcpMaxLinearVelocity(), 0, 'f', 3);
+}
+
+bool ProgramSimulation::waitForEventLoop() {
     // Events of one thread are delivered in the order they were posted: once this call has
     // run, so has every receiver the emission queued before it.
     auto passed = std::make_shared<QSemaphore>();
@@ -119,30 +163,19 @@ void ProgramSimulation::waitForEventLoop() {
             passed->release();
         },
         Qt::QueuedConnection);
-    while (!passed->tryAcquire(1, 20)) {
+    while (!passed->tryAcquire(1, 10)) {
         if (abandoned_) {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void ProgramSimulation::onWorkerDone() {
-    if (worker_.joinable()) {
-        worker_.join();
+    if (finished_) {
+        return;  // ended by cancelAndWait() already
     }
-    if (motion_) {
-        motion_->attach(nullptr);
-    }
-    {
-        auto& all = collectors();
-        std::lock_guard<std::mutex> lock(all.mutex);
-        all.runs.erase(std::remove(all.runs.begin(), all.runs.end(), this), all.runs.end());
-        if (all.runs.empty()) {
-            qInstallMessageHandler(all.previous);
-        }
-        collecting_ = false;
-    }
-    finished_ = true;
+    end();
     emit finished();
 }
 

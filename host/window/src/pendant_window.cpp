@@ -95,12 +95,6 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     runPanel_ = new ProgramRunPanel(this);
     connect(runPanel_, &ProgramRunPanel::failed, this,
             [this](const QString& message) { showError(tr("Run program"), message); });
-    connect(runPanel_, &ProgramRunPanel::simulated, this, [this]() {
-        if (closeAfterRun_) {
-            closeAfterRun_ = false;
-            close();
-        }
-    });
     status_ = new QLabel(this);
     status_->setObjectName("status_line");
     statusBar()->addWidget(status_, 1);
@@ -180,6 +174,8 @@ std::unique_ptr<PendantWindow> PendantWindow::forFile(PluginHost& host, const QS
 }
 
 PendantWindow::~PendantWindow() {
+    // A run still going on ends here, while the installation it runs against still exists.
+    runPanel_->stopNow(false);
     // The page hands the 3D view back while the installation still exists.
     pages_->setCurrentIndex(0);
     renderView_->release();
@@ -412,16 +408,13 @@ bool PendantWindow::settleUnsavedChanges() {
 }
 
 void PendantWindow::closeEvent(QCloseEvent* event) {
-    if (runPanel_->isSimulating()) {
-        // The run ends on its own; the window closes then.
-        closeAfterRun_ = true;
-        event->ignore();
-        return;
-    }
     if (!settleUnsavedChanges()) {
         event->ignore();
         return;
     }
+    // A run still going on is cancelled and waited for here: it stops at its next control
+    // cycle, with the host's reset at that moment.
+    runPanel_->stopNow();
     event->accept();
 }
 

@@ -5,15 +5,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QtCharts/QChartView>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
-#include "quarvel/host/window/display_units.h"
+#include "quarvel/host/robot/arm_path.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/simulation/program_simulation.h"
+#include "quarvel/host/window/display_units.h"
 #include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/robot_arm_3d.h"
 
@@ -43,7 +48,28 @@ ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
     connect(speed_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { setPlaybackSpeed(speed_->currentData().toDouble()); });
     bar->addWidget(speed_);
-    bar->addStretch();
+    stop_ = new QPushButton(tr("Stop"), this);
+    stop_->setObjectName("run_stop");
+    connect(stop_, &QPushButton::clicked, this, [this]() { stop(); });
+    bar->addWidget(stop_);
+    replay_ = new QPushButton(tr("Replay"), this);
+    replay_->setObjectName("run_replay");
+    connect(replay_, &QPushButton::clicked, this, [this]() { replay(); });
+    bar->addWidget(replay_);
+    // One step per row of the trace; the value follows the playback.
+    position_ = new QSlider(Qt::Horizontal, this);
+    position_->setObjectName("run_position");
+    position_->setRange(0, 0);
+    connect(position_, &QSlider::valueChanged, this, [this](int row) {
+        const auto& trace = result_.trace;
+        if (row >= 0 && static_cast<size_t>(row) < trace.size()) seek(trace[row].time);
+    });
+    bar->addWidget(position_, 1);
+    time_ = new QLabel(seconds(0.0), this);
+    time_->setObjectName("run_time");
+    time_->setMinimumWidth(time_->fontMetrics().horizontalAdvance("0000.000 s"));
+    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addWidget(time_);
     layout->addLayout(bar);
     auto* split = new QSplitter(Qt::Horizontal, this);
     chartView_ = new QtCharts::QChartView(chart_.release(), split);
@@ -59,15 +85,26 @@ ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(split);
     timer_.setInterval(33);
     connect(&timer_, &QTimer::timeout, this, [this]() { advance(); });
+    updateControls();
 }
 
-ProgramRunPanel::~ProgramRunPanel() = default;
+ProgramRunPanel::~ProgramRunPanel() {
+    dropPlanning();
+    // The simulation's own destructor cancels and joins its worker.
+    simulation_.reset();
+}
 
 void ProgramRunPanel::setInstallation(std::weak_ptr<OpenInstallation> installation,
                                       RenderView3D* view) {
     timer_.stop();
+    // A plan made for the arm of another view or installation is of no use.
+    if (planning_) {
+        dropPlanning();
+        if (simulation_) play();
+    }
     installation_ = std::move(installation);
     view_ = view;
+    updateControls();
 }
 
 void ProgramRunPanel::setPlaybackSpeed(double speedUp) {
@@ -75,7 +112,85 @@ void ProgramRunPanel::setPlaybackSpeed(double speedUp) {
     if (speedUp <= 0.0 && timer_.isActive()) finish();
 }
 
-bool ProgramRunPanel::isSimulating() const { return simulation_ && simulation_->isRunning(); }
+bool ProgramRunPanel::isSimulating() const {
+    return planning_ || (simulation_ && simulation_->isRunning());
+}
+
+void ProgramRunPanel::stop() {
+    if (simulation_ && simulation_->isRunning()) {
+        stopAsked_ = true;
+        simulation_->cancel();
+    } else if (planning_) {
+        stopAsked_ = true;
+    }
+    timer_.stop();
+    updateControls();
+}
+
+void ProgramRunPanel::stopNow(bool show) {
+    if (simulation_ && simulation_->isRunning()) {
+        simulation_->cancelAndWait();
+        result_ = simulation_->result();
+    } else if (!planning_) {
+        timer_.stop();
+        updateControls();
+        return;
+    }
+    dropPlanning();
+    // Without a plan: the arm keeps no path of an earlier run.
+    if (view_ && view_->arm()) view_->arm()->setPlannedRun({});
+    if (!show) {
+        timer_.stop();
+        updateControls();
+        return;
+    }
+    stopAsked_ = true;
+    play();
+}
+
+bool ProgramRunPanel::replay() {
+    if (isSimulating() || !simulation_ || result_.trace.empty()) return false;
+    timer_.stop();
+    rewind();
+    if (playbackSpeed_ <= 0.0) {
+        finish();
+    } else {
+        clock_.start();
+        showUntil(played_);
+        timer_.start();
+    }
+    updateControls();
+    return true;
+}
+
+void ProgramRunPanel::seek(double time) {
+    if (isSimulating() || !simulation_ || result_.trace.empty()) return;
+    timer_.stop();
+    // Back in time: the log, the trail and the chart are rebuilt up to the moment.
+    if (time < played_) rewind();
+    played_ = std::min(std::max(time, result_.trace.front().time), result_.trace.back().time);
+    // At the last row: the lines after it too (a stop's reset comes a cycle later).
+    showUntil(played_ < result_.trace.back().time ? played_
+                                                  : std::numeric_limits<double>::infinity());
+    updateControls();
+}
+
+void ProgramRunPanel::rewind() {
+    log_->clear();
+    shownLines_ = 0;
+    shownRows_ = 0;
+    lastTrail_ = -1.0;
+    played_ = result_.trace.empty() ? 0.0 : result_.trace.front().time;
+    if (view_) view_->clearTcp();
+}
+
+void ProgramRunPanel::updateControls() {
+    const bool simulating = isSimulating();
+    const bool shown = !simulating && simulation_ && !result_.trace.empty();
+    stop_->setEnabled(simulating || timer_.isActive());
+    replay_->setEnabled(shown);
+    position_->setEnabled(shown);
+}
 
 bool ProgramRunPanel::run(const QString& programPath) {
     auto installation = installation_.lock();
@@ -98,10 +213,12 @@ bool ProgramRunPanel::run(const QString& programPath) {
     }
     timer_.stop();
     programName_ = QFileInfo(programPath).fileName();
+    stopAsked_ = false;
     simulation_ = std::make_unique<ProgramSimulation>(
         std::move(program), std::move(script), installation->motion, installation->robotProxy);
-    connect(simulation_.get(), &ProgramSimulation::finished, this, [this]() { play(); });
+    connect(simulation_.get(), &ProgramSimulation::finished, this, [this]() { onSimulated(); });
     simulation_->start();
+    updateControls();
     emit runStarted();
     return true;
 }
@@ -112,6 +229,16 @@ void ProgramRunPanel::setUnit(int unit) {
     chart_.setUnit(unit);
     if (!simulation_ || isSimulating()) {
         chart_.show(result_, played_);
+        return;
+    }
+    if (!isPlaying()) {
+        // Stopped or scrubbed: the same moment again.
+        const double at = played_;
+        buildLines();
+        rewind();
+        played_ = at;
+        const bool atEnd = result_.trace.empty() || at >= result_.trace.back().time;
+        showUntil(atEnd ? std::numeric_limits<double>::infinity() : at);
         return;
     }
     // The run shown so far, again in the new unit.
@@ -154,8 +281,15 @@ void ProgramRunPanel::buildLines() {
         lines_.push_back(
             {point.time, tr("Maximum linear velocity set to %1").arg(unit.speedText(point.value))});
     }
-    if (!result_.ok()) {
-        const double end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
+    for (double time : result_.resets) {
+        // Beside the plug-in's own line of the reset, which has no unit.
+        lines_.push_back({time, tr("Maximum linear velocity reset to %1")
+                                    .arg(unit.speedText(simulation_->programMaximum()))});
+    }
+    const double end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
+    if (result_.cancelled) {
+        lines_.push_back({end, tr("The run was stopped before the program ended.")});
+    } else if (!result_.ok()) {
         lines_.push_back({end, tr("The controller stopped the script: %1")
                                    .arg(QString::fromStdString(result_.error))});
     }
@@ -167,27 +301,81 @@ void ProgramRunPanel::buildLines() {
                      [](const TimedLine& a, const TimedLine& b) { return a.time < b.time; });
 }
 
-void ProgramRunPanel::play() {
+void ProgramRunPanel::onSimulated() {
     result_ = simulation_->result();
-    // The arm's path is planned once per run; the log shows where it is lost.
     armLost_.reset();
-    if (view_ && view_->arm()) armLost_ = view_->arm()->planRun(result_.trace);
-    buildLines();
+    if (view_ && view_->arm() && !result_.trace.empty()) {
+        startPlanning();
+    } else {
+        play();
+    }
+}
 
-    log_->clear();
-    shownLines_ = 0;
-    shownRows_ = 0;
-    lastTrail_ = -1.0;
-    played_ = result_.trace.empty() ? 0.0 : result_.trace.front().time;
-    if (view_) view_->clearTcp();
+void ProgramRunPanel::startPlanning() {
+    dropPlanning();
+    // Solving the arm along a long run takes seconds: the solver and the trace are copied
+    // to a thread of its own, and the plan comes back through the event loop.
+    RobotArm3D* arm = view_->arm();
+    arm->setPlannedRun({});
+    planning_ = true;
+    planCancel_ = std::make_shared<std::atomic<bool>>(false);
+    const unsigned generation = ++planGeneration_;
+    planner_ = std::thread([this, generation, cancel = planCancel_, solver = arm->solver(),
+                            home = arm->model().description().home, trace = result_.trace]() {
+        auto path = std::make_shared<ArmPath>(followTrace(solver, home, trace, cancel.get()));
+        if (cancel->load()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, path]() {
+                if (generation == planGeneration_ && planning_) onPlanned(path);
+            },
+            Qt::QueuedConnection);
+    });
+    updateControls();
+}
+
+void ProgramRunPanel::dropPlanning() {
+    if (planCancel_) *planCancel_ = true;
+    if (planner_.joinable()) planner_.join();
+    planCancel_.reset();
+    ++planGeneration_;
+    planning_ = false;
+}
+
+void ProgramRunPanel::onPlanned(const std::shared_ptr<ArmPath>& path) {
+    if (planner_.joinable()) planner_.join();
+    planning_ = false;
+    planCancel_.reset();
+    if (view_ && view_->arm()) {
+        // The log shows where the arm is lost.
+        if (path->firstLost && *path->firstLost < result_.trace.size()) {
+            armLost_ = result_.trace[*path->firstLost].time;
+        }
+        view_->arm()->setPlannedRun(std::move(*path));
+    }
+    play();
+}
+
+void ProgramRunPanel::play() {
+    buildLines();
+    timer_.stop();
+    rewind();
+    {
+        const QSignalBlocker blocker(position_);
+        position_->setRange(0, std::max(0, static_cast<int>(result_.trace.size()) - 1));
+        position_->setValue(0);
+    }
+    updateControls();
     emit simulated();
-    if (playbackSpeed_ <= 0.0) {
+    if (playbackSpeed_ <= 0.0 || stopAsked_) {
+        stopAsked_ = false;
         finish();
     } else {
         clock_.start();
         showUntil(played_);
         timer_.start();
     }
+    updateControls();
 }
 
 void ProgramRunPanel::advance() {
@@ -198,29 +386,36 @@ void ProgramRunPanel::advance() {
 
 void ProgramRunPanel::finish() {
     timer_.stop();
+    if (!result_.trace.empty()) played_ = result_.trace.back().time;
     showUntil(std::numeric_limits<double>::infinity());
+    updateControls();
     emit playbackFinished();
 }
 
 void ProgramRunPanel::showUntil(double time) {
     chart_.show(result_, time);
+    time_->setText(seconds(std::isfinite(time) ? time : played_));
     while (shownLines_ < lines_.size() && lines_[shownLines_].time <= time) {
         log_->appendPlainText(seconds(lines_[shownLines_].time) + "  " + lines_[shownLines_].text);
         ++shownLines_;
     }
-    if (!view_) return;
     // The TCP where the run has got to, with a trail point every 10 ms of the run.
     const auto& trace = result_.trace;
     const size_t first = shownRows_;
     while (shownRows_ < trace.size() && trace[shownRows_].time <= time) {
         const auto& row = trace[shownRows_];
-        if (row.time - lastTrail_ >= 0.01) {
+        if (view_ && row.time - lastTrail_ >= 0.01) {
             view_->setTcp({row.position[0], row.position[1], row.position[2], 0, 0, 0}, true);
             lastTrail_ = row.time;
         }
         ++shownRows_;
     }
-    if (shownRows_ > first) {
+    if (shownRows_ > 0) {
+        // The slider follows the rows shown; moved by hand it seeks instead.
+        const QSignalBlocker blocker(position_);
+        position_->setValue(static_cast<int>(shownRows_ - 1));
+    }
+    if (view_ && shownRows_ > first) {
         const auto& row = trace[shownRows_ - 1];
         view_->setTcp({row.position[0], row.position[1], row.position[2], 0, 0, 0}, false);
         if (view_->arm()) view_->arm()->showRow(shownRows_ - 1);

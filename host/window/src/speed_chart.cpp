@@ -47,6 +47,8 @@ SpeedChart::SpeedChart()
     chart_->setTitle(QObject::tr("TCP speed and maximum linear velocity"));
     chart_->setMargins(QMargins(4, 4, 4, 4));
     chart_->legend()->setAlignment(Qt::AlignBottom);
+    // Named from the start: the curves are known before any run has drawn them.
+    chart_->legend()->setVisible(true);
     auto* speed = new QLineSeries(chart_);
     speed->setName(QObject::tr("TCP speed"));
     speed->setColor(QColor(31, 119, 180));

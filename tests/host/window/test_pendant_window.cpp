@@ -29,6 +29,7 @@
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -130,7 +131,7 @@ private slots:
     void openWithUnsavedChangesAsks_data();
     void openWithUnsavedChangesAsks();
     void movedFrameShowsTheRefreshButtonAtOnce();
-    void openRunAndCloseWaitForTheSimulatedRun();
+    void openRunAndCloseCancelTheSimulatedRun();
     void windowDestroyedDuringASimulatedRun();
     void repeatedOpensAndUnitSwitchesKeepMemorySettled();
     void keypadReplacesTheValueOnTheFirstKey_data();
@@ -672,9 +673,9 @@ void TestPendantWindow::movedFrameShowsTheRefreshButtonAtOnce() {
     QVERIFY(w(*window, "pbn_fresh")->isHidden());
 }
 
-// While a run is simulated on its worker thread, Open and Run are refused and Close waits
-// for the run's end: nothing the run uses can be freed under it.
-void TestPendantWindow::openRunAndCloseWaitForTheSimulatedRun() {
+// While a run is simulated on its worker thread, Open and Run are refused; Close cancels the
+// run and waits for its worker: nothing the run uses can be freed under it.
+void TestPendantWindow::openRunAndCloseCancelTheSimulatedRun() {
     const QString path = sourceDir() + "/examples/approach_installation.json";
     PendantWindow window(
         testfiles::loadedBundle(),
@@ -692,16 +693,20 @@ void TestPendantWindow::openRunAndCloseWaitForTheSimulatedRun() {
     QVERIFY(!window.openFile(dir_->filePath("installation.json")));
     QVERIFY(!window.runProgram(program));
     QCOMPARE(window.installation(), current);
-    QVERIFY(!window.close());
-    QVERIFY(window.isVisible());
-    QVERIFY(simulated.wait(60000));
-    settle();
+    QVERIFY(window.close());
     QVERIFY(!window.isVisible());
+    QVERIFY(!window.runPanel()->isSimulating());
     QCOMPARE(simulated.count(), 1);
-    QVERIFY(window.runPanel()->result().ok());
-    QCOMPARE(window.runPanel()->result().resets.size(), size_t(1));
-    QVERIFY(window.runPanel()->logText().contains(
-        "[Program-Stopped]: reset tcp max linear velc result: -> ok"));
+    const auto& result = window.runPanel()->result();
+    QVERIFY(result.cancelled);
+    // The program stopped where it was, with the host's reset then; a run cancelled before
+    // the program started has nothing to reset.
+    const bool started = std::any_of(result.trace.begin(), result.trace.end(), [](const auto& row) {
+        return row.state == lumo::common_interface::RuntimeState::Running;
+    });
+    QCOMPARE(result.resets.size(), size_t(started ? 1 : 0));
+    settle();
+    QCOMPARE(simulated.count(), 1);
 }
 
 void TestPendantWindow::windowDestroyedDuringASimulatedRun() {

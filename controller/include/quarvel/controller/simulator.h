@@ -162,10 +162,12 @@ struct CriticalCall {
 
 struct RunResult {
     // Empty when the run completed; otherwise why it stopped early (a Lua error with its message,
-    // the instruction bound, the memory bound, the time limit, the cycle limit). The other fields
-    // hold what happened up to that point.
+    // the instruction bound, the memory bound, the time limit, the cycle limit, a cancel()).
+    // The other fields hold what happened up to that point.
     std::string error;
     bool ok() const { return error.empty(); }
+    // The run was ended by Simulator::cancel(); `error` then says so too.
+    bool cancelled = false;
 
     double cycle = 0.0;                        // s
     std::vector<Zone> zones;                   // parsed from the script text
@@ -268,6 +270,14 @@ public:
     // not fit the cycle limit is not run: RunResult::error says checkProgramFits' reason.
     // Does not throw for script problems: they end up in RunResult::error.
     RunResult run();
+
+    // Asks the run in progress to end before its next control cycle, as if the program had
+    // been stopped there: a program that moves is halted and the state goes to Stopped at the
+    // simulated time of that cycle (the state listener is called as for any stop, so the
+    // host's reset on stop happens then), no further cycle runs, and run() returns a result
+    // with `cancelled` set. A call while no run is in progress ends the next run before its
+    // first cycle. Safe from any thread; returns at once.
+    void cancel();
 
     // Current runtime state, simulated time (s) and TCP pose.
     RuntimeState runtimeState() const;

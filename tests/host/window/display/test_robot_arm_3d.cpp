@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +76,8 @@ private slots:
     void installationsOwnArmIsDrawn();
     void armFollowsTheTcpThroughAProgramRun();
     void armOutOfReachStaysAndTheLogSaysSoOnce();
+    void scrubSliderMovesTheArmAndTcpToThatMoment_data();
+    void scrubSliderMovesTheArmAndTcpToThatMoment();
 
 private:
     void open(std::optional<RobotDescription> robot);
@@ -277,6 +280,46 @@ void TestRobotArm3D::armOutOfReachStaysAndTheLogSaysSoOnce() {
                 tool, {trace[last].position[0], trace[last].position[1], trace[last].position[2],
                        trace[last].angles[0], trace[last].angles[1], trace[last].angles[2]}) <
             1e-4);
+}
+
+void TestRobotArm3D::scrubSliderMovesTheArmAndTcpToThatMoment_data() {
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("start") << 0.0;
+    QTest::newRow("middle") << 0.5;
+    QTest::newRow("back to a fifth") << 0.2;
+    QTest::newRow("end") << 1.0;
+}
+
+// The run panel's slider puts the TCP marker and the arm at that row of the run: the arm's
+// tool on the row's pose, from the path planned for the run.
+void TestRobotArm3D::scrubSliderMovesTheArmAndTcpToThatMoment() {
+    QFETCH(double, fraction);
+    open(std::nullopt);
+    RenderView3D& view = *window_->renderView();
+    const RobotModel& model = view.arm()->model();
+    ProgramRunPanel& panel = *window_->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    QVERIFY(window_->runProgram(programFile({{0.5, -0.5, 0.3}, {0.5, 0.2, 0.3}, {0.3, 0.3, 0.1}})));
+    QVERIFY(simulated.wait(60000));
+    const auto& trace = panel.result().trace;
+    QCOMPARE(view.arm()->plannedRun().joints.size(), trace.size());
+    auto* slider = window_->findChild<QSlider*>("run_position");
+    QVERIFY(slider && slider->isEnabled());
+    slider->setValue(slider->maximum() * 3 / 4);
+    const int row = static_cast<int>(std::lround(fraction * slider->maximum()));
+    slider->setValue(row);
+    const auto& at = trace[row];
+    const std::vector<double> pose = {at.position[0], at.position[1], at.position[2],
+                                      at.angles[0],   at.angles[1],   at.angles[2]};
+    const auto tcp = view.tcp();
+    QCOMPARE(tcp.size(), size_t(6));
+    for (int i = 0; i < 3; ++i) QCOMPARE(tcp[i], at.position[i]);
+    QVERIFY(view.arm()->plannedRun().reached[row]);
+    QCOMPARE(view.arm()->joints(), view.arm()->plannedRun().joints[row]);
+    const auto tool = model.toolPose(view.arm()->joints());
+    QVERIFY(lumo::robot_math::pose_distance(tool, pose) < 1e-4);
+    QVERIFY(lumo::robot_math::pose_angle_distance(tool, pose) < 1e-4);
 }
 
 int main(int argc, char** argv) {

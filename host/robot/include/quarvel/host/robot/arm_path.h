@@ -2,6 +2,7 @@
 
 #include <quarvel/controller/simulator.h>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -30,13 +31,17 @@ struct ArmPath {
 // Where the arm is lost, it stays and later poses are tried from where it stays; while it
 // is lost, only every `lostStride`-th pose is tried (a lost search costs far more than a
 // found one).
+// When `cancel` is given and becomes true (from any thread), the search ends before the
+// next pose: the path then holds the poses solved so far only.
 ArmPath followPath(const InverseKinematics& solver, const std::vector<double>& start,
                    const std::vector<std::vector<double>>& poses, double maxJointStep = 0.2,
-                   std::size_t lostStride = 10);
+                   std::size_t lostStride = 10, const std::atomic<bool>* cancel = nullptr);
 
 // followPath over a program run's trace: one pose per row, from its position and angles.
+// Safe to call on any thread with a solver of its own or one no other thread changes.
 ArmPath followTrace(const InverseKinematics& solver, const std::vector<double>& start,
-                    const std::vector<controller::TraceRow>& trace);
+                    const std::vector<controller::TraceRow>& trace,
+                    const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace host
 }  // namespace quarvel

@@ -40,15 +40,30 @@ public:
     ProgramSimulation(controller::Program program, std::string script,
                       std::shared_ptr<HostMotionControl> motion,
                       std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy, QObject* parent = nullptr);
-    // A run still going on no longer waits for the event loop and is waited for here.
+    // A run still going on is ended as by cancelAndWait().
     ~ProgramSimulation() override;
     ProgramSimulation(const ProgramSimulation&) = delete;
     ProgramSimulation& operator=(const ProgramSimulation&) = delete;
 
     // Starts the run; finished() follows from the event loop. Once only.
     void start();
-    // Started and finished() not yet emitted.
+    // Started and not yet ended (finished() not yet emitted, no cancelAndWait()).
     bool isRunning() const { return started_ && !finished_; }
+
+    // Asks the run to end before its next control cycle, like a program stopped there:
+    // the stop goes through the robot proxy as any other, so the plug-in's run hook resets
+    // the maximum at that simulated time, and finished() follows from the event loop with a
+    // result whose `cancelled` is set. Returns at once; nothing while no run goes on.
+    void cancel();
+    // Ends the run here and now, without the event loop: cancels it and waits for the
+    // worker, which then leaves a change of state unannounced. The stop's reset is made by
+    // the host on the simulator at the simulated time of the stop (recorded in the result's
+    // resets, and written to the Qt log as "Program run stopped at <t> s: ..."), since the
+    // plug-in's hook would need the event loop. finished() is not emitted; result() and
+    // pluginLines() are valid on return. Returns within a control cycle and a few ms.
+    void cancelAndWait();
+    // The program's configured maximum linear velocity, m/s: what a reset goes back to.
+    double programMaximum() const { return programMaximum_; }
 
     // Valid after finished().
     const controller::RunResult& result() const { return result_; }
@@ -65,12 +80,18 @@ signals:
 
 private:
     void work();
-    // Returns once the event loop has run what was posted before, or the run was abandoned.
-    void waitForEventLoop();
+    // True once the event loop has run what was posted before; false when the run was
+    // abandoned first.
+    bool waitForEventLoop();
+    // The host's reset at a stop the plug-in's hook cannot see; on the worker.
+    void resetAtStop();
+    // Joins the worker and leaves the run: the motion control and the log as before it.
+    void end();
     void onWorkerDone();
     static void collect(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
     std::string script_;
+    double programMaximum_;
     std::shared_ptr<controller::Simulator> simulator_;
     std::shared_ptr<HostMotionControl> motion_;
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy_;

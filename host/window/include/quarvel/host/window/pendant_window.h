@@ -38,7 +38,8 @@ class ZoneCheckDialog;
 //
 // The window owns the services the node's page gets (the 3D view and the keypads), made
 // once for its whole life. While a program is being simulated, opening an installation or
-// another program is refused with a message, and closing waits for the run's end.
+// another program is refused with a message; closing the window (Quit too) or destroying it
+// ends the run at once: it stops at its next control cycle, with the host's reset then.
 class PendantWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -129,7 +130,6 @@ private:
     QDockWidget* jointsDock_ = nullptr;
     QTreeWidgetItem* nodeItem_ = nullptr;
     bool nodeOpen_ = false;
-    bool closeAfterRun_ = false;
 };
 
 }  // namespace host

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QPointer>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "quarvel/host/robot/arm_path.h"
@@ -44,6 +46,10 @@ public:
     // Solves the arm along a program run's trace, for showRow. Returns the time of the first
     // row the arm cannot follow (out of reach within the joint limits), if any.
     std::optional<double> planRun(const std::vector<controller::TraceRow>& trace);
+    // What planRun solves with, for planning on another thread (a copy each: the solver is a
+    // value) and handing the plan back with setPlannedRun.
+    const InverseKinematics& solver() const { return solver_; }
+    void setPlannedRun(ArmPath run) { run_ = std::move(run); }
     // Moves the arm to its joints at that row of the planned run (the last reachable ones
     // where it was lost); nothing without a plan or beyond it.
     void showRow(std::size_t row);

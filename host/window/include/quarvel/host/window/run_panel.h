@@ -6,15 +6,19 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "quarvel/host/window/speed_chart.h"
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
 namespace QtCharts {
 class QChartView;
 }
@@ -22,6 +26,7 @@ class QChartView;
 namespace quarvel {
 namespace host {
 
+struct ArmPath;
 class OpenInstallation;
 class ProgramSimulation;
 class RenderView3D;
@@ -31,11 +36,15 @@ class RenderView3D;
 // back: the TCP moves through the 3D view with its trail, the chart grows, and the
 // controller's log and the plug-in's log lines appear at their times. The runtime state goes
 // through the host's robot proxy during the run, so the plug-in's run hook acts as it does
-// on a robot.
+// on a robot. The arm's path along the run is planned on a thread of its own between the
+// simulation and the playback. Stop ("run_stop") ends the playback and a simulation still
+// going on; Replay ("run_replay") plays the last run again; the slider ("run_position")
+// scrubs through it, row by row of the trace.
 class ProgramRunPanel : public QWidget {
     Q_OBJECT
 public:
     explicit ProgramRunPanel(QWidget* parent = nullptr);
+    // A run still being simulated or planned is ended as by stopNow(false).
     ~ProgramRunPanel() override;
 
     // The installation and 3D view to run against; an empty one stops the playback. A run
@@ -45,8 +54,27 @@ public:
     // False (with a message naming the file) when it cannot be read, or while another run
     // is being simulated.
     bool run(const QString& programPath);
-    // A run started and not yet simulated to its end.
+    // A run started and not yet simulated to its end, or its arm's path not yet planned.
     bool isSimulating() const;
+    // Stop: the playback ends where it is. A run still being simulated is cancelled: it
+    // stops at its next control cycle like a program stopped there (the plug-in's run hook
+    // resets the maximum then), and what ran is shown at once when simulated() follows.
+    void stop();
+    // Ends a run being simulated or planned here and now, without the event loop (for the
+    // window closing): the simulator is cancelled and its worker joined, and the host resets
+    // the maximum at the simulated time of the stop. With `show`, what ran is shown at once,
+    // without the arm's path, and simulated() is emitted before it returns; without, nothing
+    // is shown (for the window going away). Nothing when no run is going on.
+    void stopNow(bool show = true);
+    // Plays the last run again from its start at the playback speed, without simulating it
+    // again. False while a run is being simulated or when there is none.
+    bool replay();
+    // Shows the last run as it was at `time` (s): the chart, the log, the TCP and its trail
+    // and the arm up to that moment; the playback stops there. Nothing while a run is being
+    // simulated or when there is none.
+    void seek(double time);
+    // The moment of the run shown, s.
+    double position() const { return played_; }
     void setPlaybackSpeed(double speedUp);
     // Speeds in the chart and the log in mm/s (0) or in/s (1); what is shown already is
     // shown again in the new unit.
@@ -70,7 +98,16 @@ signals:
     void playbackFinished();
 
 private:
+    // The simulation has ended: the arm's path is planned, then the run plays.
+    void onSimulated();
+    void startPlanning();
+    void onPlanned(const std::shared_ptr<ArmPath>& path);
+    // Lets a planning thread go, cancelled; its result is dropped.
+    void dropPlanning();
     void play();
+    // Back to the start of the run in the log, the 3D view and the chart.
+    void rewind();
+    void updateControls();
     // The log's lines for result_, in time order, speeds in the unit set.
     void buildLines();
     void advance();
@@ -89,6 +126,10 @@ private:
     QtCharts::QChartView* chartView_;
     QPlainTextEdit* log_;
     QComboBox* speed_;
+    QPushButton* stop_;
+    QPushButton* replay_;
+    QSlider* position_;
+    QLabel* time_;
     QTimer timer_;
     QElapsedTimer clock_;
     controller::RunResult result_;
@@ -100,6 +141,14 @@ private:
     // When the arm first could not follow the TCP in the run shown, if it could not.
     std::optional<double> armLost_;
     double played_ = 0.0;
+    // Stop was asked during the simulation: the run is shown at once, not played.
+    bool stopAsked_ = false;
+    // Planning of the arm's path: its thread, its cancel flag, and a count that tells a
+    // current plan from one that was dropped.
+    std::thread planner_;
+    std::shared_ptr<std::atomic<bool>> planCancel_;
+    unsigned planGeneration_ = 0;
+    bool planning_ = false;
     double lastTrail_ = -1.0;
     QString lastError_;
 };

@@ -1,0 +1,342 @@
+// Program runs in the pendant's window: Stop during the simulation and during the playback,
+// Replay of the last run, the scrub slider, the chart's legend while a run plays, and a
+// long run ended by destroying the window, by Quit and by closing it, each at once with the
+// reset of the stop. Runs under the offscreen platform and again on the X server.
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QXYSeries>
+#include <QtTest>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "leak_check.h"
+#include "loaded_bundle.h"
+#include "log_capture.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/sdk/plugin_host.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
+#include "quarvel/host/window/run_panel.h"
+
+using namespace quarvel::host;
+using lumo::common_interface::RuntimeState;
+
+namespace {
+
+QString sourceDir() { return qEnvironmentVariable("QUARVEL_SOURCE_DIR"); }
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What a hang reaches and a busy machine does not.
+constexpr int kHang = 60000;
+
+// The example installation (one zone on the approach), in its window.
+std::unique_ptr<PendantWindow> exampleWindow() {
+    const QString path = sourceDir() + "/examples/approach_installation.json";
+    auto window = std::make_unique<PendantWindow>(
+        testfiles::loadedBundle(),
+        std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
+        path);
+    window->show();
+    settle();
+    return window;
+}
+
+// The chart's curves and marks, point by point.
+QList<QVector<QPointF>> chartSeries(ProgramRunPanel& panel) {
+    QList<QVector<QPointF>> all;
+    for (auto* series : panel.chart().chart()->series()) {
+        all.append(static_cast<QtCharts::QXYSeries*>(series)->pointsVector());
+    }
+    return all;
+}
+
+}  // namespace
+
+class TestProgramRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void longRunEndsAtOnceWithTheResetOfTheStop_data();
+    void longRunEndsAtOnceWithTheResetOfTheStop();
+    void stopDuringTheSimulationShowsWhatRanWithThePluginsReset();
+    void stopDuringThePlaybackEndsItThere();
+    void replayGivesTheSameChartAsTheRun_data();
+    void replayGivesTheSameChartAsTheRun();
+    void sliderShowsTheRunAtThatMoment_data();
+    void sliderShowsTheRunAtThatMoment();
+    void legendIsShownBeforeAndWhileTheRunPlays();
+
+private:
+    // 0.5 m at 1 mm/s: 500 simulated seconds, far longer than any test waits.
+    QString longProgram() const;
+    // Runs the program and returns once the plug-in's hook has heard the program start.
+    void startAndWaitForRunning(PendantWindow& window, const QString& program);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestProgramRuns::init() { dir_ = std::make_unique<QTemporaryDir>(); }
+
+QString TestProgramRuns::longProgram() const {
+    const QString path = dir_->filePath("long.json");
+    std::ofstream(path.toStdString())
+        << R"({"cycle": 0.002, "max_linear_velocity": 1.5, "acceleration": 2.5,
+               "start": [0.5, -0.25, 0.3, 3.141593, 0.0, 0.0],
+               "moves": [{"to": [0.5, 0.25, 0.3, 3.141593, 0.0, 0.0], "speed": 0.001}]})";
+    return path;
+}
+
+void TestProgramRuns::startAndWaitForRunning(PendantWindow& window, const QString& program) {
+    bool running = false;
+    QObject context;
+    // Queued like the plug-in's own hook: heard here after the hook has acted.
+    QObject::connect(
+        window.installation()->robotProxy.get(), &lumo::tarv_sdk::RobotProxy::runtimeStateChanged,
+        &context, [&running](RuntimeState state) { running |= state == RuntimeState::Running; },
+        Qt::QueuedConnection);
+    QVERIFY(window.runProgram(program));
+    QTRY_VERIFY_WITH_TIMEOUT(running, kHang);
+    QVERIFY(window.runPanel()->isSimulating());
+}
+
+void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window destroyed") << "destroy";
+    QTest::newRow("Quit") << "quit";
+    QTest::newRow("window closed") << "close";
+}
+
+// The run is cancelled and its worker joined: the window goes within a second of wall time
+// (a bound only a hang misses), not when the 500 simulated seconds are done, and the host
+// resets the maximum at the stop.
+void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop() {
+    QFETCH(QString, how);
+    LogCapture log;
+    auto window = exampleWindow();
+    startAndWaitForRunning(*window, longProgram());
+    if (QTest::currentTestFailed()) return;
+
+    QElapsedTimer clock;
+    clock.start();
+    if (how == "destroy") {
+        window.reset();
+    } else if (how == "quit") {
+        QAction* quit = nullptr;
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == "&Quit") quit = action;
+        }
+        QVERIFY(quit);
+        quit->trigger();
+    } else {
+        QVERIFY(window->close());
+    }
+    const qint64 elapsed = clock.elapsed();
+    // The figure, for the record (the log capture keeps Qt's own output).
+    std::fprintf(stderr, "%s during the run: returned after %lld ms\n", qPrintable(how),
+                 static_cast<long long>(elapsed));
+    QVERIFY2(elapsed < 1000, qPrintable(QString("%1 ms").arg(elapsed)));
+
+    const QStringList stopped = log.debug.filter("Program run stopped at ");
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY2(stopped[0].contains("the host reset the maximum linear velocity to 1.500 m/s"),
+             qPrintable(stopped[0]));
+    if (!window) return;
+    QVERIFY(!window->isVisible());
+    ProgramRunPanel& panel = *window->runPanel();
+    QVERIFY(!panel.isSimulating());
+    const auto& result = panel.result();
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.trace.empty());
+    QVERIFY(result.trace.back().time < 500.0);
+    // The reset at the simulated time of the stop, one cycle after the last row, in the log
+    // with its unit.
+    QCOMPARE(result.resets.size(), size_t(1));
+    QCOMPARE(result.resets[0], result.trace.back().time + result.cycle);
+    const QString text = panel.logText();
+    QVERIFY2(text.contains(QString::number(result.resets[0], 'f', 3) +
+                           " s  Maximum linear velocity reset to 1500.0 mm/s"),
+             qPrintable(text));
+    QVERIFY(text.contains("The run was stopped before the program ended."));
+}
+
+// Stop while the run is simulated: the simulation ends at its next cycle like a program
+// stopped there, the plug-in's own hook resets the maximum, and what ran is shown at once.
+void TestProgramRuns::stopDuringTheSimulationShowsWhatRanWithThePluginsReset() {
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(1.0);
+    QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    startAndWaitForRunning(*window, longProgram());
+    if (QTest::currentTestFailed()) return;
+    auto* stop = window->findChild<QPushButton*>("run_stop");
+    QVERIFY(stop && stop->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(simulated.wait(kHang));
+    settle();
+    QVERIFY(!panel.isSimulating());
+    QVERIFY(!panel.isPlaying());
+    const auto& result = panel.result();
+    QVERIFY(result.cancelled);
+    QCOMPARE(result.resets.size(), size_t(1));
+    QCOMPARE(result.resets[0], result.trace.back().time + result.cycle);
+    const QString text = panel.logText();
+    const QString at = QString::number(result.resets[0], 'f', 3) + " s  ";
+    QVERIFY2(text.contains(at + "[Reduce]->[Program-Stopped]: reset tcp max linear velc result: "
+                                "-> ok"),
+             qPrintable(text));
+    QVERIFY2(text.contains(at + "Maximum linear velocity reset to 1500.0 mm/s"), qPrintable(text));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(window->findChild<QPushButton*>("run_replay")->isEnabled());
+    // A new run starts as before.
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QVERIFY(simulated.wait(kHang));
+    QVERIFY(panel.result().ok());
+}
+
+// Stop while the run plays: the playback ends where it is and stays there.
+void TestProgramRuns::stopDuringThePlaybackEndsItThere() {
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(1.0);
+    QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    QSignalSpy finished(&panel, &ProgramRunPanel::playbackFinished);
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QVERIFY(simulated.wait(kHang));
+    QVERIFY(panel.isPlaying());
+    QTest::mouseClick(window->findChild<QPushButton*>("run_stop"), Qt::LeftButton);
+    QVERIFY(!panel.isPlaying());
+    const double at = panel.position();
+    const auto chart = chartSeries(panel);
+    const QString text = panel.logText();
+    QTest::qWait(100);
+    settle();
+    QCOMPARE(panel.position(), at);
+    QCOMPARE(chartSeries(panel), chart);
+    QCOMPARE(panel.logText(), text);
+    QCOMPARE(finished.count(), 0);
+}
+
+void TestProgramRuns::replayGivesTheSameChartAsTheRun_data() {
+    QTest::addColumn<double>("speed");
+    QTest::newRow("at once") << 0.0;
+    QTest::newRow("20x") << 20.0;
+}
+
+// Replay plays the run that was simulated, not a new one: the same chart, log and trail.
+void TestProgramRuns::replayGivesTheSameChartAsTheRun() {
+    QFETCH(double, speed);
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(speed);
+    QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    QSignalSpy finished(&panel, &ProgramRunPanel::playbackFinished);
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QVERIFY(simulated.wait(kHang));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHang);
+    const auto chart = chartSeries(panel);
+    const QString text = panel.logText();
+    const auto trail = window->renderView()->trail();
+    QVERIFY(chart[0].size() > 10);
+    const auto* run = &panel.result();
+    const size_t rows = run->trace.size();
+
+    auto* replay = window->findChild<QPushButton*>("run_replay");
+    QVERIFY(replay->isEnabled());
+    QTest::mouseClick(replay, Qt::LeftButton);
+    QVERIFY(!panel.isSimulating());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kHang);
+    QCOMPARE(simulated.count(), 1);
+    QCOMPARE(panel.result().trace.size(), rows);
+    QCOMPARE(chartSeries(panel), chart);
+    QCOMPARE(panel.logText(), text);
+    QCOMPARE(window->renderView()->trail(), trail);
+}
+
+void TestProgramRuns::sliderShowsTheRunAtThatMoment_data() {
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("start") << 0.0;
+    QTest::newRow("a third") << 1.0 / 3;
+    QTest::newRow("back to a tenth") << 0.1;
+    QTest::newRow("end") << 1.0;
+}
+
+// The slider moves the TCP to that row of the trace; the chart and the log hold what came
+// up to that moment.
+void TestProgramRuns::sliderShowsTheRunAtThatMoment() {
+    QFETCH(double, fraction);
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QVERIFY(simulated.wait(kHang));
+    const auto& trace = panel.result().trace;
+    auto* slider = window->findChild<QSlider*>("run_position");
+    QVERIFY(slider->isEnabled());
+    QCOMPARE(slider->maximum(), static_cast<int>(trace.size()) - 1);
+    QCOMPARE(slider->value(), slider->maximum());
+    // First to two thirds, then to the row asked: forward and back both land there.
+    slider->setValue(static_cast<int>(trace.size() * 2 / 3));
+    const int row = static_cast<int>(std::lround(fraction * (trace.size() - 1)));
+    slider->setValue(row);
+    settle();
+    QCOMPARE(panel.position(), trace[row].time);
+    const auto tcp = window->renderView()->tcp();
+    QCOMPARE(tcp.size(), size_t(6));
+    for (int i = 0; i < 3; ++i) QCOMPARE(tcp[i], trace[row].position[i]);
+    auto* speed = static_cast<QtCharts::QXYSeries*>(panel.chart().chart()->series()[0]);
+    QVERIFY(speed->count() > 0);
+    QVERIFY(speed->at(speed->count() - 1).x() <= trace[row].time);
+    // Every trail point lies on the trace up to that moment.
+    for (const auto& point : window->renderView()->trail()) {
+        QVERIFY(point[1] <= trace[row].position[1] + 1e-12);
+    }
+    // The log: every line up to the moment, none after.
+    const QStringList lines = panel.logText().split('\n');
+    for (const QString& line : lines) {
+        const double time = line.section(' ', 0, 0).toDouble();
+        QVERIFY2(time <= trace[row].time + 0.0005 || row == slider->maximum(), qPrintable(line));
+    }
+    QVERIFY(!panel.isPlaying());
+}
+
+// The legend names the curves before any run and while a run plays, not only at its end.
+void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    auto* legend = panel.chart().chart()->legend();
+    const auto shown = [&]() {
+        if (!legend->isVisible() || legend->geometry().isEmpty()) return false;
+        int markers = 0;
+        for (auto* marker : legend->markers()) markers += marker->isVisible();
+        return markers >= 3;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), kHang);
+    panel.setPlaybackSpeed(1.0);
+    QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QVERIFY(shown());
+    QVERIFY(simulated.wait(kHang));
+    QVERIFY(panel.isPlaying());
+    settle();
+    QVERIFY(shown());
+    panel.stop();
+}
+
+QUARVEL_TEST_MAIN(TestProgramRuns)
+#include "test_program_runs.moc"
