@@ -5,20 +5,32 @@
 #   P/<libdir>/quarvel/Quarvel.so                   the bundle directory, with the host's own
 #   P/<libdir>/quarvel/liblumo_platform.so          runtime libraries (RUNPATH $ORIGIN)
 #   P/<libdir>/quarvel/libCppMicroServices.so
-#   P/<libdir>/libquarvel_robot_math.so.*           lumo::robot_math for other projects
+#   P/<libdir>/libquarvel_robot_math.so.0*          lumo::robot_math for other projects
+#   P/<libdir>/libquarvel_robot_math.so             the link to build against it
 #   P/include/robot_math/*.h
 #   P/<libdir>/cmake/QuarvelRobotMath/              find_package(QuarvelRobotMath CONFIG)
 #   P/<libdir>/pkgconfig/quarvel-robot-math.pc
 #   P/share/quarvel/examples/                       the example installations and program
-#   P/share/doc/quarvel/                            README and copyright
+#   P/share/doc/<package>/                          README with its picture, copyright,
+#                                                   changelog.gz
+#   P/share/lintian/overrides/<package>
 #
+# <libdir> is the multiarch directory lib/<triplet> on Debian (see the top CMakeLists.txt).
 # Every path the programs use is relative to the executable, so the tree can be moved (the
 # Debian package unpacked elsewhere runs as well).
+#
+# Each rule belongs to the component of one Debian package (QuarvelPackage.cmake): quarvel (the
+# program and its bundle), robot_math (the shared library), robot_math_dev (what building
+# against it takes). `cmake --install` without --component installs them all.
 
 include(CMakePackageConfigHelpers)
 
 set(QUARVEL_PACKAGE_MAINTAINER "The Quarvel developers <quarvel-dev@tarv-robotics.invalid>"
     CACHE STRING "Maintainer of the Debian package")
+
+set(QUARVEL_PACKAGE_NAME quarvel)
+set(QUARVEL_ROBOT_MATH_PACKAGE_NAME libquarvel-robot-math${PROJECT_VERSION_MAJOR})
+set(QUARVEL_ROBOT_MATH_DEV_PACKAGE_NAME libquarvel-robot-math-dev)
 
 set(QUARVEL_INSTALL_BUNDLEDIR ${CMAKE_INSTALL_LIBDIR}/quarvel)
 file(RELATIVE_PATH QUARVEL_BIN_TO_BUNDLEDIR /root/${CMAKE_INSTALL_BINDIR}
@@ -30,12 +42,13 @@ set_target_properties(pendant PROPERTIES INSTALL_RPATH "$ORIGIN/${QUARVEL_BIN_TO
 set_target_properties(Quarvel lumo_platform usframework pendant-window
     PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-install(TARGETS pendant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pendant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT quarvel)
 # The window's program sits with the bundle, where pendant finds it.
-install(TARGETS pendant-window RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR})
+install(TARGETS pendant-window RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR}
+    COMPONENT quarvel)
 install(TARGETS Quarvel lumo_platform usframework
-    LIBRARY DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR}
-    RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR})
+    LIBRARY DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR} COMPONENT quarvel
+    RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR} COMPONENT quarvel)
 # Stripping (cmake --install --strip, and the Debian package) rewrites the ELF file and drops the
 # bundle archive that follows it: append it again.
 install(CODE "
@@ -47,19 +60,24 @@ install(CODE "
         if(NOT append_result EQUAL 0)
             message(FATAL_ERROR \"cannot append the bundle archive to the stripped Quarvel.so\")
         endif()
-    endif()")
+    endif()"
+    COMPONENT quarvel)
 
 # The math library for other projects.
 set(QUARVEL_CMAKE_PACKAGEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QuarvelRobotMath)
+# The versioned library (soname libquarvel_robot_math.so.<major>) in the library's package, the
+# unversioned link for the linker in the development package.
 install(TARGETS quarvel_robot_math EXPORT QuarvelRobotMathTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT robot_math
+        NAMELINK_COMPONENT robot_math_dev
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
     ${PROJECT_SOURCE_DIR}/src/robot_math/robot_math.h
     ${PROJECT_SOURCE_DIR}/src/robot_math/robot_math_export.h
     ${PROJECT_SOURCE_DIR}/src/robot_math/robot_math_geometry.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/robot_math)
-install(EXPORT QuarvelRobotMathTargets NAMESPACE lumo:: DESTINATION ${QUARVEL_CMAKE_PACKAGEDIR})
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/robot_math COMPONENT robot_math_dev)
+install(EXPORT QuarvelRobotMathTargets NAMESPACE lumo:: DESTINATION ${QUARVEL_CMAKE_PACKAGEDIR}
+    COMPONENT robot_math_dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/templates/QuarvelRobotMathConfig.cmake.in
     ${PROJECT_BINARY_DIR}/QuarvelRobotMathConfig.cmake
     INSTALL_DESTINATION ${QUARVEL_CMAKE_PACKAGEDIR})
@@ -68,7 +86,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuarvelRobotMathConfigVer
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QuarvelRobotMathConfig.cmake
     ${PROJECT_BINARY_DIR}/QuarvelRobotMathConfigVersion.cmake
-    DESTINATION ${QUARVEL_CMAKE_PACKAGEDIR})
+    DESTINATION ${QUARVEL_CMAKE_PACKAGEDIR} COMPONENT robot_math_dev)
 # The prefix follows from where the file lies, so the installed tree can move.
 file(RELATIVE_PATH QUARVEL_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 string(REGEX REPLACE "/$" "" QUARVEL_PC_TO_PREFIX "${QUARVEL_PC_TO_PREFIX}")
@@ -76,21 +94,39 @@ set(QUARVEL_PC_PREFIX "\${pcfiledir}/${QUARVEL_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/quarvel-robot-math.pc.in
     ${PROJECT_BINARY_DIR}/quarvel-robot-math.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quarvel-robot-math.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT robot_math_dev)
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/installation.json
     ${PROJECT_SOURCE_DIR}/examples/approach_installation.json
     ${PROJECT_SOURCE_DIR}/examples/approach.json
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvel/examples)
-# Debian's place for a package's documents: share/doc/<package name>.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/tools/debian/copyright
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarvel)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvel/examples COMPONENT quarvel)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarvel
+    COMPONENT quarvel)
+# The README's picture, where the README's link finds it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/pendant-window.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarvel/docs COMPONENT quarvel)
 # Debian wants the change log compressed, reproducibly.
 configure_file(${PROJECT_SOURCE_DIR}/tools/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
     COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/changelog -c > ${PROJECT_BINARY_DIR}/changelog.gz
     DEPENDS ${PROJECT_BINARY_DIR}/changelog)
 add_custom_target(quarvel_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
-install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarvel)
+# Every package carries, in Debian's places, its copyright, the change log and the reasons for
+# the lintian notes it keeps.
+foreach(component quarvel robot_math robot_math_dev)
+    if(component STREQUAL "quarvel")
+        set(package ${QUARVEL_PACKAGE_NAME})
+    elseif(component STREQUAL "robot_math")
+        set(package ${QUARVEL_ROBOT_MATH_PACKAGE_NAME})
+    else()
+        set(package ${QUARVEL_ROBOT_MATH_DEV_PACKAGE_NAME})
+    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/tools/debian/lintian/${package})
+        install(FILES ${PROJECT_SOURCE_DIR}/tools/debian/lintian/${package}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component})
+    endif()
+endforeach()
 
 include(QuarvelPackage)

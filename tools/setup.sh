@@ -10,7 +10,8 @@ PACKAGES=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools
     qt3d5-dev libqt5charts5-dev xvfb xauth libgl1-mesa-dri
-    qttools5-dev-tools qttools5-dev fonts-wqy-microhei
+    qttools5-dev-tools qttools5-dev fonts-wqy-microhei qttranslations5-l10n
+    lintian fakeroot
     nlohmann-json3-dev libeigen3-dev libceres-dev liblua5.4-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils python3 file locales

@@ -1,6 +1,7 @@
 #include "quarvel/host/commands/host_translation.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
@@ -26,8 +27,19 @@ HostTranslation::HostTranslation(const std::string& locale) {
         QLocale::setDefault(QLocale(QString::fromStdString(locale)));
     }
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QLocale(), "pendant", "_", kCatalogueDirectory) &&
-        QCoreApplication::installTranslator(translator.get())) {
+    if (!translator->load(QLocale(), "pendant", "_", kCatalogueDirectory)) return;
+    // Qt's own texts (the standard buttons of message boxes and button boxes, the file
+    // dialogs) come from Qt's catalogue, installed apart from Qt (qttranslations5-l10n). Only
+    // for a language the host speaks itself, so that a window never mixes two languages; a
+    // missing catalogue leaves Qt's texts English. Installed before the host's catalogue, which
+    // is thereby searched first.
+    auto qtTranslator = std::make_unique<QTranslator>();
+    if (qtTranslator->load(QLocale(), "qtbase", "_",
+                           QLibraryInfo::location(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(qtTranslator.get())) {
+        qtTranslator_ = std::move(qtTranslator);
+    }
+    if (QCoreApplication::installTranslator(translator.get())) {
         translator_ = std::move(translator);
     }
 }
@@ -35,6 +47,9 @@ HostTranslation::HostTranslation(const std::string& locale) {
 HostTranslation::~HostTranslation() {
     if (translator_) {
         QCoreApplication::removeTranslator(translator_.get());
+    }
+    if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
     }
     if (previousDefault_) {
         QLocale::setDefault(*previousDefault_);

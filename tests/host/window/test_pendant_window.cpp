@@ -12,7 +12,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -36,6 +38,7 @@
 #include "hand_written_installation.h"
 #include "leak_check.h"
 #include "loaded_bundle.h"
+#include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/pendant_window.h"
@@ -119,6 +122,8 @@ private slots:
     void damagedFileKeepsTheInstallation();
     void unitsAndFrames();
     void closingWithUnsavedChangesAsks();
+    void unsavedChangesBoxSpeaksTheLanguage_data();
+    void unsavedChangesBoxSpeaksTheLanguage();
     void programRunShowsLimitBeforeEntryAndTheResetAfter();
     void badProgramFileIsReported();
     void checkZonesMarksTheZoneThatDoesNotHold();
@@ -376,6 +381,60 @@ void TestPendantWindow::closingWithUnsavedChangesAsks() {
     answer(QMessageBox::Save);
     QVERIFY(window->close());
     QCOMPARE(InstallationDocument::load(window->filePath().toStdString()).unit, 1);
+}
+
+void TestPendantWindow::unsavedChangesBoxSpeaksTheLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");  // Save, Discard, Cancel
+    const QStringList english{"Save", "Discard", "Cancel"};
+    QTest::newRow("en") << QString() << "Unsaved changes" << english;
+    QTest::newRow("zh_CN") << "zh_CN" << QString::fromUtf8("未保存的更改")
+                           << QStringList{QString::fromUtf8("保存"), QString::fromUtf8("丢弃"),
+                                          QString::fromUtf8("取消")};
+    // Neither the host nor Qt has a catalogue: the window works, in English.
+    QTest::newRow("eo") << "eo"
+                        << "Unsaved changes" << english;
+}
+
+// The window's own save-changes box: its text from the host's catalogue, its standard buttons
+// from Qt's. QUARVEL_PICTURE_DIR set: the box is written there as unsaved_changes_<locale>.png,
+// to be looked at.
+void TestPendantWindow::unsavedChangesBoxSpeaksTheLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    if (locale == "zh_CN" &&
+        !QFileInfo::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath) +
+                           "/qtbase_zh_CN.qm")) {
+        QSKIP("Qt's Chinese catalogue is not installed (package qttranslations5-l10n)");
+    }
+    std::unique_ptr<HostTranslation> translation;
+    if (!locale.isEmpty()) translation = std::make_unique<HostTranslation>(locale.toStdString());
+    auto window = openWindow();
+    window->setUnit(1);
+    QStringList shown;
+    QString shownTitle;
+    QPixmap picture;
+    QTimer::singleShot(0, [&]() {
+        auto* box = window->findChild<QMessageBox*>("unsaved_box");
+        QVERIFY(box);
+        shownTitle = box->windowTitle();
+        for (auto button : {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel}) {
+            shown << box->button(button)->text();
+        }
+        picture = box->grab();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QVERIFY(!window->close());
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(shown, buttons);
+    QVERIFY(!picture.isNull());
+    const QString dir = qEnvironmentVariable("QUARVEL_PICTURE_DIR");
+    if (!dir.isEmpty()) {
+        const QString name = "unsaved_changes_" + (locale.isEmpty() ? "en" : locale) + ".png";
+        QVERIFY(picture.save(QDir(dir).filePath(name), "PNG"));
+    }
 }
 
 void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {

@@ -16,7 +16,10 @@ namespace host {
 // default locale, which is what the plug-in reads when its bundle starts, so the locale must be
 // set before the bundle is loaded. The host's own catalogue for the locale (menus, dialogs,
 // keypads, the run log), compiled into the program, is installed into the application when
-// there is one; otherwise the host's texts stay English. The destructor removes the catalogue
+// there is one; otherwise the host's texts stay English. With the host's catalogue, Qt's own
+// catalogue for the locale (qtbase_<locale>.qm in Qt's translations directory, from the package
+// qttranslations5-l10n) is installed too when present, so that the standard buttons and dialogs
+// speak the same language; without it they stay English. The destructor removes the catalogues
 // and restores the previous default locale. Needs a QCoreApplication; GUI thread only.
 class HostTranslation {
 public:
@@ -27,9 +30,12 @@ public:
 
     // Whether a host catalogue for the locale was found and installed.
     bool installed() const { return translator_ != nullptr; }
+    // Whether Qt's own catalogue for the locale was found and installed with it.
+    bool qtInstalled() const { return qtTranslator_ != nullptr; }
 
 private:
     std::unique_ptr<QTranslator> translator_;
+    std::unique_ptr<QTranslator> qtTranslator_;
     std::unique_ptr<QLocale> previousDefault_;
 };
 

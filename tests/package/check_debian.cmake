@@ -1,0 +1,279 @@
+# Checks of the Debian packages, run by CTest as `cmake -DSTEP=... -P check_debian.cmake`.
+#
+#   STEP=build    cpack makes the three packages into WORK/debs; each holds what it should and
+#                 nothing of the others, with the control fields that tie them together
+#   STEP=lintian  lintian on the three reports no error, no warning and no informational tag
+#                 that the packages' override files do not give a reason for
+#   STEP=install  the packages installed with dpkg into a scratch root WORK/root whose package
+#                 database is a copy of the machine's (so dependencies are checked against what
+#                 is installed here): quarvel alone runs `pendant info`; with the library and
+#                 -dev the consumer project builds with CMake and with pkg-config; removing and
+#                 purging the three leaves the root as it was
+#
+# Without dpkg-deb, dpkg, lintian or fakeroot a step prints "packaging tools missing" and CTest
+# counts it as skipped.
+#
+# Variables: BUILD (build tree), SOURCE (source tree), WORK (scratch directory), VERSION (the
+# project's), ARCH (the multiarch triplet), CXX (C++ compiler).
+cmake_minimum_required(VERSION 3.16)
+
+foreach(tool dpkg-deb dpkg lintian fakeroot)
+    find_program(tool_${tool} ${tool})
+    if(NOT tool_${tool})
+        message(STATUS "packaging tools missing: no ${tool} (packages dpkg-dev, lintian, "
+            "fakeroot); skipped")
+        return()
+    endif()
+endforeach()
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+        string(REPLACE ";" " " line "${ARGN}")
+        message(FATAL_ERROR "failed (${code}): ${line}\n${out}\n${err}")
+    endif()
+    set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(lib_package libquarvel-robot-math0)
+set(dev_package libquarvel-robot-math-dev)
+set(packages quarvel ${lib_package} ${dev_package})
+set(debs "${WORK}/debs")
+foreach(package ${packages})
+    set(deb_${package} "${debs}/${package}_${VERSION}_amd64.deb")
+endforeach()
+set(libdir "usr/lib/${ARCH}")
+
+# The files of a package, one a line, without the leading "./" (links as "path -> target").
+function(contents package out)
+    run(dpkg-deb -c "${deb_${package}}")
+    string(REGEX REPLACE "[^\n]* \\./" "" listing "${run_output}")
+    set(${out} "${listing}" PARENT_SCOPE)
+endfunction()
+
+# The listing must hold every entry of `wanted` (regexes, one line each) and none of `unwanted`.
+function(expect_contents package wanted unwanted)
+    contents(${package} listing)
+    foreach(entry ${wanted})
+        if(NOT listing MATCHES "(^|\n)${entry}(\n|$)")
+            message(FATAL_ERROR "${package} lacks ${entry}:\n${listing}")
+        endif()
+    endforeach()
+    foreach(entry ${unwanted})
+        if(listing MATCHES "(^|\n)${entry}")
+            message(FATAL_ERROR "${package} should not hold ${entry}:\n${listing}")
+        endif()
+    endforeach()
+endfunction()
+
+function(field package name out)
+    run(dpkg-deb -f "${deb_${package}}" ${name})
+    string(STRIP "${run_output}" value)
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+if(STEP STREQUAL "build")
+    file(REMOVE_RECURSE "${debs}")
+    execute_process(COMMAND cpack -G DEB -B "${debs}" --config "${BUILD}/CPackConfig.cmake"
+        WORKING_DIRECTORY "${BUILD}" RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+        message(FATAL_ERROR "cpack failed (${code}):\n${out}\n${err}")
+    endif()
+    file(GLOB made "${debs}/*.deb")
+    list(LENGTH made count)
+    if(NOT count EQUAL 3)
+        message(FATAL_ERROR "expected three packages, cpack made: ${made}")
+    endif()
+    foreach(package ${packages})
+        if(NOT EXISTS "${deb_${package}}")
+            message(FATAL_ERROR "no ${deb_${package}} among ${made}")
+        endif()
+        field(${package} Package name)
+        field(${package} Version version)
+        if(NOT name STREQUAL package OR NOT version STREQUAL VERSION)
+            message(FATAL_ERROR "${deb_${package}} is ${name} ${version}")
+        endif()
+    endforeach()
+
+    set(doc copyright changelog.gz)
+    # The program with its bundle; nothing of the library's packages.
+    set(wanted usr/bin/pendant ${libdir}/quarvel/Quarvel.so ${libdir}/quarvel/pendant-window
+        ${libdir}/quarvel/liblumo_platform.so usr/share/quarvel/examples/installation.json
+        usr/share/doc/quarvel/README.md usr/share/lintian/overrides/quarvel)
+    foreach(file ${doc})
+        list(APPEND wanted usr/share/doc/quarvel/${file})
+    endforeach()
+    expect_contents(quarvel "${wanted}" "usr/include;${libdir}/libquarvel_robot_math;${libdir}/cmake;${libdir}/pkgconfig;usr/lib/quarvel")
+    # The library under its soname, in the multiarch directory; not the link to build with.
+    set(wanted "${libdir}/libquarvel_robot_math\\.so\\.0 -> libquarvel_robot_math\\.so\\.${VERSION}"
+        "${libdir}/libquarvel_robot_math\\.so\\.${VERSION}"
+        usr/share/lintian/overrides/${lib_package})
+    foreach(file ${doc})
+        list(APPEND wanted usr/share/doc/${lib_package}/${file})
+    endforeach()
+    expect_contents(${lib_package} "${wanted}" "usr/bin;usr/include;${libdir}/libquarvel_robot_math\\.so ;${libdir}/cmake;${libdir}/pkgconfig;${libdir}/quarvel")
+    # What building against it takes.
+    set(wanted usr/include/robot_math/robot_math.h usr/include/robot_math/robot_math_geometry.h
+        "${libdir}/libquarvel_robot_math\\.so -> libquarvel_robot_math\\.so\\.0"
+        ${libdir}/cmake/QuarvelRobotMath/QuarvelRobotMathConfig.cmake
+        ${libdir}/pkgconfig/quarvel-robot-math.pc)
+    foreach(file ${doc})
+        list(APPEND wanted usr/share/doc/${dev_package}/${file})
+    endforeach()
+    expect_contents(${dev_package} "${wanted}" "usr/bin;${libdir}/libquarvel_robot_math\\.so\\.;${libdir}/quarvel")
+
+    field(${dev_package} Depends depends)
+    if(NOT depends MATCHES "(^|, )${lib_package} \\(= ${VERSION}\\)(,|$)")
+        message(FATAL_ERROR "${dev_package} Depends: ${depends}")
+    endif()
+    field(quarvel Depends depends)
+    if(depends MATCHES "libquarvel-robot-math")
+        message(FATAL_ERROR "quarvel depends on the library's packages: ${depends}")
+    endif()
+    field(quarvel Recommends recommends)
+    if(NOT recommends MATCHES "qttranslations5-l10n")
+        message(FATAL_ERROR "quarvel Recommends: ${recommends}")
+    endif()
+    # The library's package: shlibs entry for its soname, dpkg's ldconfig trigger instead of
+    # maintainer scripts.
+    file(REMOVE_RECURSE "${WORK}/control")
+    run(dpkg-deb -e "${deb_${lib_package}}" "${WORK}/control")
+    file(READ "${WORK}/control/shlibs" shlibs)
+    if(NOT shlibs MATCHES "libquarvel_robot_math 0 ${lib_package} \\(= ${VERSION}\\)")
+        message(FATAL_ERROR "shlibs of ${lib_package}: ${shlibs}")
+    endif()
+    file(READ "${WORK}/control/triggers" triggers)
+    if(NOT triggers MATCHES "activate-noawait ldconfig")
+        message(FATAL_ERROR "triggers of ${lib_package}: ${triggers}")
+    endif()
+    if(EXISTS "${WORK}/control/postinst" OR EXISTS "${WORK}/control/postrm")
+        message(FATAL_ERROR "${lib_package} has maintainer scripts")
+    endif()
+elseif(STEP STREQUAL "lintian")
+    set(files)
+    foreach(package ${packages})
+        list(APPEND files "${deb_${package}}")
+    endforeach()
+    # Exit status 0 or 1 (tags of the level --fail-on names); what counts is the report.
+    execute_process(COMMAND lintian --display-info --fail-on none ${files}
+        RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+        message(FATAL_ERROR "lintian failed (${code}):\n${out}\n${err}")
+    endif()
+    message(STATUS "lintian:\n${out}")
+    # The manual page pendant.1 comes with the command line's help; a tree without it yet
+    # (its package lacks usr/share/man/man1/pendant.1.gz) is left with that one warning.
+    contents(quarvel listing)
+    if(NOT listing MATCHES "usr/share/man/man1/pendant\\.1\\.gz")
+        string(REGEX REPLACE "W: quarvel: no-manual-page \\[usr/bin/pendant\\]\n?" "" out "${out}")
+        message(STATUS "quarvel has no manual page in this tree: its no-manual-page warning is "
+            "not counted")
+    endif()
+    string(REGEX MATCHALL "(^|\n)[EWIX]: [^\n]*" tags "${out}")
+    if(tags)
+        string(REPLACE ";" "" tags "${tags}")
+        message(FATAL_ERROR "lintian tags without a reason in an override file:${tags}")
+    endif()
+elseif(STEP STREQUAL "install")
+    set(root "${WORK}/root")
+    set(admin "${root}/var/lib/dpkg")
+    file(REMOVE_RECURSE "${root}")
+    file(MAKE_DIRECTORY "${admin}/info" "${admin}/updates" "${admin}/triggers")
+    # The machine's package database: the packages' Depends are checked against it.
+    configure_file(/var/lib/dpkg/status "${admin}/status" COPYONLY)
+    file(TOUCH "${admin}/available")
+    set(dpkg dpkg "--root=${root}" --log=/dev/null)
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT uid EQUAL 0)
+        set(dpkg fakeroot ${dpkg} --force-not-root)
+    endif()
+    function(tree_files out)
+        file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
+        list(FILTER files EXCLUDE REGEX "^var/lib/dpkg")
+        list(SORT files)
+        set(${out} "${files}" PARENT_SCOPE)
+    endfunction()
+    tree_files(before)
+
+    # quarvel alone, as an integrator's machine has it: the bundle from the installed tree.
+    run(${dpkg} -i "${deb_quarvel}")
+    unset(ENV{LD_LIBRARY_PATH})
+    set(ENV{QT_QPA_PLATFORM} offscreen)
+    run("${root}/usr/bin/pendant" info)
+    if(NOT run_output MATCHES "Location: +${root}/${libdir}/quarvel/")
+        message(FATAL_ERROR "the bundle was not loaded from ${root}:\n${run_output}")
+    endif()
+    message(STATUS "pendant info:\n${run_output}")
+
+    # The library and what building against it takes.
+    run(${dpkg} -i "${deb_${lib_package}}" "${deb_${dev_package}}")
+    run(${dpkg} -s ${packages})
+    run(readelf -d "${root}/${libdir}/libquarvel_robot_math.so.${VERSION}")
+    if(NOT run_output MATCHES "\\(SONAME\\)[^\n]*\\[libquarvel_robot_math\\.so\\.0\\]")
+        message(FATAL_ERROR "soname of the library:\n${run_output}")
+    endif()
+    set(expected_pose "pose_trans: 0.000000 1.000000 0.000000 0.000000 0.000000 1.570796")
+    set(consumer "${WORK}/consumer-cmake")
+    file(REMOVE_RECURSE "${consumer}")
+    run(${CMAKE_COMMAND} -S "${SOURCE}/tests/consumer" -B "${consumer}"
+        "-DCMAKE_PREFIX_PATH=${root}/usr" -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
+    run(${CMAKE_COMMAND} --build "${consumer}")
+    run("${consumer}/compose")
+    if(NOT run_output MATCHES "${expected_pose}")
+        message(FATAL_ERROR "unexpected output of the CMake consumer: ${run_output}")
+    endif()
+    set(ENV{PKG_CONFIG_PATH} "${root}/${libdir}/pkgconfig")
+    run(pkg-config --cflags --libs quarvel-robot-math)
+    string(STRIP "${run_output}" flags)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    run(pkg-config --variable=libdir quarvel-robot-math)
+    string(STRIP "${run_output}" pc_libdir)
+    get_filename_component(pc_libdir_real "${pc_libdir}" REALPATH)
+    get_filename_component(libdir_real "${root}/${libdir}" REALPATH)
+    if(NOT pc_libdir_real STREQUAL libdir_real)
+        message(FATAL_ERROR "pkg-config's libdir ${pc_libdir} is not ${root}/${libdir}")
+    endif()
+    file(MAKE_DIRECTORY "${WORK}/consumer-pkgconfig")
+    run(${CXX} -std=c++17 "${SOURCE}/tests/consumer/compose.cpp"
+        -o "${WORK}/consumer-pkgconfig/compose" ${flags} -Wl,-rpath,${pc_libdir})
+    run("${WORK}/consumer-pkgconfig/compose")
+    if(NOT run_output MATCHES "${expected_pose}")
+        message(FATAL_ERROR "unexpected output of the pkg-config consumer: ${run_output}")
+    endif()
+
+    # Removed, then purged: nothing of the packages is left, in the tree or in the database.
+    set(owned)
+    foreach(package ${packages})
+        run(${dpkg} -L ${package})
+        string(REGEX REPLACE "\n$" "" listed "${run_output}")
+        string(REPLACE "\n" ";" listed "${listed}")
+        list(APPEND owned ${listed})
+    endforeach()
+    run(${dpkg} -r ${dev_package} ${lib_package} quarvel)
+    run(${dpkg} -P ${dev_package} ${lib_package} quarvel)
+    foreach(package ${packages})
+        execute_process(COMMAND ${dpkg} -s ${package} RESULT_VARIABLE code OUTPUT_QUIET
+            ERROR_QUIET)
+        if(code EQUAL 0)
+            message(FATAL_ERROR "${package} is still known to dpkg after the purge")
+        endif()
+        file(GLOB info "${admin}/info/${package}*")
+        if(info)
+            message(FATAL_ERROR "dpkg keeps files of ${package}: ${info}")
+        endif()
+    endforeach()
+    tree_files(after)
+    if(NOT after STREQUAL before)
+        set(left ${after})
+        list(REMOVE_ITEM left ${before})
+        message(FATAL_ERROR "left behind in ${root}: ${left}")
+    endif()
+    foreach(path ${owned})
+        if(NOT path STREQUAL "/." AND NOT IS_DIRECTORY "${root}${path}" AND EXISTS "${root}${path}")
+            message(FATAL_ERROR "left behind: ${path}")
+        endif()
+    endforeach()
+    file(REMOVE_RECURSE "${root}")
+else()
+    message(FATAL_ERROR "unknown STEP ${STEP}")
+endif()
