@@ -161,14 +161,6 @@ elseif(STEP STREQUAL "lintian")
         message(FATAL_ERROR "lintian failed (${code}):\n${out}\n${err}")
     endif()
     message(STATUS "lintian:\n${out}")
-    # The manual page pendant.1 comes with the command line's help; a tree without it yet
-    # (its package lacks usr/share/man/man1/pendant.1.gz) is left with that one warning.
-    contents(quarvel listing)
-    if(NOT listing MATCHES "usr/share/man/man1/pendant\\.1\\.gz")
-        string(REGEX REPLACE "W: quarvel: no-manual-page \\[usr/bin/pendant\\]\n?" "" out "${out}")
-        message(STATUS "quarvel has no manual page in this tree: its no-manual-page warning is "
-            "not counted")
-    endif()
     string(REGEX MATCHALL "(^|\n)[EWIX]: [^\n]*" tags "${out}")
     if(tags)
         string(REPLACE ";" "" tags "${tags}")
