@@ -331,12 +331,15 @@ void PendantWindow::setUnit(int unit) {
     if (!installation_ || installation_->document->unit == unit) return;
     installation_->document->unit = unit;
     runPanel_->setUnit(unit);
-    // The page reads the unit when it is opened: open it again so the operator sees it now.
+    // The page reads the unit when it is opened: open it again so the operator sees it now,
+    // with the rows the operator had selected current again.
     if (nodeOpen_) {
+        const PageSelection selection(installation_->container.get());
         callNode(tr("Units"), [this]() {
             installation_->node->closeView();
             installation_->node->openView();
         });
+        selection.restore();
     }
     refreshTitle();
 }

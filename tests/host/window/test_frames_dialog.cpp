@@ -73,6 +73,8 @@ private slots:
     void frameCellTakesNoTextPastTheKeypad();
     void okKeepsTheSelectedZone_data();
     void okKeepsTheSelectedZone();
+    void unitSwitchKeepsTheSelectedZone_data();
+    void unitSwitchKeepsTheSelectedZone();
 
 private:
     std::unique_ptr<PendantWindow> openWindow(int unit, const QStringList& zones = {"Cell"}) {
@@ -232,6 +234,32 @@ void TestFramesDialog::okKeepsTheSelectedZone_data() {
     QTest::newRow("last of three, frame moved") << 0 << 2 << true;
     QTest::newRow("first of three, in inches") << 1 << 0 << true;
     QTest::newRow("first of three, nothing moved") << 0 << 0 << false;
+}
+
+void TestFramesDialog::unitSwitchKeepsTheSelectedZone_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first of three, to inches") << 0 << 0;
+    QTest::newRow("second of three, to inches") << 0 << 1;
+    QTest::newRow("second of three, to millimetres") << 1 << 1;
+}
+
+// Switching the unit fills the page anew as the frames dialog's OK does: the zone the
+// operator had selected stays selected.
+void TestFramesDialog::unitSwitchKeepsTheSelectedZone() {
+    QFETCH(int, unit);
+    QFETCH(int, selected);
+    const QStringList zones = {"Cell", "Gate", "Press"};
+    auto window = openWindow(unit, zones);
+    auto* list = window->findChild<QListWidget*>("lsw_markers");
+    auto* name = window->findChild<QLabel*>("lbl_properties_name");
+    QVERIFY(list && name);
+    list->setCurrentRow(selected);
+    settle();
+    window->setUnit(1 - unit);
+    settle();
+    QCOMPARE(list->currentRow(), selected);
+    QCOMPARE(name->text(), zones[selected]);
 }
 
 void TestFramesDialog::okKeepsTheSelectedZone() {
