@@ -4,10 +4,12 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
 
+#include "joined_threads.h"
 #include "pose_math.h"
 
 namespace quarvel {
@@ -29,6 +31,8 @@ constexpr double kRunExtra = 0.05;
 constexpr double kPastEntry = 0.01;
 // Entry speeds within this of the limit count as at the limit, m/s.
 constexpr double kSpeedTolerance = 1e-9;
+// Between two calls of the progress callback while the workers run.
+constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // SplitMix64: spreads (seed, zone, index) over the generator's seed space.
 std::uint64_t mix(std::uint64_t x) {
@@ -406,10 +410,20 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
     std::vector<Outcome> outcomes(static_cast<std::size_t>(total));
     std::atomic<int> next{0};
     std::atomic<int> done{0};
+    // Raised when this call unwinds before its workers are through: they stop taking work.
+    std::atomic<bool> stop{false};
+    // The reporting loop below waits on `ended` for the last worker, so that the check returns
+    // as soon as the work is done rather than at the next progress tick.
+    std::mutex mutex;
+    std::condition_variable ended;
+    int threads = options.threads > 0 ? options.threads
+                                      : static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::clamp(threads, 1, std::max(total, 1));
+    int running = threads;
     const auto work = [&]() {
         for (int i = next++; i < total; i = next++) {
-            if (cancel != nullptr && cancel->load()) {
-                return;
+            if (stop.load() || (cancel != nullptr && cancel->load())) {
+                break;
             }
             const std::size_t z = static_cast<std::size_t>(i / perZone);
             if (std::find(options.skipZones.begin(), options.skipZones.end(), zones[z].number) ==
@@ -419,23 +433,33 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
             }
             ++done;
         }
-    };
-    int threads = options.threads > 0 ? options.threads
-                                      : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, std::max(total, 1));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back(work);
-    }
-    // This thread only reports progress, so that the callback never runs concurrently.
-    while (done.load() < total && !(cancel != nullptr && cancel->load())) {
-        if (progress) {
-            progress(done.load(), total);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            --running;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
+        ended.notify_all();
+    };
+    {
+        // Declared after everything the workers use, so that they are joined before any of it
+        // goes, on every way out of this block: a thread that cannot be started or a progress
+        // callback that throws leaves through here with its exception.
+        JoinedThreads workers(stop);
+        workers.reserve(static_cast<std::size_t>(threads));
+        for (int t = 0; t < threads; ++t) {
+            workers.start(work);
+        }
+        // This thread only reports progress, so that the callback never runs concurrently.
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0 && !(cancel != nullptr && cancel->load())) {
+            lock.unlock();
+            if (progress) {
+                progress(done.load(), total);
+            }
+            lock.lock();
+            ended.wait_for(lock, kProgressInterval, [&] { return running == 0; });
+        }
+        lock.unlock();
+        workers.join();
     }
     report.cancelled = done.load() < total;
     if (progress) {

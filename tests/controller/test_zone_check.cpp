@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
 #include "quarvel/controller/zone_check.h"
@@ -179,6 +180,49 @@ TEST(ZoneCheck, ResultsDoNotDependOnTheThreadsAndCancelStops) {
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_FALSE(cancelled.holds());
     EXPECT_TRUE(checkZones("-- no zone", options).rows.empty());
+}
+
+TEST(ZoneCheck, AProgressCallbackThatThrowsEndsTheCheckWithItsWorkersJoined) {
+    CheckOptions options;
+    options.approaches = 24;
+    options.threads = 2;
+    const std::string script = monitorPlanningWith(2.0);
+    const CheckReport before = checkZones(script, options);
+    struct Case {
+        const char* name;
+        bool onFirstCall;  // else once every approach is done
+    };
+    const Case cases[] = {{"on the first call, with the workers running", true},
+                          {"on the last call, after they have ended", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        std::string caught;
+        try {
+            checkZones(script, options, [&](int done, int total) {
+                ++calls;
+                if (c.onFirstCall || done == total) {
+                    throw std::runtime_error("the dialog is gone");
+                }
+            });
+        } catch (const std::runtime_error& error) {
+            caught = error.what();
+        }
+        // A worker left unjoined would have ended the process before this line.
+        EXPECT_EQ(caught, "the dialog is gone");
+        if (c.onFirstCall) {
+            EXPECT_EQ(calls, 1);
+        } else {
+            EXPECT_GE(calls, 1);
+        }
+        // Nothing of the interrupted check is left behind: the next one finds the same.
+        const CheckReport after = checkZones(script, options);
+        ASSERT_EQ(after.rows.size(), before.rows.size());
+        EXPECT_EQ(after.rows[0].approaches, before.rows[0].approaches);
+        EXPECT_EQ(after.rows[0].aboveLimit, before.rows[0].aboveLimit);
+        EXPECT_EQ(after.rows[0].failed, before.rows[0].failed);
+        EXPECT_EQ(after.rows[0].worstRatio, before.rows[0].worstRatio);
+    }
 }
 
 TEST(ZoneCheck, SegmentsEnterTheOpenBoxWhereTheyCrossItsSurface) {

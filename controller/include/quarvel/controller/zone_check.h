@@ -133,7 +133,10 @@ using CheckProgress = std::function<void(int done, int total)>;
 
 // Runs options.approaches approaches per zone of `script` on options.threads threads (one Lua
 // state each). Stops early, with `cancelled`, when *cancel becomes true. A script with no zone
-// gives an empty report.
+// gives an empty report. Returns as soon as the last approach is done (not at the next progress
+// tick). An exception thrown by `progress`, or std::system_error when a worker thread cannot be
+// started, ends the check and reaches the caller, but only after every worker thread has
+// stopped and been joined.
 CheckReport checkZones(const std::string& script, const CheckOptions& options,
                        const CheckProgress& progress = {},
                        const std::atomic<bool>* cancel = nullptr);
