@@ -103,34 +103,6 @@ private:
     QString name_;
 };
 
-// A name on a small upright card (0.24 m by 0.06 m) centred on `centre`, turned to face the
-// default camera; drawn with the translucent parts, since the card around the text is clear.
-void addNameCard(QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
-                 const QVector3D& centre) {
-    auto* label = new QEntity(parent);
-    label->setObjectName(QStringLiteral("name card"));
-    auto* card = new Qt3DExtras::QPlaneMesh(label);
-    card->setWidth(0.24f);
-    card->setHeight(0.06f);
-    auto* texture = new Qt3DRender::QTexture2D(label);
-    texture->addTextureImage(new NameImage(name, texture));
-    texture->setMagnificationFilter(Qt3DRender::QAbstractTexture::Linear);
-    texture->setMinificationFilter(Qt3DRender::QAbstractTexture::Linear);
-    auto* material = new Qt3DExtras::QTextureMaterial(label);
-    material->setTexture(texture);
-    material->setAlphaBlendingEnabled(true);
-    auto* t = new Qt3DCore::QTransform(label);
-    QMatrix4x4 m;
-    m.translate(centre);
-    // The plane lies in x-z; turned over so that its text reads from the default camera.
-    m.rotate(180.0f, 1, 0, 0);
-    t->setMatrix(m);
-    label->addComponent(card);
-    label->addComponent(material);
-    label->addComponent(t);
-    label->addComponent(layer);
-}
-
 void clearChildren(QEntity* parent) {
     for (auto* child : parent->childNodes()) {
         if (auto* entity = qobject_cast<QEntity*>(child)) {
@@ -201,6 +173,8 @@ void RenderView3D::build() {
         capture_ = nullptr;
         unitCube_ = nullptr;
         materials_.clear();
+        nameMaterials_.clear();
+        edgeMaterials_.clear();
     });
 
     root_ = new QEntity();
@@ -275,6 +249,62 @@ Qt3DRender::QMaterial* RenderView3D::material(const QColor& colour) {
     auto& shared = materials_[colour.rgba()];
     if (!shared) shared = flat(colour, root_);
     return shared;
+}
+
+Qt3DRender::QMaterial* RenderView3D::edgeMaterial(const QColor& colour) {
+    // Shared as the boxes' materials are: made for each redraw of a zone, the edges' painted
+    // textures were kept by Qt3D's backend and memory climbed with every redraw.
+    auto& shared = edgeMaterials_[colour.rgba()];
+    if (!shared) shared = solid::unlitMaterial(colour, root_);
+    return shared;
+}
+
+Qt3DRender::QMaterial* RenderView3D::nameMaterial(const QString& name) {
+    // A card's texture is a painted image that Qt3D's backend keeps as long as the texture
+    // lives, and cards are drawn again on every redraw of a zone, a unit switch or a page
+    // open: one texture per card made memory climb with each. Cards of one name share it.
+    const auto found = nameMaterials_.find(name);
+    if (found != nameMaterials_.end()) return found->second;
+    if (nameMaterials_.size() >= kNameCards) {
+        for (auto it = nameMaterials_.begin(); it != nameMaterials_.end();) {
+            if (it->second->entities().isEmpty()) {
+                delete it->second;
+                it = nameMaterials_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    auto* material = new Qt3DExtras::QTextureMaterial(root_);
+    auto* texture = new Qt3DRender::QTexture2D(material);
+    texture->addTextureImage(new NameImage(name, texture));
+    texture->setMagnificationFilter(Qt3DRender::QAbstractTexture::Linear);
+    texture->setMinificationFilter(Qt3DRender::QAbstractTexture::Linear);
+    material->setTexture(texture);
+    material->setAlphaBlendingEnabled(true);
+    nameMaterials_[name] = material;
+    return material;
+}
+
+// A name on a small upright card (0.24 m by 0.06 m) centred on `centre`, turned to face the
+// default camera; drawn with the translucent parts, since the card around the text is clear.
+void RenderView3D::addNameCard(QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
+                               const QVector3D& centre) {
+    auto* label = new QEntity(parent);
+    label->setObjectName(QStringLiteral("name card"));
+    auto* card = new Qt3DExtras::QPlaneMesh(label);
+    card->setWidth(0.24f);
+    card->setHeight(0.06f);
+    auto* t = new Qt3DCore::QTransform(label);
+    QMatrix4x4 m;
+    m.translate(centre);
+    // The plane lies in x-z; turned over so that its text reads from the default camera.
+    m.rotate(180.0f, 1, 0, 0);
+    t->setMatrix(m);
+    label->addComponent(card);
+    label->addComponent(nameMaterial(name));
+    label->addComponent(t);
+    label->addComponent(layer);
 }
 
 QEntity* RenderView3D::cuboid(QEntity* parent, Qt3DRender::QLayer* layer,
@@ -366,7 +396,7 @@ void RenderView3D::drawBox(const std::string& name) {
     zone->addComponent(placement);
     cuboid(zone, colour.alphaF() < 1.0 ? translucent_ : opaque_, QMatrix4x4(), extent, colour);
     // Edges in the zone's colour, opaque and darker: a translucent box alone is hard to read.
-    solid::addBoxEdges(zone, opaque_, extent, edgeColour(colour), 0.003f);
+    solid::addBoxEdges(zone, opaque_, extent, edgeMaterial(edgeColour(colour)), 0.003f);
     // Its name upright above it, clear of the box whichever way the box is turned.
     addNameCard(group, translucent_, QString::fromStdString(name),
                 scene::labelAbove(box->second.pose, box->second.size, kLabelClearance));

@@ -67,8 +67,7 @@ void placeRod(const Rod& rod, const QVector3D& from, const QVector3D& to) {
 }
 
 void addBoxEdges(Qt3DCore::QEntity* box, Qt3DRender::QLayer* layer, const QVector3D& size,
-                 const QColor& colour, float radius) {
-    auto* material = unlitMaterial(colour, box);
+                 Qt3DRender::QMaterial* material, float radius) {
     const QVector3D half = size / 2;
     // Along each axis, the four edges at the corners of the other two.
     for (int axis = 0; axis < 3; ++axis) {

@@ -27,6 +27,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+#include <Qt3DExtras/Qt3DWindow>
+#include <Qt3DRender/QAbstractTextureImage>
+#include <Qt3DRender/QCamera>
 #include <QtCharts/QChart>
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "hand_written_installation.h"
 #include "leak_check.h"
@@ -154,6 +159,7 @@ private slots:
     void installationThatCannotBeReadOpensAnEmptyWindow();
     void handWrittenInstallationSavedUnchanged();
     void runChartAndLogShowTheUnit();
+    void unitSwitchesPaintNoNewTextures();
 
 private:
     std::unique_ptr<PendantWindow> openWindow() {
@@ -1167,6 +1173,36 @@ void TestPendantWindow::runChartAndLogShowTheUnit() {
     auto* setPoints = static_cast<QtCharts::QXYSeries*>(chart->series()[2]);
     QVERIFY(std::abs(setPoints->at(0).y() - result.setPoints[0].value / 0.0254) < 1e-6);
     QVERIFY(w<QLabel>(*window, "status_line")->text().contains("in/s"));
+}
+
+// The painted texture images in the window's 3D scene, by node.
+std::set<Qt3DCore::QNodeId> nameCardImages() {
+    std::set<Qt3DCore::QNodeId> images;
+    for (QWindow* shown : QGuiApplication::allWindows()) {
+        auto* scene = qobject_cast<Qt3DExtras::Qt3DWindow*>(shown);
+        if (!scene || !scene->isVisible()) continue;
+        for (auto* image :
+             scene->camera()->parentNode()->findChildren<Qt3DRender::QAbstractTextureImage*>()) {
+            images.insert(image->id());
+        }
+    }
+    return images;
+}
+
+void TestPendantWindow::unitSwitchesPaintNoNewTextures() {
+    // Qt3D keeps a painted texture's image as long as the texture lives: name cards and zone
+    // edges painted again on each redraw made memory climb with every unit switch.
+    auto window = openWindow();
+    window->setUnit(1);
+    settle();
+    const std::set<Qt3DCore::QNodeId> first = nameCardImages();
+    // Among them the cards of Table's frame and of the zone Cell, and the zone's edges.
+    QVERIFY(first.size() >= 2);
+    for (int i = 0; i < 20; ++i) {
+        window->setUnit(i % 2);
+        settle();
+    }
+    QCOMPARE(nameCardImages(), first);
 }
 
 QUARVEL_TEST_MAIN(TestPendantWindow)

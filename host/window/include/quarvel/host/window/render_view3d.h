@@ -139,6 +139,12 @@ protected:
 private:
     void build();
     Qt3DRender::QMaterial* material(const QColor& colour);
+    // The unlit material of zone edges in `colour`, one per colour.
+    Qt3DRender::QMaterial* edgeMaterial(const QColor& colour);
+    // The material that shows `name` on a card, shared by every card of that name.
+    Qt3DRender::QMaterial* nameMaterial(const QString& name);
+    void addNameCard(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
+                     const QVector3D& centre);
     // A box of `size` placed by `placement`, drawn in one colour.
     Qt3DCore::QEntity* cuboid(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
                               const QMatrix4x4& placement, const QVector3D& size,
@@ -186,6 +192,11 @@ private:
     // per colour (QColor::rgba).
     Qt3DExtras::QCuboidMesh* unitCube_ = nullptr;
     std::map<unsigned int, Qt3DRender::QMaterial*> materials_;
+    // One painted card texture per name; those no card shows are dropped once there are
+    // more than kNameCards.
+    std::map<QString, Qt3DRender::QMaterial*> nameMaterials_;
+    std::map<unsigned int, Qt3DRender::QMaterial*> edgeMaterials_;
+    static constexpr size_t kNameCards = 32;
     QPoint lastMouse_;
 };
 

@@ -33,9 +33,10 @@ Rod addRod(Qt3DCore::QEntity* parent, Qt3DRender::QMaterial* material, Qt3DRende
 void placeRod(const Rod& rod, const QVector3D& from, const QVector3D& to);
 
 // The twelve edges of a box of `size` (m) centred on the origin of `box` and along its
-// axes, as rods of `radius` in `colour`, under `box`.
+// axes, as rods of `radius` drawn with `material` (which the caller owns and may share),
+// under `box`.
 void addBoxEdges(Qt3DCore::QEntity* box, Qt3DRender::QLayer* layer, const QVector3D& size,
-                 const QColor& colour, float radius);
+                 Qt3DRender::QMaterial* material, float radius);
 
 }  // namespace solid
 }  // namespace host
