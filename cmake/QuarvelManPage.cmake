@@ -2,10 +2,13 @@
 # The manual page of pendant from its --help and --version, with each command's --help as a
 # section of its own.
 set(commands info open script simulate screenshot gui check)
+# A build with the address sanitizer would fail the page on the leaks Qt leaves at exit, which
+# the tests suppress; the page needs only the help text.
+set(environment QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0)
 set(include_file ${OUTPUT}.include)
 file(WRITE ${include_file} "[COMMANDS]\n")
 foreach(command ${commands})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment}
             ${PENDANT} ${command} --help
         OUTPUT_VARIABLE help RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
@@ -18,7 +21,7 @@ foreach(command ${commands})
 endforeach()
 file(APPEND ${include_file} "[SEE ALSO]\nThe README in the documentation directory of the "
     "package (share/doc/quarvel).\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment}
         ${HELP2MAN} --no-info --section=1
         "--name=the teach pendant's plug-in host on the command line"
         --include=${include_file} --output=${OUTPUT} ${PENDANT}
