@@ -14,25 +14,25 @@ namespace quarvel {
 namespace host {
 namespace {
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;   // without the dashes
     const char* value;  // what the value is, as the help names it
     const char* text;   // what it does, with units and default
     std::string PendantOptions::*member;
 };
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* arguments;  // after the command, as the usage line shows them
     const char* summary;    // one line for the general help
     const char* text;       // what it does, for the command's help
-    std::vector<OptionSpec> own;
+    std::vector<OptionEntry> own;
     int mostPositional;  // positional arguments it takes at most
 };
 
 // Taken by every command.
-const std::vector<OptionSpec>& commonOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionEntry>& commonOptions() {
+    static const std::vector<OptionEntry> options = {
         {"bundle", "PATH",
          "the bundle to load (default: Quarvel.so beside pendant, else in the installed bundle "
          "directory)",
@@ -47,12 +47,12 @@ const std::vector<OptionSpec>& commonOptions() {
     return options;
 }
 
-const OptionSpec kUnit = {"unit", "mm|in",
-                          "show lengths in millimetres or inches (default: the installation's own)",
-                          &PendantOptions::unit};
+const OptionEntry kUnit = {
+    "unit", "mm|in", "show lengths in millimetres or inches (default: the installation's own)",
+    &PendantOptions::unit};
 
-const std::vector<CommandSpec>& commands() {
-    static const std::vector<CommandSpec> specs = {
+const std::vector<CommandEntry>& commands() {
+    static const std::vector<CommandEntry> table = {
         {"info",
          "[BUNDLE]",
          "the bundle's name, service, properties, node title and icon",
@@ -143,26 +143,26 @@ const std::vector<CommandSpec>& commands() {
            &PendantOptions::junit}},
          0},
     };
-    return specs;
+    return table;
 }
 
-const CommandSpec* findCommand(const std::string& name) {
-    for (const CommandSpec& spec : commands()) {
-        if (name == spec.name) {
-            return &spec;
+const CommandEntry* findCommand(const std::string& name) {
+    for (const CommandEntry& entry : commands()) {
+        if (name == entry.name) {
+            return &entry;
         }
     }
     return nullptr;
 }
 
 // Every option some command takes, with the commands that take it, in the order of the help.
-std::vector<std::pair<const OptionSpec*, std::vector<std::string>>> everyOption() {
-    std::vector<std::pair<const OptionSpec*, std::vector<std::string>>> all;
-    for (const OptionSpec& option : commonOptions()) {
+std::vector<std::pair<const OptionEntry*, std::vector<std::string>>> everyOption() {
+    std::vector<std::pair<const OptionEntry*, std::vector<std::string>>> all;
+    for (const OptionEntry& option : commonOptions()) {
         all.push_back({&option, pendantCommands()});
     }
-    for (const CommandSpec& command : commands()) {
-        for (const OptionSpec& option : command.own) {
+    for (const CommandEntry& command : commands()) {
+        for (const OptionEntry& option : command.own) {
             auto known = std::find_if(all.begin(), all.end(), [&](const auto& entry) {
                 return std::string(entry.first->name) == option.name;
             });
@@ -185,12 +185,12 @@ bool takesValue(const std::string& name) {
     return false;
 }
 
-std::vector<const OptionSpec*> optionsOf(const CommandSpec& command) {
-    std::vector<const OptionSpec*> options;
-    for (const OptionSpec& option : command.own) {
+std::vector<const OptionEntry*> optionsOf(const CommandEntry& command) {
+    std::vector<const OptionEntry*> options;
+    for (const OptionEntry& option : command.own) {
         options.push_back(&option);
     }
-    for (const OptionSpec& option : commonOptions()) {
+    for (const OptionEntry& option : commonOptions()) {
         options.push_back(&option);
     }
     return options;
@@ -244,7 +244,7 @@ std::string row(const std::string& name, const std::string& text) {
     return line + wrapped(text, kColumn, kColumn) + "\n";
 }
 
-std::string optionRow(const OptionSpec& option) {
+std::string optionRow(const OptionEntry& option) {
     return row(std::string("--") + option.name + " " + option.value, option.text);
 }
 
@@ -253,7 +253,7 @@ std::string helpRows() {
            row("--version", "the version");
 }
 
-std::string usageLine(const CommandSpec& command) {
+std::string usageLine(const CommandEntry& command) {
     std::string line = std::string("usage: pendant ") + command.name;
     if (*command.arguments != '\0') {
         line += std::string(" ") + command.arguments;
@@ -262,7 +262,7 @@ std::string usageLine(const CommandSpec& command) {
 }
 
 // The refusal of an option `name` that `command` does not take.
-std::string refusal(const CommandSpec& command, const std::string& name) {
+std::string refusal(const CommandEntry& command, const std::string& name) {
     std::vector<std::string> takers;
     for (const auto& entry : everyOption()) {
         if (name == entry.first->name) {
@@ -270,7 +270,7 @@ std::string refusal(const CommandSpec& command, const std::string& name) {
         }
     }
     std::vector<std::string> own;
-    for (const OptionSpec* option : optionsOf(command)) {
+    for (const OptionEntry* option : optionsOf(command)) {
         own.push_back(std::string("--") + option->name);
     }
     return std::string(command.name) + " does not take --" + name + " (--" + name + " belongs to " +
@@ -289,19 +289,19 @@ ParsedCommandLine failure(const std::string& message, const std::string& usage) 
 
 std::vector<std::string> pendantCommands() {
     std::vector<std::string> names;
-    for (const CommandSpec& spec : commands()) {
-        names.push_back(spec.name);
+    for (const CommandEntry& entry : commands()) {
+        names.push_back(entry.name);
     }
     return names;
 }
 
 std::vector<std::string> commandOptions(const std::string& name) {
-    const CommandSpec* command = findCommand(name);
+    const CommandEntry* command = findCommand(name);
     if (command == nullptr) {
         return {};
     }
     std::vector<std::string> names;
-    for (const OptionSpec* option : optionsOf(*command)) {
+    for (const OptionEntry* option : optionsOf(*command)) {
         names.push_back(std::string("--") + option->name);
     }
     names.push_back("--help");
@@ -326,11 +326,11 @@ std::string pendantHelp() {
             "controller simulator and checks that the zones hold.",
             0, 0) +
         "\n\nCommands:\n";
-    for (const CommandSpec& command : commands()) {
+    for (const CommandEntry& command : commands()) {
         text += row(command.name, command.summary);
     }
     text += "\nOptions of every command:\n";
-    for (const OptionSpec& option : commonOptions()) {
+    for (const OptionEntry& option : commonOptions()) {
         text += optionRow(option);
     }
     text += helpRows();
@@ -346,12 +346,12 @@ std::string pendantHelp() {
 }
 
 std::string commandHelp(const std::string& name) {
-    const CommandSpec* command = findCommand(name);
+    const CommandEntry* command = findCommand(name);
     if (command == nullptr) {
         return {};
     }
     std::string text = usageLine(*command) + "\n" + wrapped(command->text, 0, 0) + "\n\nOptions:\n";
-    for (const OptionSpec* option : optionsOf(*command)) {
+    for (const OptionEntry* option : optionsOf(*command)) {
         text += optionRow(*option);
     }
     return text + helpRows();
@@ -381,7 +381,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             command = arg;
         }
     }
-    const CommandSpec* spec = findCommand(command);
+    const CommandEntry* entry = findCommand(command);
 
     QCommandLineParser parser;
     // "-name" is a long option too, so that a mistyped one is named as given.
@@ -390,15 +390,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption version(QStringLiteral("version"));
     parser.addOption(help);
     parser.addOption(version);
-    std::vector<const OptionSpec*> options;
-    if (spec != nullptr) {
-        options = optionsOf(*spec);
+    std::vector<const OptionEntry*> options;
+    if (entry != nullptr) {
+        options = optionsOf(*entry);
     } else {
-        for (const OptionSpec& option : commonOptions()) {
+        for (const OptionEntry& option : commonOptions()) {
             options.push_back(&option);
         }
     }
-    for (const OptionSpec* option : options) {
+    for (const OptionEntry* option : options) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option->name), QString(),
                                             QString::fromLatin1(option->value)));
     }
@@ -410,8 +410,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const std::string name = unknown.front().toStdString();
-            if (spec != nullptr && takesValue(name)) {
-                return failure(refusal(*spec, name), "");
+            if (entry != nullptr && takesValue(name)) {
+                return failure(refusal(*entry, name), "");
             }
             return failure("unknown option " + std::string(name.size() == 1 ? "-" : "--") + name,
                            pendantUsage());
@@ -433,7 +433,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             parsed.text = pendantHelp();
             return parsed;
         }
-        if (spec == nullptr) {
+        if (entry == nullptr) {
             return failure("unknown command " + command, pendantUsage());
         }
         parsed.status = ParsedCommandLine::Status::Help;
@@ -443,12 +443,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (command.empty()) {
         return failure("no command given", pendantUsage());
     }
-    if (spec == nullptr) {
+    if (entry == nullptr) {
         return failure("unknown command " + command, pendantUsage());
     }
     parsed.status = ParsedCommandLine::Status::Run;
     parsed.options.command = command;
-    for (const OptionSpec* option : options) {
+    for (const OptionEntry* option : options) {
         const QString name = QString::fromLatin1(option->name);
         if (parser.isSet(name)) {
             parsed.options.*(option->member) = parser.value(name).toStdString();
@@ -459,11 +459,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     for (const QString& arg : positional) {
         parsed.options.positional.push_back(arg.toStdString());
     }
-    if (static_cast<int>(parsed.options.positional.size()) > spec->mostPositional) {
+    if (static_cast<int>(parsed.options.positional.size()) > entry->mostPositional) {
         return failure(
             "unexpected argument " +
-                parsed.options.positional[static_cast<std::size_t>(spec->mostPositional)],
-            usageLine(*spec));
+                parsed.options.positional[static_cast<std::size_t>(entry->mostPositional)],
+            usageLine(*entry));
     }
     return parsed;
 }
