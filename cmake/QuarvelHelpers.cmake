@@ -6,21 +6,13 @@ function(quarvel_target_defaults target)
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# quarvel_test_environment(<test> [DISPLAY] [NO_LEAK_CHECK]): the offscreen Qt platform, where the binaries
+# quarvel_test_environment(<test> [DISPLAY]): the offscreen Qt platform, where the binaries
 # and the sources are, and the sanitizers' options when the build has them. DISPLAY: the test
 # keeps the platform Qt finds from DISPLAY (an X server) instead of the offscreen one.
-# NO_LEAK_CHECK: the address sanitizer runs without its leak check.
 function(quarvel_test_environment test)
-    cmake_parse_arguments(ARG "DISPLAY;NO_LEAK_CHECK" "" "" ${ARGN})
-    set(test_environment ${QUARVEL_TEST_ENVIRONMENT})
-    if(ARG_NO_LEAK_CHECK)
-        # The run on the X server of a test whose offscreen run checks the same code for leaks:
-        # with Qt3D's render threads about, LeakSanitizer's thread tracer has crashed after every
-        # test passed.
-        list(TRANSFORM test_environment REPLACE "detect_leaks=1" "detect_leaks=0")
-    endif()
+    cmake_parse_arguments(ARG "DISPLAY" "" "" ${ARGN})
     set(environment QUARVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin
-        QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${test_environment})
+        QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${QUARVEL_TEST_ENVIRONMENT})
     if(NOT ARG_DISPLAY)
         # Offscreen and without the X display the run may have: the offscreen platform would
         # use the display's OpenGL, and Qt3D's render thread then raced the main thread over
