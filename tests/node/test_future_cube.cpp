@@ -78,14 +78,14 @@ TEST(FutureCube, ReadsMembersInOrderAndKeepsWhatWasReadBeforeAnError) {
         LogCapture log;
         const auto cubes = readList(c.text);
         ASSERT_EQ(cubes.size(), c.zones) << c.text;
-        EXPECT_EQ(log.warnings.size(), c.warnings) << c.text;
+        EXPECT_EQ(log.warnings().size(), c.warnings) << c.text;
         if (c.warnings > 0) {
             // Tag, the reader's full signature, then the message with the library's text.
             EXPECT_TRUE(
-                log.warnings.front().startsWith("[Reduce]->void from_json(const nlohmann::"));
-            EXPECT_TRUE(log.warnings.front().contains(
+                log.warnings().front().startsWith("[Reduce]->void from_json(const nlohmann::"));
+            EXPECT_TRUE(log.warnings().front().contains(
                 "FutureCube&) FutureCube from_json error: [json.exception.type_error."))
-                << log.warnings.front().toStdString();
+                << log.warnings().front().toStdString();
         }
         if (c.zones > 0) {
             EXPECT_EQ(cubes[0].name, c.firstName) << c.text;
@@ -108,14 +108,14 @@ TEST(FutureCube, ADamagedMemberCostsOnlyItself) {
         expected["feature_name"] = "";  // written from the frame link, which reading leaves empty
         EXPECT_EQ(json(cubes[0]), expected);
         if (c.problem.empty()) {
-            EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join("\n").toStdString();
+            EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join("\n").toStdString();
             continue;
         }
-        ASSERT_EQ(log.warnings.size(), 1) << log.warnings.join("\n").toStdString();
-        EXPECT_TRUE(log.warnings[0].startsWith("[Reduce]->void from_json(const nlohmann::"));
-        EXPECT_TRUE(log.warnings[0].endsWith(
+        ASSERT_EQ(log.warnings().size(), 1) << log.warnings().join("\n").toStdString();
+        EXPECT_TRUE(log.warnings()[0].startsWith("[Reduce]->void from_json(const nlohmann::"));
+        EXPECT_TRUE(log.warnings()[0].endsWith(
             QString::fromStdString("FutureCube&) " + damaged_zones::warningTail(c))))
-            << log.warnings[0].toStdString();
+            << log.warnings()[0].toStdString();
     }
 }
 
@@ -135,10 +135,10 @@ TEST(FutureCube, ReportsEveryDamagedMemberOnceAndNamesTheZoneByPosition) {
     EXPECT_EQ(cubes[1].pose, std::vector<double>(6, 0.0));
     EXPECT_FALSE(cubes[1].disable);
     EXPECT_TRUE(cubes[1].visible);
-    ASSERT_EQ(log.warnings.size(), 13);
-    EXPECT_TRUE(log.warnings[0].endsWith(
+    ASSERT_EQ(log.warnings().size(), 13);
+    EXPECT_TRUE(log.warnings()[0].endsWith(
         "type must be string, but is object (zone at index 1, member \"name\")"));
-    EXPECT_TRUE(log.warnings[12].endsWith(
+    EXPECT_TRUE(log.warnings()[12].endsWith(
         "type must be number, but is object (zone at index 1, member \"speed\"), speed set to "
         "0.01 m/s"));
 
@@ -147,8 +147,8 @@ TEST(FutureCube, ReportsEveryDamagedMemberOnceAndNamesTheZoneByPosition) {
     FutureCube cube;
     from_json(json{{"name", 1}, {"speed", "slow"}}, cube);
     EXPECT_EQ(cube.speed, 0.01);
-    ASSERT_EQ(single.warnings.size(), 2);
-    EXPECT_TRUE(single.warnings[1].contains("(zone without a name, member \"speed\")"));
+    ASSERT_EQ(single.warnings().size(), 2);
+    EXPECT_TRUE(single.warnings()[1].contains("(zone without a name, member \"speed\")"));
 }
 
 TEST(FutureCube, StoredTextLosesOnlyTheNumbersBeyondADouble) {
@@ -211,13 +211,13 @@ TEST(FutureCube, ANumberBeyondADoubleInPlaceOfAZoneIsReported) {
     ASSERT_EQ(cubes.size(), 2);
     EXPECT_EQ(cubes[0].speed, 0.3);
     EXPECT_EQ(cubes[1], FutureCube());
-    ASSERT_EQ(log.warnings.size(), 1);
-    EXPECT_TRUE(log.warnings[0].endsWith(
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(log.warnings()[0].endsWith(
         "FutureCube from_json error: number -1e400 is outside the range of double"))
-        << log.warnings[0].toStdString();
+        << log.warnings()[0].toStdString();
     LogCapture whole;
     EXPECT_EQ(readList("1e400").size(), 1);  // as any other single value
-    EXPECT_EQ(whole.warnings.size(), 1);
+    EXPECT_EQ(whole.warnings().size(), 1);
 }
 
 TEST(FutureCube, ReadingAnEmptyObjectGivesDefaults) {

@@ -305,14 +305,14 @@ TEST_F(MonitorScript, HoldsTwentyThreeZonesAndWarnsOnceAboveThat) {
     {
         LogCapture log;
         EXPECT_EQ(loadError(generate(zones).text()), "");
-        EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join("\n").toStdString();
+        EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join("\n").toStdString();
     }
     // A disabled zone is not written and does not count.
     zones.push_back(zone("Off", {0.5, 0, 0.3, 0, 0, 0}, 0.05, 0.2, true));
     {
         LogCapture log;
         EXPECT_EQ(loadError(generate(zones).text()), "");
-        EXPECT_TRUE(log.warnings.isEmpty());
+        EXPECT_TRUE(log.warnings().isEmpty());
     }
     zones.push_back(zone("Z24", {0.5, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
     LogCapture log;
@@ -322,13 +322,13 @@ TEST_F(MonitorScript, HoldsTwentyThreeZonesAndWarnsOnceAboveThat) {
     EXPECT_NE(loadError(writer.text()).find("too many local variables (limit is 200)"),
               std::string::npos)
         << loadError(writer.text());
-    ASSERT_EQ(log.warnings.size(), 1);
-    EXPECT_TRUE(log.warnings[0].startsWith("[Reduce]->"));
-    EXPECT_TRUE(log.warnings[0].endsWith(
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(log.warnings()[0].startsWith("[Reduce]->"));
+    EXPECT_TRUE(log.warnings()[0].endsWith(
         "ReduceInstallationNode::generateScript(std::shared_ptr<lumo::tarv_scope::ScriptWriter>) "
         "24 zones exceed the 23 that one program can monitor (the controller allows 200 local "
         "variables in one function): the controller will not load the monitor"))
-        << log.warnings[0].toStdString();
+        << log.warnings()[0].toStdString();
 }
 
 TEST_F(MonitorScript, WritesTheBrakingSettingsInTheirShortestForm) {

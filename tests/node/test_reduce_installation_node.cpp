@@ -137,8 +137,8 @@ TEST_F(NodeTest, UnknownNamesLeaveTheDataModelAlone) {
     }
     EXPECT_EQ(dataModel->writes(), writes);
     EXPECT_EQ(stored(), before);
-    EXPECT_TRUE(log.warnings.isEmpty());
-    EXPECT_TRUE(log.debug.isEmpty());
+    EXPECT_TRUE(log.warnings().isEmpty());
+    EXPECT_TRUE(log.debug().isEmpty());
 }
 
 // ---- persistence ----
@@ -158,11 +158,11 @@ TEST_F(NodeTest, ANumberBeyondADoubleCostsOnlyItsMember) {
     EXPECT_EQ(cubes[1].speed, 0.01);
     EXPECT_EQ(cubes[2].name, "C");
     EXPECT_EQ(cubes[2].speed, 0.1);
-    ASSERT_EQ(log.warnings.size(), 1);
-    EXPECT_TRUE(log.warnings[0].endsWith(
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(log.warnings()[0].endsWith(
         "FutureCube from_json error: number 1e400 is outside the range of double (zone \"B\", "
         "member \"speed\"), speed set to 0.01 m/s"))
-        << log.warnings[0].toStdString();
+        << log.warnings()[0].toStdString();
     // Reading never writes: the stored text stays as it was until an edit.
     EXPECT_EQ(stored(), text);
     EXPECT_EQ(dataModel->writes(), 0);
@@ -174,8 +174,8 @@ TEST_F(NodeTest, CreationTypeDecidesWhatHappensToStoredZones) {
         auto node = makeNode(&kZoneOnTable, 0);
         EXPECT_TRUE(node->getCubes().isEmpty());
         EXPECT_EQ(stored(), "");
-        EXPECT_EQ(log.warnings.size(), 1);  // "" is not a JSON document
-        EXPECT_TRUE(log.warnings.front().startsWith(
+        EXPECT_EQ(log.warnings().size(), 1);  // "" is not a JSON document
+        EXPECT_TRUE(log.warnings().front().startsWith(
             "[Reduce]->void ReduceInstallationNode::parseProjects() [Json parsing error]: "));
     }
     {
@@ -185,7 +185,7 @@ TEST_F(NodeTest, CreationTypeDecidesWhatHappensToStoredZones) {
         auto node = makeNode(nullptr, 1);
         EXPECT_TRUE(node->getCubes().isEmpty());
         EXPECT_EQ(stored(), "");
-        EXPECT_EQ(log.warnings.size(), 1);
+        EXPECT_EQ(log.warnings().size(), 1);
     }
     {
         LogCapture log;
@@ -194,7 +194,7 @@ TEST_F(NodeTest, CreationTypeDecidesWhatHappensToStoredZones) {
         EXPECT_EQ(node->getCubes()[0].name, "Future_1");
         EXPECT_EQ(node->getCubes()[0].speed, 0.3);
         EXPECT_EQ(stored(), kZoneOnTable);
-        EXPECT_TRUE(log.warnings.isEmpty());
+        EXPECT_TRUE(log.warnings().isEmpty());
         EXPECT_EQ(dataModel->writes(), 0);
     }
 }
@@ -218,7 +218,7 @@ TEST_F(NodeTest, LoadingReportsBadTextOnceAndNeverWrites) {
         LogCapture log;
         auto node = makeNode(&c.text, 1);
         EXPECT_EQ(node->getCubes().size(), c.zones) << c.text;
-        EXPECT_EQ(log.warnings.size(), c.warnings) << c.text;
+        EXPECT_EQ(log.warnings().size(), c.warnings) << c.text;
         EXPECT_EQ(dataModel->writes(), 0) << c.text;
         EXPECT_EQ(stored(), c.text);
     }
@@ -233,9 +233,9 @@ TEST_F(NodeTest, WarningsQuoteDamagedTextInBoundedLength) {
     for (const auto& text : texts) {
         LogCapture log;
         auto node = makeNode(&text, 1);
-        ASSERT_EQ(log.warnings.size(), 1);
-        EXPECT_LT(log.warnings[0].size(), 1000);
-        EXPECT_TRUE(log.warnings[0].contains("characters)")) << log.warnings[0].toStdString();
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_LT(log.warnings()[0].size(), 1000);
+        EXPECT_TRUE(log.warnings()[0].contains("characters)")) << log.warnings()[0].toStdString();
     }
 }
 
@@ -347,19 +347,19 @@ TEST_F(NodeFaces, PlacingOnAFrameTakesItsPoseAndKeepsTheFaces) {
     expectPoseNear(zone().pose, {0.5, 0, 0.3, 0, 0, 0});
     EXPECT_EQ(zone().z_plus, 0.2);
     EXPECT_EQ(json::parse(stored())[0]["feature_name"], "Fixture");
-    ASSERT_EQ(log.debug.size(), 1);
-    EXPECT_EQ(log.debug[0],
+    ASSERT_EQ(log.debug().size(), 1);
+    EXPECT_EQ(log.debug()[0],
               "[Reduce]->void ReduceInstallationNode::setCube(const QString&, const QString&) "
               "modify feature -> old:  new: Fixture");
 
     const int writes = dataModel->writes();
-    log.debug.clear();
+    log.clearDebug();
     node->setCube("Future_1", "Nowhere");
     EXPECT_FALSE(zone().feature);
     expectPoseNear(zone().pose, {0.5, 0, 0.3, 0, 0, 0});
     EXPECT_EQ(dataModel->writes(), writes + 1);
     EXPECT_EQ(json::parse(stored())[0]["feature_name"], "");
-    EXPECT_TRUE(log.debug[0].endsWith("modify feature -> old: Fixture new: Nowhere"));
+    EXPECT_TRUE(log.debug()[0].endsWith("modify feature -> old: Fixture new: Nowhere"));
 }
 
 TEST_F(NodeFaces, AFaceMayMeetItsOppositeFace) {
@@ -374,11 +374,11 @@ TEST_F(NodeFaces, AFaceMayMeetItsOppositeFace) {
 TEST_F(NodeFaces, SetterLogsNameOldAndNewValue) {
     LogCapture log;
     node->setCubeZMinus("Future_1", -0.25);
-    ASSERT_EQ(log.debug.size(), 1);
-    EXPECT_TRUE(log.debug[0].startsWith(
+    ASSERT_EQ(log.debug().size(), 1);
+    EXPECT_TRUE(log.debug()[0].startsWith(
         "[Reduce]->void ReduceInstallationNode::setCubeZMinus(const QString&, double) Future_1"));
-    EXPECT_TRUE(log.debug[0].contains("0")) << log.debug[0].toStdString();
-    EXPECT_TRUE(log.debug[0].contains("-0.25"));
+    EXPECT_TRUE(log.debug()[0].contains("0")) << log.debug()[0].toStdString();
+    EXPECT_TRUE(log.debug()[0].contains("-0.25"));
 }
 
 TEST_F(NodeFaces, RandomEditsKeepTheCentreOnTheOriginAndReloadEqual) {
@@ -436,10 +436,10 @@ TEST_F(NodeFaces, NonFiniteValuesAreRefused) {
             const int writes = dataModel->writes();
             setter.second(value);
             EXPECT_EQ(dataModel->writes(), writes) << setter.first;
-            EXPECT_EQ(log.warnings.size(), 1) << setter.first;
+            EXPECT_EQ(log.warnings().size(), 1) << setter.first;
             EXPECT_TRUE(
-                log.warnings.value(0).startsWith("[Reduce]->void ReduceInstallationNode::"));
-            EXPECT_TRUE(log.debug.isEmpty()) << setter.first;
+                log.warnings().value(0).startsWith("[Reduce]->void ReduceInstallationNode::"));
+            EXPECT_TRUE(log.debug().isEmpty()) << setter.first;
         }
     }
     EXPECT_EQ(zone(), before);
@@ -485,14 +485,14 @@ TEST_F(NodeFaces, FacesBeyondTenMetresAreRefused) {
         setters[c.face]("Future_1", c.value);
         if (c.accepted) {
             EXPECT_EQ(dataModel->writes(), writes + 1) << c.name;
-            EXPECT_TRUE(log.warnings.isEmpty()) << c.name;
+            EXPECT_TRUE(log.warnings().isEmpty()) << c.name;
             EXPECT_NE(zone(), before) << c.name;
         } else {
             EXPECT_EQ(dataModel->writes(), writes) << c.name;
             EXPECT_EQ(zone(), before) << c.name;
-            ASSERT_EQ(log.warnings.size(), 1) << c.name;
-            EXPECT_TRUE(log.warnings[0].contains("beyond +-10 m")) << c.name;
-            EXPECT_TRUE(log.debug.isEmpty()) << c.name;
+            ASSERT_EQ(log.warnings().size(), 1) << c.name;
+            EXPECT_TRUE(log.warnings()[0].contains("beyond +-10 m")) << c.name;
+            EXPECT_TRUE(log.debug().isEmpty()) << c.name;
         }
     }
 }
@@ -515,7 +515,7 @@ TEST_F(NodeFaces, FacesOutsideTheSixAreRefused) {
     const int writes = dataModel->writes();
     node->setCubeBoundary("Future_1", 0.2, static_cast<ReduceInstallationNode::CubeBoundary>(6));
     EXPECT_EQ(dataModel->writes(), writes);
-    EXPECT_EQ(log.warnings.size(), 1);
+    EXPECT_EQ(log.warnings().size(), 1);
 }
 
 // Faces stay within 10 m, so only a frame whose pose a double cannot hold (a damaged
@@ -531,7 +531,7 @@ TEST_F(NodeFaces, EditsThatWouldOverflowThePoseAreRefused) {
     LogCapture log;
     node->setCube("Future_1", "Far");
     node->setCubeXPlus("Future_1", -1.7e308);
-    EXPECT_EQ(log.warnings.size(), 2);
+    EXPECT_EQ(log.warnings().size(), 2);
     EXPECT_EQ(dataModel->writes(), writes);
     EXPECT_EQ(zone(), before);
     EXPECT_FALSE(zone().feature);
@@ -557,7 +557,7 @@ TEST_F(NodeTest, MonitorSettingsOfANewNodeAreStoredAndOldInstallationsKeepTheDef
         EXPECT_EQ(node->getMonitorSettings(), MonitorSettings());
         EXPECT_FALSE(dataModel->isSet("monitor"));
         EXPECT_EQ(dataModel->writes(), 0);
-        EXPECT_TRUE(log.warnings.isEmpty());
+        EXPECT_TRUE(log.warnings().isEmpty());
     }
 }
 
@@ -575,9 +575,9 @@ TEST_F(NodeTest, MonitorSettingsAreStoredAtOnceAndOutOfRangeValuesRefused) {
     node->setMonitorSetting(MonitorSettings::DistanceMargin, std::nan(""));
     EXPECT_EQ(dataModel->writes(), writes);
     EXPECT_EQ(node->getMonitorSettings().braking_acc, 0.5);
-    ASSERT_EQ(log.warnings.size(), 2);
-    EXPECT_TRUE(log.warnings[0].contains("refused braking_acc 25"))
-        << log.warnings[0].toStdString();
+    ASSERT_EQ(log.warnings().size(), 2);
+    EXPECT_TRUE(log.warnings()[0].contains("refused braking_acc 25"))
+        << log.warnings()[0].toStdString();
 
     // A node over the same data model reads them back.
     auto again = makeNode(&kZoneOnTable, 1);
@@ -593,11 +593,11 @@ TEST_F(NodeTest, DamagedMonitorSettingsLoadCautiousWithOneWarningEach) {
     EXPECT_EQ(node->getMonitorSettings().braking_acc, 0.1);
     EXPECT_EQ(node->getMonitorSettings().delay_compensation, 0.02);
     EXPECT_EQ(node->getMonitorSettings().distance_margin, 0.5);
-    ASSERT_EQ(log.warnings.size(), 2);
-    EXPECT_TRUE(log.warnings[0].endsWith(
+    ASSERT_EQ(log.warnings().size(), 2);
+    EXPECT_TRUE(log.warnings()[0].endsWith(
         "damaged monitor setting braking_acc: using the most cautious value 0.1"))
-        << log.warnings[0].toStdString();
-    EXPECT_TRUE(log.warnings[1].contains("distance_margin"));
+        << log.warnings()[0].toStdString();
+    EXPECT_TRUE(log.warnings()[1].contains("distance_margin"));
     EXPECT_EQ(dataModel->writes(), 0);
 }
 
@@ -616,9 +616,10 @@ TEST_F(NodeTest, PrecedenceIsStoredAtOnceAndADamagedOneReadsAsTheLowestLimit) {
     auto damaged = makeNode(&kZoneOnTable, 1);
     EXPECT_EQ(damaged->getMonitorSettings().precedence, MonitorSettings::Precedence::LowestLimit);
     EXPECT_EQ(damaged->getMonitorSettings().braking_acc, 1.5);
-    ASSERT_EQ(log.warnings.size(), 1);
-    EXPECT_TRUE(log.warnings[0].endsWith("damaged monitor setting precedence: using lowest_limit"))
-        << log.warnings[0].toStdString();
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(
+        log.warnings()[0].endsWith("damaged monitor setting precedence: using lowest_limit"))
+        << log.warnings()[0].toStdString();
     EXPECT_EQ(dataModel->writes(), 0);
 }
 
@@ -631,15 +632,15 @@ TEST_F(NodeTest, StoredValuesBeyondThePagesRangesAreNamedAtLoad) {
     const std::string text = zones.dump();
     LogCapture log;
     auto node = makeNode(&text, 1);
-    ASSERT_EQ(log.warnings.size(), 2) << log.warnings.join("\n").toStdString();
+    ASSERT_EQ(log.warnings().size(), 2) << log.warnings().join("\n").toStdString();
     const QString name = node->getCubeNames().value(0);
-    EXPECT_TRUE(log.warnings[0].endsWith(
+    EXPECT_TRUE(log.warnings()[0].endsWith(
         QString(" zone %1: stored speed 2.008 m/s lies outside the 0.01 to 1 m/s the page allows")
             .arg(name)))
-        << log.warnings[0].toStdString();
-    EXPECT_TRUE(log.warnings[1].endsWith(
+        << log.warnings()[0].toStdString();
+    EXPECT_TRUE(log.warnings()[1].endsWith(
         QString(" zone %1: stored x_plus 1e+20 m lies beyond +-10 m").arg(name)))
-        << log.warnings[1].toStdString();
+        << log.warnings()[1].toStdString();
     EXPECT_EQ(node->getCube(name).speed, 2.008);
     EXPECT_EQ(stored(), text);
     EXPECT_EQ(dataModel->writes(), 0);

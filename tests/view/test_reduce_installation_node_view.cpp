@@ -527,7 +527,7 @@ void TestReduceInstallationNodeView::unknownUnitTypeDisablesNumbers() {
         QVERIFY2(!page.w(edit)->isEnabled(), edit);
     }
     QVERIFY(page.w("chk_disable")->isEnabled());
-    QVERIFY(log.warnings.filter("unit type 2").size() >= 1);
+    QVERIFY(log.warnings().filter("unit type 2").size() >= 1);
     // A text that still reaches a face never becomes a value the operator did not mean.
     const json before = page.storedZone("Z");
     page.w<QLineEdit>("le_x_plus")->setText("300");
@@ -637,7 +637,7 @@ void TestReduceInstallationNodeView::runHookOnTheHostsProxy() {
         QVERIFY(std::none_of(calls.begin(), calls.end(), [](bool c) { return c; }));
     }
     QStringList hook;
-    for (const QString& line : capture.debug) {
+    for (const QString& line : capture.debug()) {
         if (line.startsWith("[Reduce]->[Program") || line.startsWith("[Reduce]->current")) {
             hook << line;
         }

@@ -512,7 +512,7 @@ ScriptRun scriptOver(const std::string& cubes, const std::string& file) {
     testfiles::writeAll(file, installationWith(cubes));
     LogCapture log;
     ScriptRun run{pendant({"script", "--installation", file}), {}, {}};
-    for (const QString& warning : log.warnings) {
+    for (const QString& warning : log.warnings()) {
         if (!warning.startsWith("[Reduce]->")) {
             continue;
         }

@@ -151,7 +151,7 @@ void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop() {
                  static_cast<long long>(elapsed));
     QVERIFY2(elapsed < 1000, qPrintable(QString("%1 ms").arg(elapsed)));
 
-    const QStringList stopped = log.debug.filter("Program run stopped at ");
+    const QStringList stopped = log.debug().filter("Program run stopped at ");
     QCOMPARE(stopped.size(), 1);
     QVERIFY2(stopped[0].contains("the host reset the maximum linear velocity to 1.500 m/s"),
              qPrintable(stopped[0]));
