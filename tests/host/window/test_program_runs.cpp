@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -121,9 +122,8 @@ void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop_data() {
     QTest::newRow("window closed") << "close";
 }
 
-// The run is cancelled and its worker joined: the window goes within a second of wall time
-// (a bound only a hang misses), not when the 500 simulated seconds are done, and the host
-// resets the maximum at the stop.
+// The run is cancelled and its worker joined: the window goes at once, not when the 500
+// simulated seconds are done, and the host resets the maximum at the stop.
 void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop() {
     QFETCH(QString, how);
     LogCapture log;
@@ -149,12 +149,18 @@ void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop() {
     // The figure, for the record (the log capture keeps Qt's own output).
     std::fprintf(stderr, "%s during the run: returned after %lld ms\n", qPrintable(how),
                  static_cast<long long>(elapsed));
-    QVERIFY2(elapsed < 1000, qPrintable(QString("%1 ms").arg(elapsed)));
+    // How long that took depends on the machine's load; a run that was not cancelled shows in
+    // the simulated time of its stop below, so the wall clock only has to catch a hang.
+    QVERIFY2(elapsed < kHang, qPrintable(QString("%1 ms").arg(elapsed)));
 
     const QStringList stopped = log.debug().filter("Program run stopped at ");
     QCOMPARE(stopped.size(), 1);
     QVERIFY2(stopped[0].contains("the host reset the maximum linear velocity to 1.500 m/s"),
              qPrintable(stopped[0]));
+    const QRegularExpressionMatch at =
+        QRegularExpression("stopped at ([0-9.]+) s").match(stopped[0]);
+    QVERIFY2(at.hasMatch(), qPrintable(stopped[0]));
+    QVERIFY2(at.captured(1).toDouble() < 500.0, qPrintable(stopped[0]));
     if (!window) return;
     QVERIFY(!window->isVisible());
     ProgramRunPanel& panel = *window->runPanel();
