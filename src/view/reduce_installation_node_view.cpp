@@ -16,6 +16,7 @@
 #include "node/reduce_installation_node.h"
 #include "ui_reduce_installation_node_view.h"
 #include "view/monitor_settings_panel.h"
+#include "view/zone_teach_panel.h"
 
 ReduceInstallationNodeView::ReduceInstallationNodeView(
     std::shared_ptr<lumo::tarv_scope::ViewApiProvider> viewApi, QWidget* parent)
@@ -44,6 +45,7 @@ void ReduceInstallationNodeView::setupUi(
     // Below the 3D view: the settings hold for every zone, not for the one selected.
     ui->gridLayout_5->addWidget(monitorPanel_, ui->gridLayout_5->rowCount(), 0, 1,
                                 ui->gridLayout_5->columnCount());
+    updateTeachPanel();
     installEventFilter(this);
     ui->frm_render->installEventFilter(this);
     ui->pbn_fresh->hide();
@@ -190,4 +192,38 @@ void ReduceInstallationNodeView::setRobotProxy(std::shared_ptr<lumo::tarv_sdk::R
             }
         },
         Qt::QueuedConnection);
+}
+
+void ReduceInstallationNodeView::setTcpPoseSource(
+    std::shared_ptr<lumo::tarv_sdk::TcpPoseSource> source) {
+    if (source == tcpSource_) {
+        return;
+    }
+    tcpSource_ = std::move(source);
+    updateTeachPanel();
+}
+
+void ReduceInstallationNodeView::updateTeachPanel() {
+    // Before setupUi (which makes the braking panel) there is no form to put the group on;
+    // setupUi comes back here.
+    if (monitorPanel_ == nullptr) {
+        return;
+    }
+    delete teachPanel_;
+    teachPanel_ = nullptr;
+    if (!tcpSource_) {
+        return;
+    }
+    teachPanel_ = new ZoneTeachPanel(
+        node_, tcpSource_, [this]() { return ui->lbl_properties_name->text(); },
+        [this]() { return unitType(); },
+        [this](const QString& name) {
+            // The node has the new faces and centre: show them and draw the box there.
+            updateCurrentProperties();
+            renderOneCube(name);
+        },
+        ui->wd_plane_property);
+    // Last on the zone's panel: the fields above keep their places.
+    ui->verticalLayout->addWidget(teachPanel_);
+    teachPanel_->zoneShown(ui->lbl_properties_name->text());
 }
