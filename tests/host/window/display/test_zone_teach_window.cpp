@@ -7,6 +7,7 @@
 
 #include <robot_math/robot_math.h>
 
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
