@@ -262,12 +262,16 @@
         <translation>已拒绝：无法将区域放在该处。</translation>
     </message>
     <message>
-        <source>TCP in the zone&apos;s frame: unknown</source>
-        <translation>TCP在区域坐标系中的位置：未知</translation>
+        <source>TCP in the zone&apos;s frame:</source>
+        <translation>TCP在区域坐标系中的位置：</translation>
     </message>
     <message>
-        <source>TCP in the zone&apos;s frame: x %1, y %2, z %3</source>
-        <translation>TCP在区域坐标系中的位置：x %1，y %2，z %3</translation>
+        <source>unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>TCP in the zone&apos;s frame (%1):</source>
+        <translation>TCP在区域坐标系中的位置（%1）：</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -222,8 +223,20 @@ void ReduceInstallationNodeView::updateTeachPanel() {
             updateCurrentProperties();
             renderOneCube(name);
         },
-        ui->wd_plane_property);
-    // Last on the zone's panel: the fields above keep their places.
-    ui->verticalLayout->addWidget(teachPanel_);
+        ui->wd_robot_frm);
+    // Beside the braking settings, below the 3D view the operator watches while jogging: the
+    // zone's panel has no height to spare on a pendant's screen, and a taller page would push
+    // the braking settings out of view.
+    if (teachRow_ == nullptr) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        ui->gridLayout_5->getItemPosition(ui->gridLayout_5->indexOf(monitorPanel_), &row, &column,
+                                          &rowSpan, &columnSpan);
+        ui->gridLayout_5->removeWidget(monitorPanel_);
+        teachRow_ = new QHBoxLayout();
+        teachRow_->setObjectName("hly_robot_settings");
+        teachRow_->addWidget(monitorPanel_, 3);
+        ui->gridLayout_5->addLayout(teachRow_, row, column, rowSpan, columnSpan);
+    }
+    teachRow_->addWidget(teachPanel_, 2);
     teachPanel_->zoneShown(ui->lbl_properties_name->text());
 }

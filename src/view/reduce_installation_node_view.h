@@ -13,6 +13,7 @@
 struct FutureCube;
 class QComboBox;
 class QEvent;
+class QHBoxLayout;
 class QPushButton;
 class MarkerOpearationForm;
 class MonitorSettingsPanel;
@@ -134,4 +135,6 @@ private:
     MonitorSettingsPanel* monitorPanel_ = nullptr;
     std::shared_ptr<lumo::tarv_sdk::TcpPoseSource> tcpSource_;
     ZoneTeachPanel* teachPanel_ = nullptr;
+    // The braking settings and the teach group side by side; made with the first group.
+    QHBoxLayout* teachRow_ = nullptr;
 };

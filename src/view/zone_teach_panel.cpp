@@ -27,23 +27,38 @@ ZoneTeachPanel::ZoneTeachPanel(std::shared_ptr<ReduceInstallationNode> node,
       taught_(std::move(taught)) {
     setObjectName("grp_teach");
     auto* layout = new QGridLayout(this);
+    zoneName_ = new QLabel(this);
+    zoneName_->setObjectName("lbl_teach_zone");
     centre_ = new QPushButton(tr("Centre here"), this);
     centre_->setObjectName("pbn_teach_centre");
     first_ = new QPushButton(tr("First corner"), this);
     first_->setObjectName("pbn_teach_first_corner");
     opposite_ = new QPushButton(tr("Opposite corner"), this);
     opposite_->setObjectName("pbn_teach_opposite_corner");
+    // Fixed heights for the texts, so that the group's height does not depend on what they
+    // say: the pose in up to three lines, a message in up to three. Both wrap, so that the
+    // group asks for no more width than its buttons: the page must not grow wider.
+    const int line = fontMetrics().lineSpacing();
     tcp_ = new QLabel(this);
     tcp_->setObjectName("lbl_teach_tcp");
     tcp_->setWordWrap(true);
+    tcp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    tcp_->setMinimumHeight(3 * line);
     message_ = new QLabel(this);
     message_->setObjectName("lbl_teach_message");
     message_->setWordWrap(true);
-    layout->addWidget(centre_, 0, 0);
-    layout->addWidget(first_, 0, 1);
-    layout->addWidget(opposite_, 0, 2);
-    layout->addWidget(tcp_, 1, 0, 1, 3);
-    layout->addWidget(message_, 2, 0, 1, 3);
+    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message_->setMinimumHeight(3 * line);
+    // One button under the other: the group stands beside the braking settings, where the
+    // page has more height to spare than width.
+    layout->addWidget(zoneName_, 0, 0);
+    layout->addWidget(centre_, 1, 0);
+    layout->addWidget(first_, 2, 0);
+    layout->addWidget(opposite_, 3, 0);
+    layout->addWidget(tcp_, 4, 0);
+    layout->addWidget(message_, 5, 0);
+    // No taller than its content: the 3D view above keeps the height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     connect(centre_, &QPushButton::clicked, this, [this]() { teachCentre(); });
     connect(first_, &QPushButton::clicked, this, [this]() { teachFirstCorner(); });
@@ -51,10 +66,14 @@ ZoneTeachPanel::ZoneTeachPanel(std::shared_ptr<ReduceInstallationNode> node,
     // The source lives on the GUI thread, as the page does; a direct call is enough.
     connect(source_.get(), &lumo::tarv_sdk::TcpPoseSource::tcpPoseChanged, this,
             [this]() { showTcp(); });
-    showTcp();
+    zoneShown(QString());
 }
 
 void ZoneTeachPanel::zoneShown(const QString& name) {
+    // The group stands apart from the zone's panel: it names the zone it teaches, and rests
+    // while no zone is shown.
+    zoneName_->setText(name);
+    setEnabled(!name.isEmpty());
     if (name != shown_) {
         shown_ = name;
         firstCorner_.clear();
@@ -194,20 +213,25 @@ void ZoneTeachPanel::showTcp() {
         (node_ && !zone.isEmpty()) ? node_->framePoseOf(zone) : std::vector<double>();
     const std::vector<double> point = zone_teach::pointInFrame(frame, source_->tcpPose());
     if (point.empty()) {
-        tcp_->setText(tr("TCP in the zone's frame: unknown"));
+        tcp_->setText(tr("TCP in the zone's frame:") + "\n" + tr("unknown"));
         return;
     }
-    tcp_->setText(tr("TCP in the zone's frame: x %1, y %2, z %3")
-                      .arg(length(point[0]), length(point[1]), length(point[2])));
+    tcp_->setText(
+        tr("TCP in the zone's frame (%1):").arg(unitSuffix()) + "\n" +
+        QString("x %1, y %2, z %3").arg(length(point[0]), length(point[1]), length(point[2])));
+}
+
+QString ZoneTeachPanel::unitSuffix() const {
+    const int unit = unitType_ ? unitType_() : 0;
+    return unit == 1 ? QCoreApplication::translate("QObject", "in", "unit_suffix")
+                     : QCoreApplication::translate("QObject", "mm", "unit_suffix");
 }
 
 QString ZoneTeachPanel::length(double metres) const {
     const int unit = unitType_ ? unitType_() : 0;
     const double shown = metres * ReduceInstallationNodeView::kMillimetresPerMetre /
                          ReduceInstallationNodeView::millimetresPerUnit(unit);
-    const QString suffix = unit == 1 ? QCoreApplication::translate("QObject", "in", "unit_suffix")
-                                     : QCoreApplication::translate("QObject", "mm", "unit_suffix");
-    return QString("%1 %2").arg(QString::number(shown, 'f', 1), suffix);
+    return QString::number(shown, 'f', 1);
 }
 
 QString ZoneTeachPanel::limitText() const {
@@ -215,7 +239,5 @@ QString ZoneTeachPanel::limitText() const {
     const double shown = ReduceInstallationNode::kFaceLimit *
                          ReduceInstallationNodeView::kMillimetresPerMetre /
                          ReduceInstallationNodeView::millimetresPerUnit(unit);
-    const QString suffix = unit == 1 ? QCoreApplication::translate("QObject", "in", "unit_suffix")
-                                     : QCoreApplication::translate("QObject", "mm", "unit_suffix");
-    return QString("%1 %2").arg(QString::number(shown, 'g', 6), suffix);
+    return QString("%1 %2").arg(QString::number(shown, 'g', 6), unitSuffix());
 }

@@ -12,7 +12,8 @@ class QLabel;
 class QPushButton;
 class ReduceInstallationNode;
 
-// "Teach from robot" on the property panel: places the shown zone where the robot's TCP is.
+// "Teach from robot", beside the page's braking settings: places the zone the property panel
+// shows where the robot's TCP is; it names that zone and rests while none is shown.
 // "Centre here" moves the zone's centre to the TCP, keeping its size and frame. "First
 // corner" remembers where the TCP is; "Opposite corner" then spans the box between the two
 // points along the axes of the zone's frame, whichever corner was taught first. Both are
@@ -45,6 +46,8 @@ public:
     QLabel* messageLabel() const { return message_; }
     // The TCP's position in the shown zone's frame, in the page's unit.
     QLabel* tcpLabel() const { return tcp_; }
+    // The name of the zone the buttons teach.
+    QLabel* zoneLabel() const { return zoneName_; }
 
 private:
     void teachCentre();
@@ -54,8 +57,10 @@ private:
     bool store(const QString& zone, const std::vector<double>& faces);
     void say(const QString& text, bool refusal);
     void showTcp();
-    // Metres in the page's unit, with its suffix.
+    // Metres as a number in the page's unit, one decimal.
     QString length(double metres) const;
+    // "mm" or "in", translated.
+    QString unitSuffix() const;
     QString limitText() const;
 
     std::shared_ptr<ReduceInstallationNode> node_;
@@ -63,6 +68,7 @@ private:
     ZoneName zone_;
     UnitType unitType_;
     Taught taught_;
+    QLabel* zoneName_ = nullptr;
     QPushButton* centre_ = nullptr;
     QPushButton* first_ = nullptr;
     QPushButton* opposite_ = nullptr;

@@ -89,8 +89,18 @@ void TestReduceInstallationNodeViewTeach::groupFollowsTheHostsOffer() {
         QCOMPARE(page.w<QPushButton>("pbn_teach_first_corner")->text(), QString("First corner"));
         QCOMPARE(page.w<QPushButton>("pbn_teach_opposite_corner")->text(),
                  QString("Opposite corner"));
-        // Inside the zone's panel: disabled with it when no zone is shown.
-        QVERIFY(page.w<QWidget>("wd_plane_property")->isAncestorOf(group));
+        // It names the zone it teaches, beside the braking settings.
+        QCOMPARE(page.w<QLabel>("lbl_teach_zone")->text(), QString("Cell"));
+        QVERIFY(group->isEnabled());
+        QVERIFY(page.w<QWidget>("wd_robot_frm")->isAncestorOf(group));
+        QVERIFY(page.w<QWidget>("wd_robot_frm")->isAncestorOf(page.w<QWidget>("frm_monitor")));
+    }
+    {
+        // No zone shown: the group rests.
+        Page page(document(json::array()));
+        auto* group = page.w<QGroupBox>("grp_teach");
+        QVERIFY(group && !group->isEnabled());
+        QVERIFY(page.w<QLabel>("lbl_teach_zone")->text().isEmpty());
     }
     // Withdrawn: a page built afterwards has no group, and the form's fields are all there.
     registration_.Unregister();
@@ -264,8 +274,8 @@ void TestReduceInstallationNodeViewTeach::refusedTeachSaysWhyAndStoresNothing() 
 void TestReduceInstallationNodeViewTeach::tcpLineFollowsTheRobotInTheZonesFrameAndUnit_data() {
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("mm") << 0 << "TCP in the zone's frame: x 254.0 mm, y -508.0 mm, z 25.4 mm";
-    QTest::newRow("in") << 1 << "TCP in the zone's frame: x 10.0 in, y -20.0 in, z 1.0 in";
+    QTest::newRow("mm") << 0 << "TCP in the zone's frame (mm):\nx 254.0, y -508.0, z 25.4";
+    QTest::newRow("in") << 1 << "TCP in the zone's frame (in):\nx 10.0, y -20.0, z 1.0";
 }
 
 void TestReduceInstallationNodeViewTeach::tcpLineFollowsTheRobotInTheZonesFrameAndUnit() {
@@ -275,7 +285,7 @@ void TestReduceInstallationNodeViewTeach::tcpLineFollowsTheRobotInTheZonesFrameA
     tcp_->moveToIn(kTable, 0.254, -0.508, 0.0254);
     QCOMPARE(page.w<QLabel>("lbl_teach_tcp")->text(), shown);
     tcp_->moveTo({});
-    QCOMPARE(page.w<QLabel>("lbl_teach_tcp")->text(), QString("TCP in the zone's frame: unknown"));
+    QCOMPARE(page.w<QLabel>("lbl_teach_tcp")->text(), QString("TCP in the zone's frame:\nunknown"));
 }
 
 QUARVEL_TEST_MAIN(TestReduceInstallationNodeViewTeach)
