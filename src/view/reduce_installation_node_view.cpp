@@ -24,6 +24,10 @@ ReduceInstallationNodeView::ReduceInstallationNodeView(
     : QWidget(parent), ui(new Ui::ReduceInstallationNodeView), viewApi_(std::move(viewApi)) {}
 
 ReduceInstallationNodeView::~ReduceInstallationNodeView() {
+    // The teach group asks the form for the zone's name whenever the robot moves, and the 3D
+    // view embedded in the form may report a last move as it goes: the group goes first.
+    delete teachPanel_;
+    teachPanel_ = nullptr;
     delete ui;
     robotProxy_.reset();
     node_.reset();

@@ -1,6 +1,5 @@
-// The teach group of the property panel. The arithmetic lives in node/zone_teach; this file
-// only asks the robot where it is, hands the node the faces and tells the operator what came
-// of it.
+// The page's teach group. The arithmetic lives in node/zone_teach; this file only asks the
+// robot where it is, hands the node the faces and tells the operator what came of it.
 
 #include "view/zone_teach_panel.h"
 
