@@ -203,4 +203,75 @@
         <translation>取编号较小区域的限速</translation>
     </message>
 </context>
+<context>
+    <name>ZoneTeachPanel</name>
+    <message>
+        <source>Teach from robot</source>
+        <translation>从机器人示教</translation>
+    </message>
+    <message>
+        <source>Centre here</source>
+        <translation>中心设于此处</translation>
+    </message>
+    <message>
+        <source>First corner</source>
+        <translation>第一个角点</translation>
+    </message>
+    <message>
+        <source>Opposite corner</source>
+        <translation>对角点</translation>
+    </message>
+    <message>
+        <source>Centre taught.</source>
+        <translation>中心已示教。</translation>
+    </message>
+    <message>
+        <source>Refused: the zone&apos;s frame does not exist; choose a frame first.</source>
+        <translation>已拒绝：区域的坐标系不存在，请先选择坐标系。</translation>
+    </message>
+    <message>
+        <source>Refused: the robot&apos;s TCP is not known.</source>
+        <translation>已拒绝：机器人的TCP位置未知。</translation>
+    </message>
+    <message>
+        <source>Refused: a face would lie more than %1 from the frame&apos;s origin.</source>
+        <translation>已拒绝：有面将距坐标系原点超过%1。</translation>
+    </message>
+    <message>
+        <source>Refused: the zone has no size; teach its two corners first.</source>
+        <translation>已拒绝：区域没有尺寸，请先示教其两个角点。</translation>
+    </message>
+    <message>
+        <source>First corner taught; move the robot to the opposite corner.</source>
+        <translation>第一个角点已示教；请将机器人移到对角点。</translation>
+    </message>
+    <message>
+        <source>Refused: teach the first corner first.</source>
+        <translation>已拒绝：请先示教第一个角点。</translation>
+    </message>
+    <message>
+        <source>Corners taught.</source>
+        <translation>角点已示教。</translation>
+    </message>
+    <message>
+        <source>Refused: the two corners give a box of no size.</source>
+        <translation>已拒绝：两个角点构成的长方体没有尺寸。</translation>
+    </message>
+    <message>
+        <source>Refused: the zone could not be placed there.</source>
+        <translation>已拒绝：无法将区域放在该处。</translation>
+    </message>
+    <message>
+        <source>TCP in the zone&apos;s frame:</source>
+        <translation>TCP在区域坐标系中的位置：</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>TCP in the zone&apos;s frame (%1):</source>
+        <translation>TCP在区域坐标系中的位置（%1）：</translation>
+    </message>
+</context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "lumo/tarv_scope/tarv_scope.h"
 #include "lumo/tarv_sdk/robot_proxy.h"
+#include "lumo/tarv_sdk/tcp_pose_source.h"
 
 // Out-of-line destructors anchor each interface's type information in this library, so
 // that the host and every plug-in agree on one type identity.
@@ -18,6 +19,8 @@ RobotProxy::RobotProxy(QObject* parent) : QObject(parent) {
     qRegisterMetaType<lumo::common_interface::RuntimeState>("lumo::common_interface::RuntimeState");
 }
 RobotProxy::~RobotProxy() = default;
+TcpPoseSource::TcpPoseSource(QObject* parent) : QObject(parent) {}
+TcpPoseSource::~TcpPoseSource() = default;
 }  // namespace tarv_sdk
 
 namespace tarv_scope {

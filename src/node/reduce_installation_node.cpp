@@ -478,3 +478,52 @@ void ReduceInstallationNode::setCubePose(const QString& name, std::vector<double
     cube->pose = std::move(pose);
     saveProjects();
 }
+
+std::vector<double> ReduceInstallationNode::framePoseOf(const QString& name) const {
+    const FutureCube cube = getCube(name);
+    // The same test of a frame's presence as the refresh button's: the zone's own frame,
+    // provided the installation still knows a frame of its name.
+    if (cube.name != name || !cube.feature ||
+        !isFeatureExist(QString::fromStdString(cube.feature->getDisplayName()))) {
+        return {};
+    }
+    return cube.feature->getPose();
+}
+
+bool ReduceInstallationNode::setCubeFaces(const QString& name, const std::array<double, 6>& faces) {
+    FutureCube* cube = findCube(name);
+    if (cube == nullptr) {
+        return false;
+    }
+    const std::vector<double> frame = framePoseOf(name);
+    if (frame.size() != 6 || !allFinite(frame)) {
+        REDUCE_WARNING() << " refused faces for " << name
+                         << ": it has no frame, or its frame is gone";
+        return false;
+    }
+    for (double value : faces) {
+        if (!faceValueAllowed(value)) {
+            REDUCE_WARNING() << " refused face value " << value << " m for " << name
+                             << ": beyond +-" << kFaceLimit << " m";
+            return false;
+        }
+    }
+    FutureCube placed = *cube;
+    placed.x_plus = faces[XPlus];
+    placed.x_minus = faces[XMinus];
+    placed.y_plus = faces[YPlus];
+    placed.y_minus = faces[YMinus];
+    placed.z_plus = faces[ZPlus];
+    placed.z_minus = faces[ZMinus];
+    placed.pose = lumo::robot_math::pose_trans(frame, centreOffset(placed));
+    if (!allFinite(placed.pose)) {
+        REDUCE_WARNING() << " refused: the zone " << name << " would not have a finite pose";
+        return false;
+    }
+    REDUCE_DEBUG() << " " << name << " faces " << faces[XPlus] << " " << faces[XMinus] << " "
+                   << faces[YPlus] << " " << faces[YMinus] << " " << faces[ZPlus] << " "
+                   << faces[ZMinus];
+    *cube = placed;
+    saveProjects();
+    return true;
+}

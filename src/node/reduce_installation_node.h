@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,16 @@ public:
     void setCubeZMinus(const QString& name, double value);
     // Replaces the centre pose as given. A pose holding a non-finite value is refused.
     void setCubePose(const QString& name, std::vector<double> pose);
+    // The present pose of the zone's frame (base frame, m, rad), the frame looked up afresh by
+    // its display name; empty when there is no such zone, the zone has no frame, or the
+    // installation no longer has the frame.
+    std::vector<double> framePoseOf(const QString& name) const;
+    // Gives the zone all six faces at once (x_plus, x_minus, y_plus, y_minus, z_plus, z_minus;
+    // m, measured along its frame's axes from the frame as it is now) and places its centre at
+    // pose_trans(frame's present pose, centre offset), then stores once. Returns whether it
+    // did: an unknown zone, a frame the installation no longer has, a non-finite face or one
+    // beyond +-kFaceLimit change and store nothing (with a warning for all but the first).
+    bool setCubeFaces(const QString& name, const std::array<double, 6>& faces);
 
 private:
     // The "cubes" entry of the data model, with its default text.

@@ -36,7 +36,7 @@ void Activator::Start(cppmicroservices::BundleContext context) {
     properties["Version"] = 0;
     properties["Name"] = std::string(typeid(ReduceInstallationNode).name());
 
-    auto service = std::make_shared<ReduceInstallationNodeService>();
+    auto service = std::make_shared<ReduceInstallationNodeService>(context);
     cppmicroservices::InterfaceMapConstPtr interfaces =
         cppmicroservices::MakeInterfaceMap<lumo::tarv_scope::InstallationNodeService>(service);
     // The registration lives with the bundle; nothing here needs to keep it.

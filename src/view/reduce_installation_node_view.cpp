@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -16,12 +17,17 @@
 #include "node/reduce_installation_node.h"
 #include "ui_reduce_installation_node_view.h"
 #include "view/monitor_settings_panel.h"
+#include "view/zone_teach_panel.h"
 
 ReduceInstallationNodeView::ReduceInstallationNodeView(
     std::shared_ptr<lumo::tarv_scope::ViewApiProvider> viewApi, QWidget* parent)
     : QWidget(parent), ui(new Ui::ReduceInstallationNodeView), viewApi_(std::move(viewApi)) {}
 
 ReduceInstallationNodeView::~ReduceInstallationNodeView() {
+    // The teach group asks the form for the zone's name whenever the robot moves, and the 3D
+    // view embedded in the form may report a last move as it goes: the group goes first.
+    delete teachPanel_;
+    teachPanel_ = nullptr;
     delete ui;
     robotProxy_.reset();
     node_.reset();
@@ -44,6 +50,7 @@ void ReduceInstallationNodeView::setupUi(
     // Below the 3D view: the settings hold for every zone, not for the one selected.
     ui->gridLayout_5->addWidget(monitorPanel_, ui->gridLayout_5->rowCount(), 0, 1,
                                 ui->gridLayout_5->columnCount());
+    updateTeachPanel();
     installEventFilter(this);
     ui->frm_render->installEventFilter(this);
     ui->pbn_fresh->hide();
@@ -190,4 +197,50 @@ void ReduceInstallationNodeView::setRobotProxy(std::shared_ptr<lumo::tarv_sdk::R
             }
         },
         Qt::QueuedConnection);
+}
+
+void ReduceInstallationNodeView::setTcpPoseSource(
+    std::shared_ptr<lumo::tarv_sdk::TcpPoseSource> source) {
+    if (source == tcpSource_) {
+        return;
+    }
+    tcpSource_ = std::move(source);
+    updateTeachPanel();
+}
+
+void ReduceInstallationNodeView::updateTeachPanel() {
+    // Before setupUi (which makes the braking panel) there is no form to put the group on;
+    // setupUi comes back here.
+    if (monitorPanel_ == nullptr) {
+        return;
+    }
+    delete teachPanel_;
+    teachPanel_ = nullptr;
+    if (!tcpSource_) {
+        return;
+    }
+    teachPanel_ = new ZoneTeachPanel(
+        node_, tcpSource_, [this]() { return ui->lbl_properties_name->text(); },
+        [this]() { return unitType(); },
+        [this](const QString& name) {
+            // The node has the new faces and centre: show them and draw the box there.
+            updateCurrentProperties();
+            renderOneCube(name);
+        },
+        ui->wd_robot_frm);
+    // Beside the braking settings, below the 3D view the operator watches while jogging: the
+    // zone's panel has no height to spare on a pendant's screen, and a taller page would push
+    // the braking settings out of view.
+    if (teachRow_ == nullptr) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        ui->gridLayout_5->getItemPosition(ui->gridLayout_5->indexOf(monitorPanel_), &row, &column,
+                                          &rowSpan, &columnSpan);
+        ui->gridLayout_5->removeWidget(monitorPanel_);
+        teachRow_ = new QHBoxLayout();
+        teachRow_->setObjectName("hly_robot_settings");
+        teachRow_->addWidget(monitorPanel_, 3);
+        ui->gridLayout_5->addLayout(teachRow_, row, column, rowSpan, columnSpan);
+    }
+    teachRow_->addWidget(teachPanel_, 2);
+    teachPanel_->zoneShown(ui->lbl_properties_name->text());
 }

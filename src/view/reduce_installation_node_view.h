@@ -2,6 +2,7 @@
 
 #include <lumo/tarv_scope/tarv_scope.h>
 #include <lumo/tarv_sdk/robot_proxy.h>
+#include <lumo/tarv_sdk/tcp_pose_source.h>
 
 #include <QString>
 #include <QStringList>
@@ -12,10 +13,12 @@
 struct FutureCube;
 class QComboBox;
 class QEvent;
+class QHBoxLayout;
 class QPushButton;
 class MarkerOpearationForm;
 class MonitorSettingsPanel;
 class ReduceInstallationNode;
+class ZoneTeachPanel;
 namespace Ui {
 class ReduceInstallationNodeView;
 }
@@ -39,6 +42,10 @@ public:
     // Listens to the proxy's runtime state: a stopped program gets its TCP maximum
     // linear velocity reset.
     void setRobotProxy(std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy);
+    // Where the robot's TCP is, when the host offers it (null: it does not). With a source
+    // the property panel gets its "Teach from robot" group; without one the page is as it
+    // always was. Takes effect at once, before or after setupUi.
+    void setTcpPoseSource(std::shared_ptr<lumo::tarv_sdk::TcpPoseSource> source);
 
     void openView();
 
@@ -73,6 +80,8 @@ public:
     std::shared_ptr<ReduceInstallationNode> node() const { return node_; }
     // The robot's braking settings below the 3D view; null before setupUi.
     MonitorSettingsPanel* monitorSettingsPanel() const { return monitorPanel_; }
+    // The "Teach from robot" group; null while no TCP source is given or before setupUi.
+    ZoneTeachPanel* teachPanel() const { return teachPanel_; }
 
     // Millimetres per metre, and per unit the page shows lengths in for a unit type
     // (0: mm, 1: in; any other: mm).
@@ -104,6 +113,8 @@ private:
     void onRowVisibilityChanged(MarkerOpearationForm* row, bool visible);
     void onRowDeleted(MarkerOpearationForm* row, const QString& name);
     void onColorChanged(int index);
+    // Builds or removes the teach group to match the TCP source.
+    void updateTeachPanel();
 
     // Host services, reached through the provider at the moment of use; may be null.
     std::shared_ptr<lumo::tarv_scope::RenderInterface> render() const;
@@ -122,4 +133,8 @@ private:
     QPushButton* addButton_ = nullptr;
     MarkerOpearationForm* currentRow_ = nullptr;
     MonitorSettingsPanel* monitorPanel_ = nullptr;
+    std::shared_ptr<lumo::tarv_sdk::TcpPoseSource> tcpSource_;
+    ZoneTeachPanel* teachPanel_ = nullptr;
+    // The braking settings and the teach group side by side; made with the first group.
+    QHBoxLayout* teachRow_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "view/marker_opearation_form.h"
 #include "view/monitor_settings_panel.h"
 #include "view/reduce_installation_node_view.h"
+#include "view/zone_teach_panel.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ void ReduceInstallationNodeView::updateCurrentProperties() {
         ui->pbn_fresh->hide();
         ui->cmb_color->setCurrentIndex(0);
         updateRenderCoordinate(nullptr);
+        if (teachPanel_ != nullptr) {
+            teachPanel_->zoneShown(QString());
+        }
         return;
     }
 
@@ -119,6 +123,9 @@ void ReduceInstallationNodeView::updateCurrentProperties() {
         }
     }
     ui->pbn_fresh->setVisible(moved);
+    if (teachPanel_ != nullptr) {
+        teachPanel_->zoneShown(cube.name);
+    }
 }
 
 void ReduceInstallationNodeView::updateFeatures(const QStringList& featureNames) {

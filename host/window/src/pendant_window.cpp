@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "quarvel/host/window/arm_tcp_pose.h"
 #include "quarvel/host/window/display_units.h"
 #include "quarvel/host/window/frames_dialog.h"
 #include "quarvel/host/window/joints_panel.h"
@@ -139,6 +140,11 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectNode(current == nodeItem_ ? 0 : -1); });
 
+    // Before the first page is built: a page looks the source up when it is made.
+    tcpPose_ = std::make_shared<ArmTcpPose>(renderView_.get());
+    tcpPoseRegistration_ = host_.context().RegisterService(
+        cppmicroservices::MakeInterfaceMap<lumo::tarv_sdk::TcpPoseSource>(tcpPose_));
+
     if (document && (unit == 0 || unit == 1)) {
         document->unit = unit;
     }
@@ -179,6 +185,8 @@ PendantWindow::~PendantWindow() {
     // The page hands the 3D view back while the installation still exists.
     pages_->setCurrentIndex(0);
     renderView_->release();
+    // Another window of the same plug-in host must not find this one's arm.
+    tcpPoseRegistration_.Unregister();
 }
 
 bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const QString& path) {

@@ -169,6 +169,7 @@ void RenderView3D::build() {
         boxEntities_.clear();
         markerEntities_.clear();
         arm_.reset();
+        emit armMoved();
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
         unitCube_ = nullptr;
@@ -221,9 +222,19 @@ void RenderView3D::setRobot(const RobotDescription& robot) {
 
 void RenderView3D::buildArm() {
     arm_.reset();
-    if (!root_ || !robot_) return;
+    if (!root_ || !robot_) {
+        emit armMoved();
+        return;
+    }
     arm_ = std::make_unique<RobotArm3D>(root_, opaque_, *robot_);
     arm_->applyOptions(options_ | kHostOptions);
+    arm_->setMovedCallback([this]() { emit armMoved(); });
+    emit armMoved();
+}
+
+std::vector<double> RenderView3D::armToolPose() const {
+    if (!arm_) return {};
+    return arm_->model().toolPose(arm_->joints());
 }
 
 void RenderView3D::homeCamera() {

@@ -67,6 +67,7 @@ void RobotArm3D::setJoints(const std::vector<double>& q) {
     if (q.size() != model_.joints()) return;
     joints_ = q;
     update();
+    if (moved_) moved_();
 }
 
 std::optional<double> RobotArm3D::planRun(const std::vector<controller::TraceRow>& trace) {

@@ -62,6 +62,9 @@ public:
     std::string interfaceId() const;
     std::vector<ServicePropertyInfo> serviceProperties() const;
     std::shared_ptr<lumo::tarv_scope::InstallationNodeService> service() const { return service_; }
+    // The framework's own context, through which the host offers services beside the SDK
+    // (such as the robot's TCP pose); a page built after a service is registered finds it.
+    cppmicroservices::BundleContext context() const { return framework_.GetBundleContext(); }
 
     // Opens `document` with the node, the node's page built and opened; needs a
     // QApplication. `services` are the 3D view and the keypads the page gets (either may

@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 namespace quarvel {
 namespace host {
 
+class ArmTcpPose;
 class PendantKeyboardManager;
 class ProgramRunPanel;
 class RenderView3D;
@@ -37,7 +38,8 @@ class ZoneCheckDialog;
 // hide the panels; View > Reset layout puts everything back as the window started.
 //
 // The window owns the services the node's page gets (the 3D view and the keypads), made
-// once for its whole life. While a program is being simulated, opening an installation or
+// once for its whole life, and the arm's TCP pose, which it registers with the plug-in
+// host's framework while it lives. While a program is being simulated, opening an installation or
 // another program is refused with a message; closing the window (Quit too) or destroying it
 // ends the run at once: it stops at its next control cycle, with the host's reset then.
 class PendantWindow : public QMainWindow {
@@ -94,6 +96,9 @@ public:
     PendantKeyboardManager* keyboards() const { return keyboards_.get(); }
     // The 3D view the node draws into.
     RenderView3D* renderView() const { return renderView_.get(); }
+    // Where the arm of the 3D view has its TCP, offered to the plug-in for as long as the
+    // window lives (registered with the plug-in host's framework before any page is built).
+    ArmTcpPose* tcpPoseSource() const { return tcpPose_.get(); }
     QTreeWidget* tree() const { return tree_; }
     // A warning box (object name "error_box"), not modal to the event loop.
     void showError(const QString& title, const QString& text);
@@ -118,6 +123,8 @@ private:
     PluginHost& host_;
     std::shared_ptr<RenderView3D> renderView_;
     std::shared_ptr<PendantKeyboardManager> keyboards_;
+    std::shared_ptr<ArmTcpPose> tcpPose_;
+    cppmicroservices::ServiceRegistrationU tcpPoseRegistration_;
     std::shared_ptr<OpenInstallation> installation_;
     QString path_;
     nlohmann::json saved_;

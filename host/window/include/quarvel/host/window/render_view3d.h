@@ -100,6 +100,9 @@ public:
     // The arm drawn in the view, at its home joints; reset() sets the installation's.
     void setRobot(const RobotDescription& robot);
     RobotArm3D* arm() const { return arm_.get(); }
+    // The arm's tool pose in the base frame (m, rad) at its present joints; empty while no arm
+    // is drawn.
+    std::vector<double> armToolPose() const;
     const RobotModel* robot() const { return robot_.get(); }
     // The TCP marker; `trail` adds its position to the trail.
     void setTcp(const std::vector<double>& pose, bool trail);
@@ -132,6 +135,11 @@ public:
         edge.setAlphaF(1.0);
         return edge;
     }
+
+signals:
+    // The arm moved (jogged, sent home, played back along a run), was built anew, or is gone
+    // with the view's window: armToolPose() may have changed.
+    void armMoved();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     // Moves the arm to the joint angles q (radians); ignored unless q holds one value per
     // joint.
     void setJoints(const std::vector<double>& q);
+    // Called after every move of the arm (setJoints, and so showRow), on the caller's thread.
+    void setMovedCallback(std::function<void()> moved) { moved_ = std::move(moved); }
     // Solves the arm along a program run's trace, for showRow. Returns the time of the first
     // row the arm cannot follow (out of reach within the joint limits), if any.
     std::optional<double> planRun(const std::vector<controller::TraceRow>& trace);
@@ -75,6 +78,7 @@ private:
     std::vector<solid::Rod> housings_;
     solid::Rod flange_;
     Qt3DCore::QTransform* toolTransform_ = nullptr;
+    std::function<void()> moved_;
 };
 
 }  // namespace host
