@@ -338,7 +338,7 @@ TEST_F(NodeTaughtFaces, RefusedFacesStoreNothing) {
         EXPECT_FALSE(node->setCubeFaces("Future_1", c.faces));
         EXPECT_EQ(dataModel->writes(), writes);
         EXPECT_EQ(stored(), before);
-        EXPECT_EQ(log.warnings.size(), 1);
+        EXPECT_EQ(log.warnings().size(), 1);
     }
     EXPECT_FALSE(node->setCubeFaces("Nobody", {0.1, 0, 0.1, 0, 0.1, 0}));
 }
