@@ -31,6 +31,10 @@
         <source>Zone %1 entry</source>
         <translation>进入区域 %1</translation>
     </message>
+    <message>
+        <source>TCP speed, earlier runs</source>
+        <translation>TCP 速度（之前的运行）</translation>
+    </message>
 </context>
 <context>
     <name>ZoneCheck</name>
@@ -488,6 +492,10 @@
     <message>
         <source>The run was stopped before the program ended.</source>
         <translation>运行在程序结束前已停止。</translation>
+    </message>
+    <message>
+        <source>Runs kept:</source>
+        <translation>保留运行数：</translation>
     </message>
 </context>
 <context>

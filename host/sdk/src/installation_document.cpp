@@ -71,6 +71,13 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         }
         doc.unit = *unit == 1 ? 1 : 0;
     }
+    if (const auto kept = root.find("runs_kept"); kept != root.end()) {
+        if (!kept->is_number_integer() || *kept < 1 || *kept > kMostRunsKept) {
+            fail(source, "\"runs_kept\" must be a whole number from 1 to " +
+                             std::to_string(kMostRunsKept) + ", got " + describeJson(*kept));
+        }
+        doc.runsKept = kept->get<int>();
+    }
     if (const auto features = root.find("features"); features != root.end()) {
         if (!features->is_array()) {
             fail(source, "\"features\" must be an array");
@@ -179,6 +186,7 @@ nlohmann::json InstallationDocument::toJson() const {
     if (!stored.is_object()) {
         nlohmann::json root = nlohmann::json::object();
         root["unit"] = unit;
+        if (runsKept != kDefaultRunsKept) root["runs_kept"] = runsKept;
         root["features"] = nlohmann::json::array();
         for (const auto& f : features) {
             root["features"].push_back({{"name", f.name},
@@ -195,6 +203,7 @@ nlohmann::json InstallationDocument::toJson() const {
     }
     nlohmann::json root = stored;
     keep(root, "unit", unit, 0);
+    keep(root, "runs_kept", runsKept, static_cast<int>(kDefaultRunsKept));
     nlohmann::json frames = nlohmann::json::array();
     for (const auto& f : features) {
         if (!f.stored.is_object()) {

@@ -29,6 +29,10 @@
 #include "quarvel/host/window/run_panel.h"
 #include "quarvel/host/window/zone_check_dialog.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quarvel {
 namespace host {
 namespace {
@@ -96,6 +100,22 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     runPanel_ = new ProgramRunPanel(this);
     connect(runPanel_, &ProgramRunPanel::failed, this,
             [this](const QString& message) { showError(tr("Run program"), message); });
+    // glibc keeps what the program frees for its own later use, in every arena a thread has
+    // used: over a long day of pages, unit switches and runs the resident memory climbed
+    // while the heap in use stayed the same. Trimmed after the events that free the most,
+    // once their deferred deletions have run; several in a row trim once.
+    trim_ = new QTimer(this);
+    trim_->setSingleShot(true);
+    trim_->setInterval(200);
+    connect(trim_, &QTimer::timeout, this, []() {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
+    connect(runPanel_, &ProgramRunPanel::playbackFinished, this,
+            [this]() { giveMemoryBackSoon(); });
+    // The number of runs kept is the installation's: a change is one to save.
+    connect(runPanel_, &ProgramRunPanel::runsKeptChanged, this, [this]() { refreshTitle(); });
     status_ = new QLabel(this);
     status_->setObjectName("status_line");
     statusBar()->addWidget(status_, 1);
@@ -241,6 +261,8 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
             action->setChecked(installation_->document->unit == 1);
     }
     refreshTitle();
+    // The installation replaced is gone once its deferred deletions have run.
+    giveMemoryBackSoon();
     return true;
 }
 
@@ -257,7 +279,10 @@ void PendantWindow::closeNodePage() {
     callNode(tr("Close the node"), [this]() { installation_->node->closeView(); });
     // Hiding the page hands the 3D view back.
     pages_->setCurrentIndex(0);
+    giveMemoryBackSoon();
 }
+
+void PendantWindow::giveMemoryBackSoon() { trim_->start(); }
 
 bool PendantWindow::callNode(const QString& what, const std::function<void()>& call) {
     try {
@@ -348,6 +373,7 @@ void PendantWindow::setUnit(int unit) {
             installation_->node->openView();
         });
         selection.restore();
+        giveMemoryBackSoon();
     }
     refreshTitle();
 }
@@ -402,6 +428,7 @@ void PendantWindow::showFramesDialog() {
                 installation_->node->openView();
             });
             selection.restore();
+            giveMemoryBackSoon();
         }
         refreshTitle();
     });

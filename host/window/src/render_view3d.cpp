@@ -165,7 +165,7 @@ void RenderView3D::build() {
     // next use builds a new one.
     connect(container_, &QObject::destroyed, this, [this]() {
         window_ = nullptr;
-        root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpMarker_ = nullptr;
+        root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpMarker_ = trailTailEntity_ = nullptr;
         boxEntities_.clear();
         markerEntities_.clear();
         arm_.reset();
@@ -436,8 +436,10 @@ void RenderView3D::rebuildTcp() {
     if (!tcpRoot_) return;
     clearChildren(tcpRoot_);
     tcpMarker_ = nullptr;
+    trailTailEntity_ = nullptr;
     if (tcp_.size() < 6) return;
     for (size_t i = 1; i < trail_.size(); ++i) addTrailSegment(trail_[i - 1], trail_[i]);
+    placeTrailTail();
     placeTcpMarker();
 }
 
@@ -455,15 +457,70 @@ void RenderView3D::placeTcpMarker() {
     tcpMarker_->componentsOfType<Qt3DCore::QTransform>().first()->setMatrix(scene::matrixOf(tcp_));
 }
 
-void RenderView3D::addTrailSegment(const std::vector<double>& from, const std::vector<double>& to) {
+namespace {
+
+constexpr float kTrailThickness = 0.004f;
+
+// A unit cube's placement for a trail segment from `from` to `to` (poses, m); false when
+// the two points coincide.
+bool trailSegmentPlacement(const std::vector<double>& from, const std::vector<double>& to,
+                           QMatrix4x4& placement, float& length) {
     const QVector3D a = scene::pointIn(from, QVector3D());
     const QVector3D b = scene::pointIn(to, QVector3D());
-    const float length = (b - a).length();
-    if (!tcpRoot_ || length <= 0.0f) return;
+    length = (b - a).length();
+    if (!(length > 0.0f)) return false;
+    placement = QMatrix4x4();
+    placement.translate((a + b) / 2);
+    placement.rotate(QQuaternion::rotationTo(QVector3D(1, 0, 0), (b - a) / length));
+    return true;
+}
+
+}  // namespace
+
+Qt3DCore::QEntity* RenderView3D::addTrailSegment(const std::vector<double>& from,
+                                                 const std::vector<double>& to) {
     QMatrix4x4 m;
-    m.translate((a + b) / 2);
-    m.rotate(QQuaternion::rotationTo(QVector3D(1, 0, 0), (b - a) / length));
-    cuboid(tcpRoot_, opaque_, m, QVector3D(length, 0.004f, 0.004f), QColor(255, 116, 0));
+    float length = 0.0f;
+    if (!tcpRoot_ || !trailSegmentPlacement(from, to, m, length)) return nullptr;
+    return cuboid(tcpRoot_, opaque_, m, QVector3D(length, kTrailThickness, kTrailThickness),
+                  QColor(255, 116, 0));
+}
+
+void RenderView3D::placeTrailTail() {
+    // One entity, moved to each new position: the trail's kept points would leave the last
+    // stretch to the TCP empty.
+    QMatrix4x4 m;
+    float length = 0.0f;
+    if (trailTail_.empty() || trail_.empty() ||
+        !trailSegmentPlacement(trail_.back(), trailTail_, m, length)) {
+        if (trailTailEntity_) {
+            trailTailEntity_->setParent(static_cast<Qt3DCore::QNode*>(nullptr));
+            trailTailEntity_->deleteLater();
+            trailTailEntity_ = nullptr;
+        }
+        return;
+    }
+    if (!trailTailEntity_) {
+        trailTailEntity_ = addTrailSegment(trail_.back(), trailTail_);
+        return;
+    }
+    m.scale(length, kTrailThickness, kTrailThickness);
+    trailTailEntity_->componentsOfType<Qt3DCore::QTransform>().first()->setMatrix(m);
+}
+
+void RenderView3D::thinTrail() {
+    // Each point a segment entity of its own: a run of an hour at a point every 10 ms
+    // would be hundreds of thousands of them. Every second point goes, the first stays.
+    std::vector<std::vector<double>> kept;
+    kept.reserve(trail_.size() / 2 + 1);
+    for (size_t i = 0; i < trail_.size(); i += 2) kept.push_back(std::move(trail_[i]));
+    // The last point, when it went, is the tail until the next one is kept.
+    const bool lastGone = trail_.size() % 2 == 0;
+    if (lastGone) trailTail_ = std::move(trail_.back());
+    trail_ = std::move(kept);
+    trailStride_ *= 2;
+    sinceKept_ = lastGone ? 1 : 0;
+    rebuildTcp();
 }
 
 void RenderView3D::addCube(const std::string& name, const std::vector<double>& pose,
@@ -530,6 +587,9 @@ void RenderView3D::reset(std::shared_ptr<const InstallationDocument> document) {
     options_ = kAllOptions;
     tcp_.clear();
     trail_.clear();
+    trailTail_.clear();
+    trailStride_ = 1;
+    sinceKept_ = 0;
     rebuildStatic();
     rebuildPlugin();
     rebuildTcp();
@@ -543,15 +603,38 @@ void RenderView3D::setTcp(const std::vector<double>& pose, bool trail) {
     if (pose.size() < 6) return;
     tcp_ = pose;
     if (trail) {
-        if (!trail_.empty()) addTrailSegment(trail_.back(), pose);
-        trail_.push_back(pose);
+        if (trail_.empty() || ++sinceKept_ >= trailStride_) {
+            if (!trail_.empty()) addTrailSegment(trail_.back(), pose);
+            trail_.push_back(pose);
+            sinceKept_ = 0;
+            trailTail_.clear();
+        } else {
+            trailTail_ = pose;
+        }
+        if (trail_.size() > kMostTrailPoints) {
+            thinTrail();
+        } else {
+            placeTrailTail();
+        }
     }
     placeTcpMarker();
+}
+
+size_t RenderView3D::trailSegments() const {
+    if (!tcpRoot_) return 0;
+    size_t segments = 0;
+    for (auto* child : tcpRoot_->childNodes()) {
+        if (child != tcpMarker_ && qobject_cast<QEntity*>(child)) ++segments;
+    }
+    return segments;
 }
 
 void RenderView3D::clearTcp() {
     tcp_.clear();
     trail_.clear();
+    trailTail_.clear();
+    trailStride_ = 1;
+    sinceKept_ = 0;
     rebuildTcp();
 }
 

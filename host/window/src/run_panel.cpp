@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "quarvel/host/robot/arm_path.h"
+#include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/simulation/program_simulation.h"
 #include "quarvel/host/window/display_units.h"
@@ -48,6 +49,19 @@ ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
     connect(speed_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { setPlaybackSpeed(speed_->currentData().toDouble()); });
     bar->addWidget(speed_);
+    bar->addWidget(new QLabel(tr("Runs kept:"), this));
+    kept_ = new QComboBox(this);
+    kept_->setObjectName("runs_kept");
+    for (int runs : {1, 2, 3, 5, 10, InstallationDocument::kMostRunsKept}) {
+        kept_->addItem(QString::number(runs), runs);
+    }
+    connect(kept_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const int runs = kept_->itemData(index).toInt();
+        if (runs == runsKept_) return;
+        setRunsKept(runs);
+        emit runsKeptChanged(runs);
+    });
+    bar->addWidget(kept_);
     stop_ = new QPushButton(tr("Stop"), this);
     stop_->setObjectName("run_stop");
     connect(stop_, &QPushButton::clicked, this, [this]() { stop(); });
@@ -104,7 +118,72 @@ void ProgramRunPanel::setInstallation(std::weak_ptr<OpenInstallation> installati
     }
     installation_ = std::move(installation);
     view_ = view;
+    if (auto open = installation_.lock(); open && open->document) {
+        setRunsKept(open->document->runsKept);
+    }
     updateControls();
+}
+
+void ProgramRunPanel::setRunsKept(int runs) {
+    runs = std::min(std::max(runs, 1), static_cast<int>(InstallationDocument::kMostRunsKept));
+    if (auto open = installation_.lock(); open && open->document) open->document->runsKept = runs;
+    int index = kept_->findData(runs);
+    if (index < 0) {
+        // A number from the file that the list does not offer: offered in its place.
+        index = 0;
+        while (index < kept_->count() && kept_->itemData(index).toInt() < runs) ++index;
+        kept_->insertItem(index, QString::number(runs), runs);
+    }
+    kept_->setCurrentIndex(index);
+    if (runs == runsKept_) return;
+    runsKept_ = runs;
+    const size_t before = earlier_.size();
+    dropOldestRuns();
+    // While a run is simulated the run still shown is one of earlier_: shown again with
+    // the others when its successor plays.
+    if (earlier_.size() != before && !isSimulating() && simulation_) {
+        showEarlierRuns();
+        showAgain();
+    }
+}
+
+void ProgramRunPanel::keepShownRun() {
+    if (!simulation_ || resultOf_ != simulation_.get()) return;
+    KeptRun run;
+    run.programName = programName_;
+    run.result = result_;
+    run.result.trace.clear();
+    run.result.trace.shrink_to_fit();
+    run.scriptEmpty = simulation_->script().empty();
+    run.pluginLines = simulation_->pluginLines();
+    run.programMaximum = simulation_->programMaximum();
+    run.armLost = armLost_;
+    run.end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
+    run.speed = SpeedChart::speedCurve(result_);
+    earlier_.push_back(std::move(run));
+    dropOldestRuns();
+}
+
+void ProgramRunPanel::dropOldestRuns() {
+    while (!earlier_.empty() && earlier_.size() >= static_cast<size_t>(runsKept_)) {
+        earlier_.pop_front();
+    }
+}
+
+void ProgramRunPanel::showEarlierRuns() {
+    std::vector<QVector<QPointF>> curves;
+    QStringList text;
+    for (const KeptRun& run : earlier_) {
+        curves.push_back(run.speed);
+        for (const TimedLine& line : linesOf(run)) text << seconds(line.time) + "  " + line.text;
+    }
+    chart_.setEarlierRuns(std::move(curves));
+    earlierText_ = text.join('\n');
+}
+
+void ProgramRunPanel::clearLog() {
+    log_->clear();
+    if (!earlierText_.isEmpty()) log_->appendPlainText(earlierText_);
 }
 
 void ProgramRunPanel::setPlaybackSpeed(double speedUp) {
@@ -131,6 +210,7 @@ void ProgramRunPanel::stopNow(bool show) {
     if (simulation_ && simulation_->isRunning()) {
         simulation_->cancelAndWait();
         result_ = simulation_->result();
+        resultOf_ = simulation_.get();
     } else if (!planning_) {
         timer_.stop();
         updateControls();
@@ -176,7 +256,7 @@ void ProgramRunPanel::seek(double time) {
 }
 
 void ProgramRunPanel::rewind() {
-    log_->clear();
+    clearLog();
     shownLines_ = 0;
     shownRows_ = 0;
     lastTrail_ = -1.0;
@@ -212,6 +292,7 @@ bool ProgramRunPanel::run(const QString& programPath) {
         return false;
     }
     timer_.stop();
+    keepShownRun();
     programName_ = QFileInfo(programPath).fileName();
     stopAsked_ = false;
     simulation_ = std::make_unique<ProgramSimulation>(
@@ -227,6 +308,11 @@ void ProgramRunPanel::setUnit(int unit) {
     if (unit == unit_) return;
     unit_ = unit;
     chart_.setUnit(unit);
+    if (simulation_ && !isSimulating()) showEarlierRuns();
+    showAgain();
+}
+
+void ProgramRunPanel::showAgain() {
     if (!simulation_ || isSimulating()) {
         chart_.show(result_, played_);
         return;
@@ -243,66 +329,84 @@ void ProgramRunPanel::setUnit(int unit) {
     }
     // The run shown so far, again in the new unit.
     buildLines();
-    log_->clear();
+    clearLog();
     shownLines_ = 0;
     showUntil(isPlaying() ? played_ : std::numeric_limits<double>::infinity());
 }
 
 void ProgramRunPanel::buildLines() {
+    KeptRun shown;
+    shown.programName = programName_;
+    shown.scriptEmpty = simulation_->script().empty();
+    shown.pluginLines = simulation_->pluginLines();
+    shown.programMaximum = simulation_->programMaximum();
+    shown.armLost = armLost_;
+    shown.end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
+    // The run's own result, not a copy of its trace.
+    std::swap(shown.result, result_);
+    lines_ = linesOf(shown);
+    std::swap(shown.result, result_);
+}
+
+std::vector<ProgramRunPanel::TimedLine> ProgramRunPanel::linesOf(const KeptRun& run) const {
     const DisplayUnit unit{unit_};
-    lines_.clear();
-    lines_.push_back(
-        {0.0,
-         tr("Program %1, %2 zone(s) in the monitor").arg(programName_).arg(result_.zones.size())});
-    if (simulation_->script().empty()) {
-        lines_.push_back(
+    const controller::RunResult& result = run.result;
+    std::vector<TimedLine> lines;
+    lines.push_back({0.0, tr("Program %1, %2 zone(s) in the monitor")
+                              .arg(run.programName)
+                              .arg(result.zones.size())});
+    if (run.scriptEmpty) {
+        lines.push_back(
             {0.0, tr("No zone is written into the program: the monitor does not run.")});
     }
-    for (const auto& line : result_.log) {
-        lines_.push_back({line.time, QString::fromStdString(line.text)});
+    for (const auto& line : result.log) {
+        lines.push_back({line.time, QString::fromStdString(line.text)});
     }
-    for (const auto& line : simulation_->pluginLines()) lines_.push_back({line.first, line.second});
-    for (const auto& entry : result_.zoneEntries) {
+    for (const auto& line : run.pluginLines) lines.push_back({line.first, line.second});
+    for (const auto& entry : result.zoneEntries) {
         // The zone's own speed beside the limit the monitor applies, a little below it.
         const auto zone =
-            std::find_if(result_.zones.begin(), result_.zones.end(),
+            std::find_if(result.zones.begin(), result.zones.end(),
                          [&entry](const controller::Zone& z) { return z.number == entry.zone; });
         const QString at = unit.speedText(entry.speed);
         const QString limit = unit.speedText(entry.limit);
-        lines_.push_back(
+        lines.push_back(
             {entry.time,
-             zone == result_.zones.end()
+             zone == result.zones.end()
                  ? tr("TCP enters zone %1 at %2 (monitor limit %3)").arg(entry.zone).arg(at, limit)
                  : tr("TCP enters zone %1 at %2 (zone speed %3, monitor limit %4)")
                        .arg(entry.zone)
                        .arg(at, unit.speedText(zone->speed), limit)});
     }
-    for (const auto& point : result_.setPoints) {
-        lines_.push_back(
+    for (const auto& point : result.setPoints) {
+        lines.push_back(
             {point.time, tr("Maximum linear velocity set to %1").arg(unit.speedText(point.value))});
     }
-    for (double time : result_.resets) {
+    for (double time : result.resets) {
         // Beside the plug-in's own line of the reset, which has no unit.
-        lines_.push_back({time, tr("Maximum linear velocity reset to %1")
-                                    .arg(unit.speedText(simulation_->programMaximum()))});
+        lines.push_back(
+            {time,
+             tr("Maximum linear velocity reset to %1").arg(unit.speedText(run.programMaximum))});
     }
-    const double end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
-    if (result_.cancelled) {
-        lines_.push_back({end, tr("The run was stopped before the program ended.")});
-    } else if (!result_.ok()) {
-        lines_.push_back({end, tr("The controller stopped the script: %1")
-                                   .arg(QString::fromStdString(result_.error))});
+    const double end = run.end;
+    if (result.cancelled) {
+        lines.push_back({end, tr("The run was stopped before the program ended.")});
+    } else if (!result.ok()) {
+        lines.push_back({end, tr("The controller stopped the script: %1")
+                                  .arg(QString::fromStdString(result.error))});
     }
-    if (armLost_) {
-        lines_.push_back({*armLost_, tr("The arm cannot reach the TCP within its joint limits: "
-                                        "it stays at its last reachable pose.")});
+    if (run.armLost) {
+        lines.push_back({*run.armLost, tr("The arm cannot reach the TCP within its joint limits: "
+                                          "it stays at its last reachable pose.")});
     }
-    std::stable_sort(lines_.begin(), lines_.end(),
+    std::stable_sort(lines.begin(), lines.end(),
                      [](const TimedLine& a, const TimedLine& b) { return a.time < b.time; });
+    return lines;
 }
 
 void ProgramRunPanel::onSimulated() {
     result_ = simulation_->result();
+    resultOf_ = simulation_.get();
     armLost_.reset();
     if (view_ && view_->arm() && !result_.trace.empty()) {
         startPlanning();
@@ -357,6 +461,7 @@ void ProgramRunPanel::onPlanned(const std::shared_ptr<ArmPath>& path) {
 }
 
 void ProgramRunPanel::play() {
+    showEarlierRuns();
     buildLines();
     timer_.stop();
     rewind();

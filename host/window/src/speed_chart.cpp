@@ -97,8 +97,9 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     auto* speed = static_cast<QLineSeries*>(series[0]);
     auto* maximum = static_cast<QLineSeries*>(series[1]);
     auto* setPoints = static_cast<QScatterSeries*>(series[2]);
-    // Zone entries: one vertical line each, added after the three fixed series.
-    for (int i = series.size() - 1; i >= 3; --i) {
+    // Zone entries: one vertical line each, added after the three fixed series and the
+    // earlier runs'.
+    for (int i = series.size() - 1; i >= 3 + earlierSeries_; --i) {
         chart_->removeSeries(series[i]);
         delete series[i];
     }
@@ -135,6 +136,7 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         }
     }
     setPoints->replace(sent);
+    showEarlierRuns(scale, time, value);
 
     // One colour per zone, none of the fixed series'; a zone entered again keeps its
     // colour and its one legend entry.
@@ -161,7 +163,21 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
             named.push_back(entry.zone);
         }
     }
-    if (trace.empty()) {
+    double start = std::numeric_limits<double>::infinity();
+    double end = -std::numeric_limits<double>::infinity();
+    if (!trace.empty()) {
+        start = trace.front().time;
+        end = trace.back().time;
+    }
+    for (const auto& curve : earlier_) {
+        for (const QPointF& p : curve) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+            start = std::min(start, p.x());
+            end = std::max(end, p.x());
+            top = std::max(top, p.y());
+        }
+    }
+    if (trace.empty() && !(start <= end)) {
         // Nothing run yet: a second, up to the robot's maximum.
         time->setRange(0.0, 1.0);
         value->setRange(0.0, robotMaximum_ * scale);
@@ -169,8 +185,7 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         value->applyNiceNumbers();
         return;
     }
-    const double end = trace.back().time;
-    const auto timeRange = axisRange(trace.front().time, end, 1e-3);
+    const auto timeRange = axisRange(start, end, 1e-3);
     time->setRange(timeRange.first, timeRange.second);
     const auto valueRange = axisRange(0.0, top * scale * 1.1, 1e-3 * scale);
     value->setRange(valueRange.first, valueRange.second);
@@ -181,6 +196,59 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
             axis->applyNiceNumbers();
         }
     }
+}
+
+QVector<QPointF> SpeedChart::speedCurve(const controller::RunResult& result) {
+    const auto& trace = result.trace;
+    const size_t step = std::max<size_t>(1, trace.size() / kMostPoints);
+    QVector<QPointF> points;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (i % step != 0 && i + 1 != trace.size()) continue;
+        const auto& row = trace[i];
+        if (std::isfinite(row.time) && std::isfinite(row.speed)) {
+            points.append(QPointF(row.time, row.speed));
+        }
+    }
+    return points;
+}
+
+void SpeedChart::setEarlierRuns(std::vector<QVector<QPointF>> curves) {
+    earlier_ = std::move(curves);
+    earlierChanged_ = true;
+}
+
+void SpeedChart::showEarlierRuns(double scale, QValueAxis* time, QValueAxis* value) {
+    // Made again only when the curves or the unit change: show() runs at every frame of a
+    // playback, and the earlier runs do not move.
+    if (!earlierChanged_ && earlierUnit_ == unit_) return;
+    const auto series = chart_->series();
+    for (int i = 3 + earlierSeries_ - 1; i >= 3; --i) {
+        chart_->removeSeries(series[i]);
+        delete series[i];
+    }
+    earlierSeries_ = 0;
+    for (const auto& curve : earlier_) {
+        auto* line = new QLineSeries(chart_);
+        line->setName(QObject::tr("TCP speed, earlier runs"));
+        line->setColor(QColor(170, 170, 170));
+        QVector<QPointF> points;
+        points.reserve(curve.size());
+        for (const QPointF& p : curve) {
+            if (std::isfinite(p.x()) && std::isfinite(p.y())) {
+                points.append(QPointF(p.x(), p.y() * scale));
+            }
+        }
+        line->replace(points);
+        chart_->addSeries(line);
+        line->attachAxis(time);
+        line->attachAxis(value);
+        if (earlierSeries_ > 0) {
+            for (auto* marker : chart_->legend()->markers(line)) marker->setVisible(false);
+        }
+        ++earlierSeries_;
+    }
+    earlierUnit_ = unit_;
+    earlierChanged_ = false;
 }
 
 void SpeedChart::writePng(const controller::RunResult& result, const std::string& path) {

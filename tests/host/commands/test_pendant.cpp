@@ -150,6 +150,11 @@ TEST_F(Pendant, RejectsBadInstallationsAndWritesNothing) {
         {R"({"unit": -4294967295})",
          "\"unit\" must be 0 (millimetres) or 1 (inches), got -4294967295"},
         {R"({"unit": 18446744073709551617})", "\"unit\" must be 0"},
+        {R"({"runs_kept": 0})", "\"runs_kept\" must be a whole number from 1 to 20, got 0"},
+        {R"({"runs_kept": 21})", "\"runs_kept\" must be a whole number from 1 to 20, got 21"},
+        {R"({"runs_kept": 2.5})", "\"runs_kept\" must be a whole number from 1 to 20"},
+        {R"({"runs_kept": "5"})", "\"runs_kept\" must be a whole number from 1 to 20"},
+        {R"({"runs_kept": 4294967297})", "\"runs_kept\" must be a whole number from 1 to 20"},
         {R"({"features": [{"name": "A", "pose": [0,0,0,1e400,0,0]}]})",
          "features[0].pose[3]: number out of range: 1e400 does not fit a double"},
         {R"({"nodes": {"Reduce": {"cubes": "[]", "x": -1e400}}})",
@@ -283,6 +288,37 @@ TEST(InstallationDocument, DefaultsAndRoundTrip) {
     EXPECT_TRUE(doc.features[0].resolvable);
     const auto again = InstallationDocument::parse(doc.toJson().dump(), "y.json");
     EXPECT_EQ(again.toJson(), doc.toJson());
+}
+
+// The run panel's number of runs kept: read, written only when it is not the default, and
+// kept as stored otherwise.
+TEST(InstallationDocument, RunsKeptWrittenOnlyWhenNotTheDefault) {
+    struct Case {
+        const char* text;
+        int kept;
+        int changedTo;
+        const char* written;  // the document's "runs_kept" after the change, or "" for none
+    };
+    const Case cases[] = {
+        {R"({"unit": 0})", 1, 1, ""},
+        {R"({"unit": 0})", 1, 5, "5"},
+        {R"({"unit": 0, "runs_kept": 1})", 1, 1, "1"},
+        {R"({"unit": 0, "runs_kept": 7})", 7, 7, "7"},
+        {R"({"unit": 0, "runs_kept": 7})", 7, 1, "1"},
+        {R"({"unit": 0, "runs_kept": 20})", 20, 3, "3"},
+    };
+    for (const Case& c : cases) {
+        auto doc = InstallationDocument::parse(c.text, "x.json");
+        EXPECT_EQ(doc.runsKept, c.kept) << c.text;
+        doc.runsKept = c.changedTo;
+        const auto json = doc.toJson();
+        EXPECT_EQ(json.contains("runs_kept") ? json["runs_kept"].dump() : "", c.written) << c.text;
+        EXPECT_EQ(InstallationDocument::parse(json.dump(), "y.json").runsKept, c.changedTo);
+    }
+    InstallationDocument fresh;
+    EXPECT_FALSE(fresh.toJson().contains("runs_kept"));
+    fresh.runsKept = 4;
+    EXPECT_EQ(fresh.toJson()["runs_kept"], 4);
 }
 
 TEST(InstallationDocument, SaveReplacesTheFileWhole) {

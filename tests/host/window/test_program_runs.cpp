@@ -1,5 +1,6 @@
 // Program runs in the pendant's window: Stop during the simulation and during the playback,
-// Replay of the last run, the scrub slider, the chart's legend while a run plays, and a
+// Replay of the last run, the scrub slider, the chart's legend while a run plays, the runs
+// the log and the chart keep (the installation's setting, the oldest dropped first), and a
 // long run ended by destroying the window, by Quit and by closing it, each at once with the
 // reset of the stop. Runs under the offscreen platform and again on the X server.
 
@@ -81,8 +82,15 @@ private slots:
     void sliderShowsTheRunAtThatMoment_data();
     void sliderShowsTheRunAtThatMoment();
     void legendIsShownBeforeAndWhileTheRunPlays();
+    void runPanelKeepsOnlyTheLastRuns_data();
+    void runPanelKeepsOnlyTheLastRuns();
+    void runPanelRunsKeptIsTheInstallationsSetting();
 
 private:
+    // The example program under another name, so that the log tells its runs apart.
+    QString namedProgram(const QString& name) const;
+    // Runs the program to the end of its playback.
+    void runToTheEnd(PendantWindow& window, const QString& program);
     // 0.5 m at 1 mm/s: 500 simulated seconds, far longer than any test waits.
     QString longProgram() const;
     // Runs the program and returns once the plug-in's hook has heard the program start.
@@ -342,6 +350,123 @@ void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
     settle();
     QVERIFY(shown());
     panel.stop();
+}
+
+QString TestProgramRuns::namedProgram(const QString& name) const {
+    const QString path = dir_->filePath(name);
+    QFile::remove(path);
+    QFile::copy(sourceDir() + "/examples/approach.json", path);
+    return path;
+}
+
+void TestProgramRuns::runToTheEnd(PendantWindow& window, const QString& program) {
+    QSignalSpy finished(window.runPanel(), &ProgramRunPanel::playbackFinished);
+    QVERIFY(window.runProgram(program));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHang);
+}
+
+namespace {
+
+// The programs the log names, in its order.
+QStringList programsInLog(const ProgramRunPanel& panel) {
+    QStringList names;
+    for (const QString& line : panel.logText().split('\n')) {
+        const int at = line.indexOf("Program ");
+        if (at >= 0) names << line.mid(at + 8).section(',', 0, 0);
+    }
+    return names;
+}
+
+// The chart's series of earlier runs (named so, or sharing that legend entry).
+int earlierSeries(ProgramRunPanel& panel) {
+    int count = 0;
+    for (auto* series : panel.chart().chart()->series()) {
+        if (series->name() == "TCP speed, earlier runs") ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+void TestProgramRuns::runPanelKeepsOnlyTheLastRuns_data() {
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("the default: the last run only") << 1 << 3;
+    QTest::newRow("two kept, two more run") << 2 << 4;
+    QTest::newRow("three kept, three more run") << 3 << 6;
+    QTest::newRow("five kept, fewer run") << 5 << 3;
+}
+
+// After any number of runs the log and the chart hold the last `kept` runs, the oldest gone
+// first, and nothing more of the runs before them; fewer kept later drops the oldest at once.
+void TestProgramRuns::runPanelKeepsOnlyTheLastRuns() {
+    QFETCH(int, kept);
+    QFETCH(int, runs);
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    panel.setRunsKept(kept);
+    QStringList expected;
+    for (int i = 1; i <= runs; ++i) {
+        const QString name = QString("run_%1.json").arg(i);
+        runToTheEnd(*window, namedProgram(name));
+        expected << name;
+        while (expected.size() > kept) expected.removeFirst();
+        QCOMPARE(programsInLog(panel), expected);
+        QCOMPARE(panel.earlierRuns(), static_cast<size_t>(expected.size() - 1));
+        QCOMPARE(earlierSeries(panel), expected.size() - 1);
+    }
+    // The last run's own curves are as they are without earlier runs.
+    const auto* speed = static_cast<QtCharts::QXYSeries*>(panel.chart().chart()->series()[0]);
+    QCOMPARE(speed->count() > 10, true);
+    QCOMPARE(speed->name(), QString("TCP speed"));
+
+    panel.setRunsKept(1);
+    QCOMPARE(programsInLog(panel), QStringList{expected.last()});
+    QCOMPARE(panel.earlierRuns(), size_t(0));
+    QCOMPARE(earlierSeries(panel), 0);
+    // Shown again in the other unit, nothing of the dropped runs comes back.
+    window->setUnit(1);
+    QCOMPARE(programsInLog(panel), QStringList{expected.last()});
+}
+
+// The number of runs kept comes from the installation and goes into it: the combo box shows
+// it, a change made there is a change to save, and the default is not written.
+void TestProgramRuns::runPanelRunsKeptIsTheInstallationsSetting() {
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    auto* combo = window->findChild<QComboBox*>("runs_kept");
+    QVERIFY(combo);
+    QCOMPARE(panel.runsKept(), 1);
+    QCOMPARE(combo->currentData().toInt(), 1);
+    QVERIFY(!window->isModified());
+
+    const int five = combo->findData(5);
+    QVERIFY(five >= 0);
+    combo->activated(five);
+    QCOMPARE(panel.runsKept(), 5);
+    QCOMPARE(window->installation()->document->runsKept, 5);
+    QVERIFY(window->isModified());
+    QVERIFY(window->isWindowModified());
+
+    // Saved, and opened again from the file.
+    const QString saved = dir_->filePath("kept.json");
+    QVERIFY(window->saveAs(saved));
+    QVERIFY(window->openFile(sourceDir() + "/examples/approach_installation.json"));
+    QCOMPARE(panel.runsKept(), 1);
+    QVERIFY(window->openFile(saved));
+    QCOMPARE(panel.runsKept(), 5);
+    QCOMPARE(combo->currentData().toInt(), 5);
+
+    // A number the list does not offer, from the file, is offered in its place.
+    auto document =
+        std::make_shared<InstallationDocument>(InstallationDocument::load(saved.toStdString()));
+    document->runsKept = 7;
+    document->save(saved.toStdString());
+    QVERIFY(window->openFile(saved));
+    QCOMPARE(panel.runsKept(), 7);
+    QCOMPARE(combo->currentText(), QString("7"));
+    QVERIFY(!window->isModified());
 }
 
 QUARVEL_TEST_MAIN(TestProgramRuns)

@@ -10,7 +10,15 @@
 //   QUARVEL_MONKEY_SEED     its seed (default 1)
 //   QUARVEL_MONKEY_TRACE    print each action from this one on (to find where a crash
 //                           happens; default none)
+//   QUARVEL_MONKEY_MEMORY   a file to write the main run's memory curve into: lines
+//                           "action resident_kB" (resident set from /proc/self/statm), at
+//                           the start and every QUARVEL_MONKEY_SAMPLE actions (default 500)
+//                           and after the last; tools/memory_curve.sh runs it
+// A long run outlasts QtTest's limit of 300 s per test function: raise it with
+// QTEST_FUNCTION_TIMEOUT (milliseconds), as tools/memory_curve.sh does.
 // A failure names the seed, the step and the actions that led to it.
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -123,6 +131,34 @@ unsigned envNumber(const char* name, unsigned fallback) {
     const QByteArray value = qgetenv(name);
     return value.isEmpty() ? fallback : value.toUInt();
 }
+
+// The process's resident set, kB; 0 where /proc does not tell it.
+long residentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Writes "action resident_kB" lines of a run into a file, when asked for one.
+class MemoryCurve {
+public:
+    MemoryCurve(const QString& path, unsigned every) : every_(std::max(1u, every)) {
+        if (!path.isEmpty()) out_.open(path.toStdString(), std::ios::trunc);
+    }
+    // After `action` actions; `last` writes a sample whatever the spacing.
+    void sample(unsigned action, bool last = false) {
+        if (!out_.is_open() || (action % every_ != 0 && !last) || action == written_) return;
+        out_ << action << " " << residentKilobytes() << std::endl;
+        written_ = action;
+    }
+
+private:
+    std::ofstream out_;
+    unsigned every_;
+    unsigned written_ = ~0u;
+};
 
 class Monkey {
 public:
@@ -748,9 +784,10 @@ void TestPendantWindowMonkey::initTestCase() {
 void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent_data() {
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<unsigned>("actions");
+    QTest::addColumn<bool>("sampled");
     const unsigned seed = envNumber("QUARVEL_MONKEY_SEED", 1);
     const unsigned actions = envNumber("QUARVEL_MONKEY_ACTIONS", 1000);
-    QTest::newRow("main run") << seed << actions;
+    QTest::newRow("main run") << seed << actions << true;
     // Runs that found a fault, up to the action that showed it; left out when the main run
     // already goes through them.
     struct Found {
@@ -762,19 +799,24 @@ void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent_data() {
         {"Open of the file just saved into opened it as it was before", 1, 990},
     };
     for (const Found& f : found) {
-        if (seed != f.seed || actions < f.actions) QTest::newRow(f.fault) << f.seed << f.actions;
+        if (seed != f.seed || actions < f.actions)
+            QTest::newRow(f.fault) << f.seed << f.actions << false;
     }
 }
 
 void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent() {
     QFETCH(unsigned, seed);
     QFETCH(unsigned, actions);
+    QFETCH(bool, sampled);
     QTemporaryDir dir;
     warnings().clear();
     previousHandler = qInstallMessageHandler(recordMessage);
     std::string failure;
     {
         Monkey monkey(seed, dir.path());
+        MemoryCurve curve(sampled ? qEnvironmentVariable("QUARVEL_MONKEY_MEMORY") : QString(),
+                          envNumber("QUARVEL_MONKEY_SAMPLE", 500));
+        curve.sample(0);
         std::deque<std::string> recent;
         const unsigned traceFrom = envNumber("QUARVEL_MONKEY_TRACE", 0);
         failure = monkey.check();
@@ -787,6 +829,7 @@ void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent() {
                 std::fflush(stderr);
             }
             if (recent.size() > 12) recent.pop_front();
+            curve.sample(i + 1, i + 1 == actions);
             const std::string bad = monkey.check();
             if (!bad.empty()) {
                 std::ostringstream out;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <Qt3DExtras/Qt3DWindow>
 #include <QtTest>
+#include <cmath>
 #include <fstream>
 
 #include "leak_check.h"
@@ -97,6 +98,8 @@ private slots:
     void zoneDrawnWithItsEdges();
     void zoneNameShownAboveItsBox();
     void tcpDrawnAsATriadAlongItsAxes();
+    void trailKeepsEvenlySpacedPointsWithinItsBound_data();
+    void trailKeepsEvenlySpacedPointsWithinItsBound();
     void homeButtonResetsTheCamera();
 
 private:
@@ -241,6 +244,46 @@ void TestRenderView3D::tcpDrawnAsATriadAlongItsAxes() {
     QVERIFY(nearest(frame, view, tcp - QVector3D(0, 0, reach), blue) < 40);
     QVERIFY(nearest(frame, view, tcp + QVector3D(0, 0, reach), blue) > 100);
     view.clearTcp();
+}
+
+void TestRenderView3D::trailKeepsEvenlySpacedPointsWithinItsBound_data() {
+    QTest::addColumn<int>("positions");
+    QTest::addColumn<int>("stride");
+    const int most = static_cast<int>(RenderView3D::kMostTrailPoints);
+    QTest::newRow("a short run, every position") << 50 << 1;
+    QTest::newRow("just full, every position") << most << 1;
+    QTest::newRow("one more: thinned once") << most + 1 << 2;
+    QTest::newRow("thinned once, the last not kept") << most + 2 << 2;
+    QTest::newRow("thinned twice") << 3 * most << 4;
+    QTest::newRow("a long run") << 8 * most << 8;
+}
+
+// A run of any length leaves at most kMostTrailPoints points and as many segments in the
+// scene: every stride-th position from the first, and one more segment to the last position
+// when that one is not kept, so the trail still reaches the TCP.
+void TestRenderView3D::trailKeepsEvenlySpacedPointsWithinItsBound() {
+    QFETCH(int, positions);
+    QFETCH(int, stride);
+    RenderView3D& view = *window_->renderView();
+    view.clearTcp();
+    // Along a circle, position i at angle i * 1e-4 rad: no two points coincide.
+    const auto at = [](int i) -> std::vector<double> {
+        const double a = i * 1e-4;
+        return {0.4 + 0.2 * std::cos(a), 0.2 * std::sin(a), 0.3, 0, 0, 0};
+    };
+    for (int i = 0; i < positions; ++i) view.setTcp(at(i), true);
+    const auto& trail = view.trail();
+    QCOMPARE(view.trailStride(), static_cast<size_t>(stride));
+    QVERIFY(trail.size() <= RenderView3D::kMostTrailPoints);
+    const int kept = (positions - 1) / stride + 1;
+    QCOMPARE(static_cast<int>(trail.size()), kept);
+    for (int k = 0; k < kept; ++k) QCOMPARE(trail[k], at(k * stride));
+    const bool lastKept = (positions - 1) % stride == 0;
+    QCOMPARE(view.trailSegments(), trail.size() - 1 + (lastKept ? 0 : 1));
+    QCOMPARE(view.tcp(), at(positions - 1));
+    view.clearTcp();
+    QCOMPARE(view.trailSegments(), size_t(0));
+    QCOMPARE(view.trailStride(), size_t(1));
 }
 
 void TestRenderView3D::homeButtonResetsTheCamera() {

@@ -30,11 +30,17 @@ struct FeatureSpec {
 };
 
 // The installation as the pendant keeps it on disk:
-//   { "unit": 0|1, "features": [{"name", "pose", "joggable", "defined", "resolvable"}],
+//   { "unit": 0|1, "runs_kept": 1..20 (optional, default 1),
+//     "features": [{"name", "pose", "joggable", "defined", "resolvable"}],
 //     "nodes": { "<node title>": { "<key>": "<text>" } },
 //     "robot": { ... } }   optional, see RobotDescription
 struct InstallationDocument {
     int unit = 0;  // 0 millimetres, 1 inches
+    // How many runs the window's run panel keeps in its log and chart, the last one
+    // included; written only when it differs from the default.
+    int runsKept = kDefaultRunsKept;
+    static constexpr int kDefaultRunsKept = 1;
+    static constexpr int kMostRunsKept = 20;
     std::vector<FeatureSpec> features;
     // The installation's arm; none when the file names none (it is then saved without one).
     std::optional<RobotDescription> robot;

@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -119,6 +120,9 @@ private:
     void refreshTitle();
     // The docks, the View menu and the panels' first state; called once, by the constructor.
     void arrangePanels(QMenu* view);
+    // Hands the heap's free pages back to the system soon, once what was just let go of has
+    // been deleted: after a page closes, an installation is replaced or a run ends.
+    void giveMemoryBackSoon();
 
     PluginHost& host_;
     std::shared_ptr<RenderView3D> renderView_;
@@ -137,6 +141,7 @@ private:
     QDockWidget* jointsDock_ = nullptr;
     QTreeWidgetItem* nodeItem_ = nullptr;
     bool nodeOpen_ = false;
+    QTimer* trim_ = nullptr;
 };
 
 }  // namespace host

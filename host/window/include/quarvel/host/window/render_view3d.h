@@ -104,11 +104,20 @@ public:
     // is drawn.
     std::vector<double> armToolPose() const;
     const RobotModel* robot() const { return robot_.get(); }
-    // The TCP marker; `trail` adds its position to the trail.
+    // The TCP marker; `trail` adds its position to the trail. The trail keeps at most
+    // kMostTrailPoints points, evenly spaced: when it is full, every second point goes and
+    // from then on one position in two (four, ...) is kept, the last one drawn to the TCP
+    // all the same, so the whole path stays shown however long the run.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
     const std::vector<double>& tcp() const { return tcp_; }
+    // The trail's points kept, oldest first (without the last position when it is not kept).
     const std::vector<std::vector<double>>& trail() const { return trail_; }
+    // One position kept in this many, 1 until the trail has been thinned.
+    size_t trailStride() const { return trailStride_; }
+    // The trail's segments in the scene now; 0 before the view is built.
+    size_t trailSegments() const;
+    static constexpr size_t kMostTrailPoints = 1000;
 
     // The widget that holds the 3D window, below a bar with the "Home view" button (created
     // on first use).
@@ -167,7 +176,13 @@ private:
     static void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities,
                             const std::string& name);
     void placeTcpMarker();
-    void addTrailSegment(const std::vector<double>& from, const std::vector<double>& to);
+    // A segment between two trail points; null when they coincide.
+    Qt3DCore::QEntity* addTrailSegment(const std::vector<double>& from,
+                                       const std::vector<double>& to);
+    // The segment from the last kept point to the last position, when that is not kept.
+    void placeTrailTail();
+    // Every second point goes, and half as many positions are kept from now on.
+    void thinTrail();
 
     void buildArm();
 
@@ -181,6 +196,10 @@ private:
     bool embedded_ = false;
     std::vector<double> tcp_;
     std::vector<std::vector<double>> trail_;
+    // The last position given for the trail when it was not kept; empty otherwise.
+    std::vector<double> trailTail_;
+    size_t trailStride_ = 1;
+    size_t sinceKept_ = 0;
     int options_ = kAllOptions;
 
     QPointer<QWidget> container_;
@@ -190,6 +209,7 @@ private:
     Qt3DCore::QEntity* pluginRoot_ = nullptr;
     Qt3DCore::QEntity* tcpRoot_ = nullptr;
     Qt3DCore::QEntity* tcpMarker_ = nullptr;
+    Qt3DCore::QEntity* trailTailEntity_ = nullptr;
     // What is drawn for each plug-in box and marker, by name.
     std::map<std::string, Qt3DCore::QEntity*> boxEntities_;
     std::map<std::string, Qt3DCore::QEntity*> markerEntities_;

@@ -3,10 +3,13 @@
 #include <quarvel/controller/simulator.h>
 
 #include <QElapsedTimer>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -39,7 +42,10 @@ class RenderView3D;
 // on a robot. The arm's path along the run is planned on a thread of its own between the
 // simulation and the playback. Stop ("run_stop") ends the playback and a simulation still
 // going on; Replay ("run_replay") plays the last run again; the slider ("run_position")
-// scrubs through it, row by row of the trace.
+// scrubs through it, row by row of the trace. "Runs kept" ("runs_kept") keeps the log and the
+// TCP speed of earlier runs beside the last one, as many runs as the installation's
+// setting says (the last run included; the oldest go first); the chart draws the earlier
+// runs' speed in grey and the log has their lines before the last run's.
 class ProgramRunPanel : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +54,8 @@ public:
     ~ProgramRunPanel() override;
 
     // The installation and 3D view to run against; an empty one stops the playback. A run
-    // being simulated keeps what it needs of the installation until it ends.
+    // being simulated keeps what it needs of the installation until it ends. The number of
+    // runs kept is the installation's.
     void setInstallation(std::weak_ptr<OpenInstallation> installation, RenderView3D* view);
     // Loads the program file and starts its run; simulated() follows, then the playback.
     // False (with a message naming the file) when it cannot be read, or while another run
@@ -83,6 +90,14 @@ public:
     // Jumps to the end of the playback.
     void finish();
 
+    // How many runs the log and the chart keep, the last one included: 1 to
+    // InstallationDocument::kMostRunsKept, clamped; stored in the installation's document.
+    // The oldest runs beyond it go at once.
+    void setRunsKept(int runs);
+    int runsKept() const { return runsKept_; }
+    // The earlier runs kept beside the last one (at most runsKept() - 1).
+    size_t earlierRuns() const { return earlier_.size(); }
+
     const controller::RunResult& result() const { return result_; }
     QString logText() const;
     // The message of the last run that could not start.
@@ -96,6 +111,8 @@ signals:
     // The run has been simulated; result() holds it and the playback begins.
     void simulated();
     void playbackFinished();
+    // The operator changed the number of runs kept (the installation's document with it).
+    void runsKeptChanged(int runs);
 
 private:
     // The simulation has ended: the arm's path is planned, then the run plays.
@@ -110,12 +127,38 @@ private:
     void updateControls();
     // The log's lines for result_, in time order, speeds in the unit set.
     void buildLines();
+    // The run's lines for the log, in time order, speeds in the unit set.
+    struct TimedLine;
+    struct KeptRun;
+    std::vector<TimedLine> linesOf(const KeptRun& run) const;
+    // The run shown so far moves to the earlier runs, when it is one of this panel's.
+    void keepShownRun();
+    // Drops the oldest earlier runs beyond the number kept.
+    void dropOldestRuns();
+    // The earlier runs' log text and chart curves, from earlier_.
+    void showEarlierRuns();
+    // The log emptied down to the earlier runs' lines.
+    void clearLog();
+    // What is shown, shown again (after a change of the unit or of the runs kept).
+    void showAgain();
     void advance();
     void showUntil(double time);
 
     struct TimedLine {
         double time;
         QString text;
+    };
+    // An earlier run as the log and the chart keep it: everything but its trace, which the
+    // chart's thinned speed curve stands for.
+    struct KeptRun {
+        QString programName;
+        controller::RunResult result;
+        bool scriptEmpty = false;
+        std::vector<std::pair<double, QString>> pluginLines;
+        double programMaximum = 0.0;
+        std::optional<double> armLost;
+        double end = 0.0;  // the time of the trace's last row, s
+        QVector<QPointF> speed;
     };
 
     std::weak_ptr<OpenInstallation> installation_;
@@ -126,6 +169,7 @@ private:
     QtCharts::QChartView* chartView_;
     QPlainTextEdit* log_;
     QComboBox* speed_;
+    QComboBox* kept_;
     QPushButton* stop_;
     QPushButton* replay_;
     QSlider* position_;
@@ -151,6 +195,12 @@ private:
     bool planning_ = false;
     double lastTrail_ = -1.0;
     QString lastError_;
+    int runsKept_ = 1;
+    std::deque<KeptRun> earlier_;
+    // The earlier runs' lines as the log shows them, in the unit set.
+    QString earlierText_;
+    // The simulation whose result result_ holds, once it has been taken.
+    const ProgramSimulation* resultOf_ = nullptr;
 };
 
 }  // namespace host

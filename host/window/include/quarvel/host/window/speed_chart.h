@@ -3,12 +3,16 @@
 #include <quarvel/controller/simulator.h>
 
 #include <QImage>
+#include <QPointF>
 #include <QSize>
+#include <QVector>
 #include <string>
+#include <vector>
 
 namespace QtCharts {
 class QChart;
-}
+class QValueAxis;
+}  // namespace QtCharts
 
 namespace quarvel {
 namespace host {
@@ -39,6 +43,14 @@ public:
     // Shows `result` up to `untilTime` (s); the axes cover the whole run, so that they stay
     // put while a run plays. Axes always span a finite, non-empty range.
     void show(const controller::RunResult& result, double untilTime);
+    // The TCP speed of a whole run (s, m/s), thinned as show() thins it: what is kept of a
+    // run to draw it among the earlier runs.
+    static QVector<QPointF> speedCurve(const controller::RunResult& result);
+    // The TCP speed of earlier runs (s, m/s; from speedCurve()), oldest first, drawn in grey
+    // behind the run shown with one legend entry for them all; the axes cover them too.
+    // Points that are not finite are left out. Takes effect at the next show().
+    void setEarlierRuns(std::vector<QVector<QPointF>> curves);
+    size_t earlierRuns() const { return earlier_.size(); }
 
     // The whole run drawn into an image of `size` pixels. Needs a QApplication.
     static QImage render(const controller::RunResult& result, const QSize& size);
@@ -47,10 +59,19 @@ public:
     static void writePng(const controller::RunResult& result, const std::string& path);
 
 private:
+    // The earlier runs' series, made again when their curves or the unit have changed.
+    void showEarlierRuns(double scale, QtCharts::QValueAxis* time, QtCharts::QValueAxis* value);
+
     QtCharts::QChart* chart_;
     bool owned_ = true;
     int unit_ = -1;
     double robotMaximum_;
+    std::vector<QVector<QPointF>> earlier_;
+    // Their series, drawn after the three fixed ones, in the unit they were drawn in; drawn
+    // again when the curves or the unit change.
+    int earlierSeries_ = 0;
+    int earlierUnit_ = -1;
+    bool earlierChanged_ = false;
 };
 
 }  // namespace host
