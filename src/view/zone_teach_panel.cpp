@@ -92,27 +92,32 @@ void ZoneTeachPanel::teachCentre() {
                                   cube.y_minus, cube.z_plus,  cube.z_minus};
     const auto result = zone_teach::centredAt(faces, node_->framePoseOf(zone), source_->tcpPose(),
                                               ReduceInstallationNode::kFaceLimit);
-    switch (result.refusal) {
-        case zone_teach::Refusal::None:
-            if (store(zone, {result.faces.begin(), result.faces.end()})) {
-                say(tr("Centre taught."), false);
-            }
-            return;
-        case zone_teach::Refusal::NoFrame:
-            say(tr("Refused: the zone's frame does not exist; choose a frame first."), true);
-            return;
-        case zone_teach::Refusal::NoTcp:
-            say(tr("Refused: the robot's TCP is not known."), true);
-            return;
-        case zone_teach::Refusal::BeyondRange:
-            say(tr("Refused: a face would lie more than %1 from the frame's origin.")
-                    .arg(limitText()),
-                true);
-            return;
-        case zone_teach::Refusal::NoSize:
-            say(tr("Refused: the zone has no size; teach its two corners first."), true);
-            return;
+    if (result.refusal != zone_teach::Refusal::None) {
+        say(refusalText(result.refusal,
+                        tr("Refused: the zone has no size; teach its two corners first.")),
+            true);
+        return;
     }
+    if (store(zone, {result.faces.begin(), result.faces.end()})) {
+        say(tr("Centre taught."), false);
+    }
+}
+
+QString ZoneTeachPanel::refusalText(zone_teach::Refusal refusal, const QString& noSize) const {
+    switch (refusal) {
+        case zone_teach::Refusal::NoFrame:
+            return tr("Refused: the zone's frame does not exist; choose a frame first.");
+        case zone_teach::Refusal::NoTcp:
+            return tr("Refused: the robot's TCP is not known.");
+        case zone_teach::Refusal::BeyondRange:
+            return tr("Refused: a face would lie more than %1 from the frame's origin.")
+                .arg(limitText());
+        case zone_teach::Refusal::NoSize:
+            return noSize;
+        case zone_teach::Refusal::None:
+            break;
+    }
+    return QString();
 }
 
 void ZoneTeachPanel::teachFirstCorner() {
@@ -123,20 +128,18 @@ void ZoneTeachPanel::teachFirstCorner() {
     // Judged at once, so that the operator hears of a bad corner before moving to the next.
     const std::vector<double> frame = node_->framePoseOf(zone);
     if (frame.empty()) {
-        say(tr("Refused: the zone's frame does not exist; choose a frame first."), true);
+        say(refusalText(zone_teach::Refusal::NoFrame, QString()), true);
         return;
     }
     const std::vector<double> tcp = source_->tcpPose();
     const std::vector<double> point = zone_teach::pointInFrame(frame, tcp);
     if (point.empty()) {
-        say(tr("Refused: the robot's TCP is not known."), true);
+        say(refusalText(zone_teach::Refusal::NoTcp, QString()), true);
         return;
     }
     for (double coordinate : point) {
         if (!(std::abs(coordinate) <= ReduceInstallationNode::kFaceLimit)) {
-            say(tr("Refused: a face would lie more than %1 from the frame's origin.")
-                    .arg(limitText()),
-                true);
+            say(refusalText(zone_teach::Refusal::BeyondRange, QString()), true);
             return;
         }
     }
@@ -157,29 +160,16 @@ void ZoneTeachPanel::teachOppositeCorner() {
     const auto result =
         zone_teach::spannedBy(node_->framePoseOf(zone), firstCorner_, source_->tcpPose(),
                               ReduceInstallationNode::kFaceLimit);
-    switch (result.refusal) {
-        case zone_teach::Refusal::None:
-            if (store(zone, {result.faces.begin(), result.faces.end()})) {
-                // The pair is used up: the next box starts from a new first corner.
-                firstCorner_.clear();
-                firstCornerZone_.clear();
-                say(tr("Corners taught."), false);
-            }
-            return;
-        case zone_teach::Refusal::NoFrame:
-            say(tr("Refused: the zone's frame does not exist; choose a frame first."), true);
-            return;
-        case zone_teach::Refusal::NoTcp:
-            say(tr("Refused: the robot's TCP is not known."), true);
-            return;
-        case zone_teach::Refusal::BeyondRange:
-            say(tr("Refused: a face would lie more than %1 from the frame's origin.")
-                    .arg(limitText()),
-                true);
-            return;
-        case zone_teach::Refusal::NoSize:
-            say(tr("Refused: the two corners give a box of no size."), true);
-            return;
+    if (result.refusal != zone_teach::Refusal::None) {
+        say(refusalText(result.refusal, tr("Refused: the two corners give a box of no size.")),
+            true);
+        return;
+    }
+    if (store(zone, {result.faces.begin(), result.faces.end()})) {
+        // The pair is used up: the next box starts from a new first corner.
+        firstCorner_.clear();
+        firstCornerZone_.clear();
+        say(tr("Corners taught."), false);
     }
 }
 

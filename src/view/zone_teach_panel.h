@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "node/zone_teach.h"
+
 class QLabel;
 class QPushButton;
 class ReduceInstallationNode;
@@ -56,6 +58,8 @@ private:
     // Stores the faces for the zone; false (and a message) when the node refuses them.
     bool store(const QString& zone, const std::vector<double>& faces);
     void say(const QString& text, bool refusal);
+    // Why a teach was refused; `noSize` for a box of no size, which differs by button.
+    QString refusalText(zone_teach::Refusal refusal, const QString& noSize) const;
     void showTcp();
     // Metres as a number in the page's unit, one decimal.
     QString length(double metres) const;
