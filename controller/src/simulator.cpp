@@ -291,6 +291,10 @@ RunResult Simulator::Impl::run() {
             motion.step(maximum);
         }
         record(out, maximum);
+        if (phase == Phase::Moving && options.endAfter && options.endAfter(out.trace)) {
+            out.endedEarly = true;
+            break;
+        }
 
         std::string error = runtime->resumeAll();
         if (error.empty() && phase == Phase::Moving && !motion.finished() &&

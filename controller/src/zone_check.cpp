@@ -295,6 +295,16 @@ Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, s
     SimulatorOptions simulation;
     simulation.scriptName = "monitor";
     simulation.idleCyclesAfter = 1;
+    // Nothing after the entry counts: the run ends at the first cycle that crosses into the
+    // zone (the test of firstCrossing, on the newest segment), about a third of its cycles.
+    simulation.endAfter = [&zone](const std::vector<TraceRow>& trace) {
+        const std::size_t n = trace.size();
+        if (n < 2 || trace[n - 2].position == trace[n - 1].position) {
+            return false;
+        }
+        const auto share = segmentEntry(zone, trace[n - 2].position, trace[n - 1].position);
+        return share && *share > 0.0;
+    };
     Simulator simulator(approach.program, script, simulation);
     const RunResult result = simulator.run();
     Outcome outcome;

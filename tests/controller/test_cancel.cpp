@@ -173,6 +173,42 @@ TEST(SimulatorCancel, BeforeTheRunEndsItAtOnceAndOnlyThatRun) {
     EXPECT_EQ(states, (std::vector<RuntimeState>{RuntimeState::Running, RuntimeState::Stopped}));
 }
 
+// A run asked to end after an event ends at the first cycle that shows it, as the same run
+// would have gone up to there, and without a stop: the program is not over.
+TEST(SimulatorEndAfter, EndsAtTheFirstCycleAskedForWithoutAStop) {
+    const Program program = lineProgram(0.0, 0.3, 0.5);
+    Simulator whole(program, kPacer, testOptions());
+    const RunResult full = whole.run();
+    ASSERT_TRUE(full.ok()) << full.error;
+
+    SimulatorOptions options = testOptions();
+    int asked = 0;
+    options.endAfter = [&asked](const std::vector<TraceRow>& trace) {
+        ++asked;
+        return trace.back().position[1] >= 0.1;
+    };
+    Simulator simulator(program, kPacer, options);
+    std::vector<RuntimeState> states;
+    simulator.setStateListener([&](RuntimeState state) { states.push_back(state); });
+    const RunResult early = simulator.run();
+    EXPECT_TRUE(early.ok()) << early.error;
+    EXPECT_TRUE(early.endedEarly);
+    EXPECT_FALSE(full.endedEarly);
+    ASSERT_GE(early.trace.size(), 2u);
+    EXPECT_GE(early.trace.back().position[1], 0.1);
+    EXPECT_LT(early.trace[early.trace.size() - 2].position[1], 0.1);
+    EXPECT_EQ(early.trace.back().state, RuntimeState::Running);
+    EXPECT_EQ(states, std::vector<RuntimeState>{RuntimeState::Running});
+    EXPECT_TRUE(early.resets.empty());
+    // Asked only while the program moves, once a cycle.
+    EXPECT_EQ(asked, static_cast<int>(early.trace.size()) - testOptions().idleCyclesBefore);
+    ASSERT_LT(early.trace.size(), full.trace.size());
+    for (std::size_t k = 0; k < early.trace.size(); ++k) {
+        EXPECT_EQ(early.trace[k].position, full.trace[k].position) << "row " << k;
+        EXPECT_EQ(early.trace[k].maxLinearVelocity, full.trace[k].maxLinearVelocity) << "row " << k;
+    }
+}
+
 }  // namespace
 }  // namespace controller
 }  // namespace quarvel

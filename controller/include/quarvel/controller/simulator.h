@@ -168,6 +168,8 @@ struct RunResult {
     bool ok() const { return error.empty(); }
     // The run was ended by Simulator::cancel(); `error` then says so too.
     bool cancelled = false;
+    // The run was ended by SimulatorOptions::endAfter.
+    bool endedEarly = false;
 
     double cycle = 0.0;                        // s
     std::vector<Zone> zones;                   // parsed from the script text
@@ -205,6 +207,12 @@ struct SimulatorOptions {
     // more is refused before it starts (checkProgramFits); a run that reaches the bound (the
     // script slowed the motion) stops there.
     long long cycleLimit = 1000000;
+    // Asked after each cycle of the program is recorded, with the trace so far. When it answers
+    // true the run ends there, before the script's turn in that cycle, as a completed run: the
+    // program is not stopped, no idle cycle follows, and RunResult::endedEarly is set. For
+    // callers that need a run only up to an event (the first entry into a zone); empty: the
+    // run goes on to its end.
+    std::function<bool(const std::vector<TraceRow>&)> endAfter;
 };
 
 // Fewest control cycles a run of `program` takes with `options`: the idle cycles, and the
