@@ -375,6 +375,10 @@
         <translation>检查区域(&amp;C)...</translation>
     </message>
     <message>
+        <source>Check &amp;after every change</source>
+        <translation>每次更改后检查(&amp;A)</translation>
+    </message>
+    <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
@@ -655,6 +659,37 @@ limit</source>
 above</source>
         <translation>可停止
 但超速</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::host::ZoneVerdicts</name>
+    <message>
+        <source>checking…</source>
+        <translation>正在检查…</translation>
+    </message>
+    <message>
+        <source>zones hold</source>
+        <translation>区域检查通过</translation>
+    </message>
+    <message>
+        <source>zone %1 does not hold</source>
+        <translation>区域 %1 未通过</translation>
+    </message>
+    <message>
+        <source>zone check failed: %1</source>
+        <translation>区域检查出错：%1</translation>
+    </message>
+    <message>
+        <source>no zone to check</source>
+        <translation>没有可检查的区域</translation>
+    </message>
+    <message>
+        <source>zone check: the monitor script cannot be written: %1</source>
+        <translation>区域检查：无法生成监控脚本：%1</translation>
+    </message>
+    <message>
+        <source>zone check: the monitor script cannot be written</source>
+        <translation>区域检查：无法生成监控脚本</translation>
     </message>
 </context>
 </TS>

@@ -28,6 +28,7 @@
 #include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/run_panel.h"
 #include "quarvel/host/window/zone_check_dialog.h"
+#include "quarvel/host/window/zone_verdicts.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -119,6 +120,11 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     status_ = new QLabel(this);
     status_->setObjectName("status_line");
     statusBar()->addWidget(status_, 1);
+    checkStatus_ = new QLabel(this);
+    checkStatus_->setObjectName("check_status");
+    statusBar()->addPermanentWidget(checkStatus_);
+    verdicts_ = new ZoneVerdicts(this);
+    connect(verdicts_, &ZoneVerdicts::statusChanged, checkStatus_, &QLabel::setText);
 
     auto* menu = menuBar()->addMenu(tr("&Installation"));
     menu->addAction(tr("&Open..."), this,
@@ -137,6 +143,10 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     menu->addSeparator();
     menu->addAction(tr("&Frames..."), this, [this]() { showFramesDialog(); });
     menu->addAction(tr("&Check zones..."), this, [this]() { showZoneCheck(); });
+    QAction* automatic = menu->addAction(tr("Check &after every change"));
+    automatic->setObjectName("check_automatically");
+    automatic->setCheckable(true);
+    connect(automatic, &QAction::toggled, verdicts_, &ZoneVerdicts::setAutomatic);
     auto* units = menu->addMenu(tr("&Units"));
     auto* group = new QActionGroup(this);
     for (int u : {0, 1}) {
@@ -236,7 +246,16 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     tree_->clear();
     nodeItem_ = nullptr;
     installation_ = std::move(next);
-    installation_->dataModel->onChange = [this]() { refreshTitle(); };
+    installation_->dataModel->onChange = [this]() {
+        refreshTitle();
+        verdicts_->changed();
+    };
+    verdicts_->setInstallation(
+        [installation = std::weak_ptr<OpenInstallation>(installation_)]() {
+            const auto open = installation.lock();
+            return open ? open->generateScript().text() : std::string();
+        },
+        installation_->document);
     runPanel_->setInstallation(installation_, renderView_.get());
     runPanel_->setUnit(installation_->document->unit);
     findChild<JointsPanel*>()->setView(renderView_.get());
@@ -406,6 +425,9 @@ ZoneCheckDialog* PendantWindow::showZoneCheck() {
                                        *installation_->document, keyboards_, this);
     dialog->setObjectName("zone_check_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ZoneCheckDialog::checkFinished, this, [this, dialog]() {
+        verdicts_->showReport(dialog->script(), dialog->figures(), dialog->report());
+    });
     dialog->show();
     return dialog;
 }
@@ -431,6 +453,7 @@ void PendantWindow::showFramesDialog() {
             giveMemoryBackSoon();
         }
         refreshTitle();
+        verdicts_->changed();
     });
     dialog->open();
 }

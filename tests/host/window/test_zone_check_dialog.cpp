@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "cell_installation.h"
 #include "leak_check.h"
 #include "loaded_bundle.h"
 #include "quarvel/host/commands/host_translation.h"
@@ -35,26 +36,6 @@ Q_DECLARE_METATYPE(ZoneCheckDialog::Figure)
 Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
-
-// Base and Table, one zone "Cell" on Table (or the stored list `cubes`), and the robot's braking
-// figures as stored.
-std::string installationText(int unit, const std::string& monitor, const std::string& cubes) {
-    const nlohmann::json cell = {
-        {"name", "Cell"},   {"feature_name", "Table"}, {"pose", {0.5, 0.1, 0.1, 0.0, 0.0, 0.3}},
-        {"x_plus", 0.1},    {"x_minus", -0.1},         {"y_plus", 0.1},
-        {"y_minus", -0.1},  {"z_plus", 0.2},           {"z_minus", 0.0},
-        {"disable", false}, {"visible", true},         {"color_idx", 0},
-        {"speed", 0.2}};
-    nlohmann::json reduce = {
-        {"cubes", cubes.empty() ? nlohmann::json::array({cell}).dump() : cubes}};
-    if (!monitor.empty()) reduce["monitor"] = monitor;
-    const nlohmann::json doc = {{"unit", unit},
-                                {"features",
-                                 {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}},
-                                  {{"name", "Table"}, {"pose", {0.5, 0.1, 0.0, 0, 0, 0.3}}}}},
-                                {"nodes", {{"Reduce", reduce}}}};
-    return doc.dump(2);
-}
 
 void settle() {
     QCoreApplication::processEvents();
@@ -117,7 +98,7 @@ private:
     std::unique_ptr<PendantWindow> openWindow(int unit, const std::string& monitor = {},
                                               const std::string& cubes = {}) {
         const QString path = dir_->filePath("installation.json");
-        std::ofstream(path.toStdString()) << installationText(unit, monitor, cubes);
+        std::ofstream(path.toStdString()) << testfiles::cellInstallation(unit, monitor, cubes);
         auto window = std::make_unique<PendantWindow>(
             testfiles::loadedBundle(),
             std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),

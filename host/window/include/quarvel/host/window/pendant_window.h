@@ -25,11 +25,12 @@ class PendantKeyboardManager;
 class ProgramRunPanel;
 class RenderView3D;
 class ZoneCheckDialog;
+class ZoneVerdicts;
 
 // The pendant's main window: the installation tree on the left (one entry per node service
 // of the loaded bundle), the selected node's page on the right, a status line with the
 // unit and the installation file, and the Installation menu (open, save, save as, units,
-// frames). The node is opened when its entry is selected and closed when another is.
+// frames, zone check). The node is opened when its entry is selected and closed when another is.
 //
 // The layout is made for a 1280 x 800 pendant screen: the tree stays narrow, and the
 // "Program run" panel, docked at the bottom, is collapsed to its title bar until a run
@@ -101,6 +102,9 @@ public:
     // window lives (registered with the plug-in host's framework before any page is built).
     ArmTcpPose* tcpPoseSource() const { return tcpPose_.get(); }
     QTreeWidget* tree() const { return tree_; }
+    // What the last zone check said of the installation's zones, and the automatic check
+    // (Installation > Check after every change); its verdict shows in the status line.
+    ZoneVerdicts* verdicts() const { return verdicts_; }
     // A warning box (object name "error_box"), not modal to the event loop.
     void showError(const QString& title, const QString& text);
 
@@ -135,6 +139,8 @@ private:
     QTreeWidget* tree_;
     QStackedWidget* pages_;
     QLabel* status_;
+    QLabel* checkStatus_;
+    ZoneVerdicts* verdicts_;
     ProgramRunPanel* runPanel_;
     QSplitter* splitter_ = nullptr;
     QDockWidget* runDock_ = nullptr;

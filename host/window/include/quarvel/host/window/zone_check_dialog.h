@@ -53,6 +53,8 @@ public:
     // Asks a running check to stop; the table then shows what had run.
     void cancel();
     bool running() const { return worker_ != nullptr; }
+    // The fragment the dialog checks.
+    const std::string& script() const { return script_; }
     // The last finished check; empty rows before the first.
     const controller::CheckReport& report() const { return report_; }
     // The figures of the last check started (SI units: m/s², s, m/s), or of the form before it.

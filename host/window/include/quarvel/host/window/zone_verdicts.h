@@ -1,0 +1,103 @@
+#pragma once
+
+#include <quarvel/controller/zone_check.h>
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/simulation/zone_check_text.h"
+
+class QThread;
+class QTimer;
+
+namespace quarvel {
+namespace host {
+
+// What the last zone check said of the installation's zones, for as long as it is true: the
+// zones that failed (for the 3D view), and a short verdict for the status line. It also runs
+// the automatic check (Installation > Check after every change): after each change of the
+// monitor script (zones, frames or braking settings), the same check as the Check zones
+// dialog's, on a worker thread, once the changes have paused for kSettle.
+//
+// A verdict holds only for the script it was made for: any change of the script forgets it
+// (and, with the automatic check on, checks again; a check running then is cancelled).
+// The robot's figures of the automatic check are those of the last check made in the dialog
+// for this installation, else the ones the monitor plans with, as the dialog starts.
+class ZoneVerdicts : public QObject {
+    Q_OBJECT
+public:
+    // A zone that did not hold. Zones the program leaves out have no number and no box.
+    struct Failed {
+        int number = 0;
+        std::string name;
+        std::vector<double> pose;      // the box's centre, base frame, m and rad (empty: none)
+        std::array<double, 3> size{};  // edge lengths along the box's axes, m
+        QString cause;                 // the row's cause ("braking", "precedence (zone 1)", ...)
+    };
+
+    // Changes closer together than this are checked once.
+    static constexpr int kSettle = 300;  // ms
+
+    explicit ZoneVerdicts(QObject* parent = nullptr);
+    // Cancels a running check and waits for it.
+    ~ZoneVerdicts() override;
+
+    // The installation to judge: `script` gives its monitor script now (it may throw: then
+    // nothing is checked and the status says why), `document` its zones' names and stored
+    // values. Forgets the verdict; with the automatic check on, checks the new one.
+    void setInstallation(std::function<std::string()> script,
+                         std::shared_ptr<const InstallationDocument> document);
+    // Something in the installation changed: when the script differs from the one judged,
+    // the verdict goes and (automatic check on) a check follows.
+    void changed();
+    // A check finished in the dialog: its script, figures and report. Shown when the script is
+    // still the installation's, and its figures become the automatic check's.
+    void showReport(const std::string& script, const CheckFigures& figures,
+                    const controller::CheckReport& report);
+
+    void setAutomatic(bool on);
+    bool automatic() const { return automatic_; }
+    bool checking() const { return worker_ != nullptr; }
+
+    // The zones that failed the last check of the present script, in the report's order.
+    const std::vector<Failed>& failed() const { return failed_; }
+    // "checking…", "zones hold", "zone 2 does not hold", ...; empty when nothing is known.
+    QString status() const { return status_; }
+
+signals:
+    void failedChanged();
+    void statusChanged(const QString& text);
+    // A check of the automatic kind ended (with a verdict, an error or cancelled).
+    void checkEnded();
+
+private:
+    std::optional<std::string> currentScript();
+    void forget();
+    void scheduleCheck();
+    void startCheck();
+    void judge(const std::string& script, const controller::CheckReport& report);
+    void setStatus(const QString& text);
+
+    std::function<std::string()> script_;
+    std::shared_ptr<const InstallationDocument> document_;
+    std::string judged_;  // the script the present verdict (or the running check) is for
+    std::optional<CheckFigures> robot_;
+    bool automatic_ = false;
+    bool pending_ = false;  // a check is due once the running one has ended
+    std::vector<Failed> failed_;
+    QString status_;
+    QTimer* settle_;
+    QThread* worker_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+};
+
+}  // namespace host
+}  // namespace quarvel

@@ -1,0 +1,231 @@
+#include "quarvel/host/window/zone_verdicts.h"
+
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+#include "quarvel/host/window/zone_check_dialog.h"
+
+namespace quarvel {
+namespace host {
+
+ZoneVerdicts::ZoneVerdicts(QObject* parent) : QObject(parent), settle_(new QTimer(this)) {
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettle);
+    connect(settle_, &QTimer::timeout, this, [this]() {
+        if (worker_ != nullptr) {
+            pending_ = true;  // started when the cancelled one has ended
+        } else {
+            startCheck();
+        }
+    });
+}
+
+ZoneVerdicts::~ZoneVerdicts() {
+    if (worker_ != nullptr) {
+        *cancel_ = true;
+        worker_->disconnect(this);
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+void ZoneVerdicts::setInstallation(std::function<std::string()> script,
+                                   std::shared_ptr<const InstallationDocument> document) {
+    script_ = std::move(script);
+    document_ = std::move(document);
+    robot_.reset();  // the figures entered were for the other installation's robot
+    judged_.clear();
+    forget();
+    if (worker_ != nullptr) *cancel_ = true;
+    if (automatic_ && script_) scheduleCheck();
+}
+
+void ZoneVerdicts::changed() {
+    // Without a verdict and without the automatic check there is nothing to compare with.
+    if (!script_ || (!automatic_ && judged_.empty())) return;
+    const std::optional<std::string> script = currentScript();
+    if (script && *script == judged_) return;  // nothing the check looks at has changed
+    judged_.clear();
+    forget();
+    if (worker_ != nullptr) *cancel_ = true;
+    if (automatic_) scheduleCheck();
+}
+
+void ZoneVerdicts::showReport(const std::string& script, const CheckFigures& figures,
+                              const controller::CheckReport& report) {
+    robot_ = figures;
+    if (report.cancelled || !script_) return;
+    const std::optional<std::string> current = currentScript();
+    if (!current || *current != script) return;  // the installation has changed since
+    // A check still running with the earlier figures must not replace this verdict.
+    if (worker_ != nullptr) *cancel_ = true;
+    pending_ = false;
+    settle_->stop();
+    judged_ = script;
+    judge(script, report);
+}
+
+void ZoneVerdicts::setAutomatic(bool on) {
+    if (automatic_ == on) return;
+    automatic_ = on;
+    if (!on) {
+        settle_->stop();
+        pending_ = false;
+        if (worker_ != nullptr) {
+            *cancel_ = true;
+            judged_.clear();
+        }
+        if (failed_.empty()) setStatus({});
+        return;
+    }
+    const std::optional<std::string> script = script_ ? currentScript() : std::nullopt;
+    if (script && *script == judged_ && !status_.isEmpty()) return;  // judged already
+    scheduleCheck();
+}
+
+std::optional<std::string> ZoneVerdicts::currentScript() {
+    try {
+        return script_();
+    } catch (const std::exception& error) {
+        setStatus(tr("zone check: the monitor script cannot be written: %1")
+                      .arg(QString::fromStdString(error.what())));
+    } catch (...) {
+        setStatus(tr("zone check: the monitor script cannot be written"));
+    }
+    return std::nullopt;
+}
+
+void ZoneVerdicts::forget() {
+    if (!failed_.empty()) {
+        failed_.clear();
+        emit failedChanged();
+    }
+    setStatus({});
+}
+
+void ZoneVerdicts::scheduleCheck() {
+    if (!script_) return;
+    settle_->start();
+}
+
+void ZoneVerdicts::startCheck() {
+    const std::optional<std::string> script = currentScript();
+    if (!script || !document_) return;
+    judged_ = *script;
+
+    // The dialog's check: the robot's figures as last entered there, else the monitor's own.
+    const std::vector<controller::Zone> zones = controller::parseZones(*script);
+    controller::CheckOptions options;
+    if (robot_) {
+        options = robot_->options;
+    } else {
+        const controller::MonitorBraking monitor = controller::parseMonitorBraking(*script);
+        options.deceleration = monitor.deceleration.value_or(2.0);
+        options.latency = monitor.reaction.value_or(0.01);
+    }
+    options.skipZones = zonesToSkip(zoneProblems(*document_, zones));
+
+    setStatus(tr("checking…"));
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    auto cancel = cancel_;
+    auto result = std::make_shared<controller::CheckReport>();
+    const std::string text = *script;
+    worker_ = QThread::create([text, options, cancel, result]() {
+        try {
+            *result = controller::checkZones(text, options, {}, cancel.get());
+        } catch (const std::exception& error) {
+            result->error = error.what();
+        }
+    });
+    connect(worker_, &QThread::finished, this, [this, text, cancel, result]() {
+        worker_->deleteLater();
+        worker_ = nullptr;
+        if (!cancel->load() && !result->cancelled && text == judged_) {
+            judge(text, *result);
+        }
+        if (pending_) {
+            pending_ = false;
+            startCheck();
+        }
+        emit checkEnded();
+    });
+    worker_->start(QThread::LowPriority);
+}
+
+void ZoneVerdicts::judge(const std::string& script, const controller::CheckReport& report) {
+    const std::vector<controller::Zone> zones = controller::parseZones(script);
+    const std::vector<std::string> names = zoneNames(*document_, zones);
+    const std::vector<ZoneProblem> problems = zoneProblems(*document_, zones);
+    const auto zoneOf = [&zones](int number) {
+        return std::find_if(zones.begin(), zones.end(),
+                            [number](const controller::Zone& z) { return z.number == number; });
+    };
+    const auto failedOf = [this](int number) {
+        return std::find_if(failed_.begin(), failed_.end(),
+                            [number](const Failed& f) { return f.number == number; });
+    };
+
+    failed_.clear();
+    for (const controller::ZoneCheckRow& row : report.rows) {
+        if (row.failed == 0) continue;
+        Failed failed;
+        failed.number = row.zone;
+        failed.cause = ZoneCheckDialog::causeText(row.causes);
+        const auto zone = zoneOf(row.zone);
+        if (zone != zones.end()) {
+            const auto index = static_cast<std::size_t>(zone - zones.begin());
+            failed.name = index < names.size() ? names[index] : std::string();
+            failed.pose.assign(zone->center.begin(), zone->center.end());
+            failed.size = zone->size;
+        }
+        failed_.push_back(failed);
+    }
+    // Zones that cannot be judged as stored fail as well; those in the program show their box.
+    for (const ZoneProblem& problem : problems) {
+        const QString reason = QString::fromStdString(problem.reason);
+        if (problem.number > 0 && failedOf(problem.number) != failed_.end()) {
+            Failed& known = *failedOf(problem.number);
+            known.cause = known.cause.isEmpty() ? reason : known.cause + ", " + reason;
+            continue;
+        }
+        Failed failed;
+        failed.number = problem.number;
+        failed.name = problem.name;
+        failed.cause = reason;
+        const auto zone = zoneOf(problem.number);
+        if (problem.number > 0 && zone != zones.end()) {
+            failed.pose.assign(zone->center.begin(), zone->center.end());
+            failed.size = zone->size;
+        }
+        failed_.push_back(failed);
+    }
+    emit failedChanged();
+
+    if (!report.error.empty()) {
+        setStatus(tr("zone check failed: %1").arg(QString::fromStdString(report.error)));
+    } else if (zones.empty() && problems.empty()) {
+        setStatus(tr("no zone to check"));
+    } else if (failed_.empty() && checkHolds(report, problems)) {
+        setStatus(tr("zones hold"));
+    } else {
+        QStringList parts;
+        for (const Failed& failed : failed_) {
+            parts << (failed.number > 0
+                          ? tr("zone %1 does not hold").arg(failed.number)
+                          : tr("zone %1 does not hold").arg(QString::fromStdString(failed.name)));
+        }
+        setStatus(parts.join("; "));
+    }
+}
+
+void ZoneVerdicts::setStatus(const QString& text) {
+    if (text == status_) return;
+    status_ = text;
+    emit statusChanged(status_);
+}
+
+}  // namespace host
+}  // namespace quarvel

@@ -1,0 +1,199 @@
+// The zone check's verdict in the window, under the offscreen platform with the real bundle:
+// the dialog's failing zones are kept with their box and cause until the installation changes,
+// a report made for an earlier state of the installation is not shown, and the automatic check
+// (off at first) checks after each change with the robot's figures last entered in the dialog,
+// its verdict in the status line.
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+
+#include "cell_installation.h"
+#include "leak_check.h"
+#include "loaded_bundle.h"
+#include "quarvel/host/commands/host_translation.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/keypad_dialog.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/zone_check_dialog.h"
+#include "quarvel/host/window/zone_verdicts.h"
+
+using namespace quarvel::host;
+
+namespace {
+
+// A hang, not a slow machine, runs into this.
+constexpr int kHang = 300000;
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+template <typename T = QWidget>
+T* w(PendantWindow& window, const char* name) {
+    return window.findChild<T*>(name);
+}
+
+// Types `value` into a field of the page on its keypad, as the operator does.
+void enter(PendantWindow& window, const char* field, const QString& value) {
+    QTest::mouseClick(w(window, field), Qt::LeftButton);
+    settle();
+    auto* keypad = window.findChild<KeypadDialog*>();
+    QVERIFY(keypad != nullptr);
+    keypad->setText(value);
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+}
+
+// Runs the dialog's check, 50 approaches, with the robot braking at `deceleration` (mm/s², as
+// shown).
+void checkInDialog(PendantWindow& window, const QString& deceleration) {
+    ZoneCheckDialog* dialog = window.showZoneCheck();
+    QVERIFY(dialog != nullptr);
+    dialog->editor(ZoneCheckDialog::Deceleration)->setText(deceleration);
+    dialog->approaches()->setValue(50);
+    QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(kHang));
+    dialog->close();
+    settle();
+}
+
+bool waitForVerdict(ZoneVerdicts* verdicts) {
+    QSignalSpy ended(verdicts, &ZoneVerdicts::checkEnded);
+    while (verdicts->status().isEmpty() || verdicts->checking()) {
+        if (!ended.wait(kHang)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestZoneVerdicts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+    void failingZonesStayUntilTheInstallationChanges();
+    void aReportOfAnEarlierInstallationIsNotShown();
+    void automaticCheckFollowsEveryChange();
+    void statusLineInChinese();
+
+private:
+    std::unique_ptr<PendantWindow> openWindow() {
+        const QString path = dir_->filePath("installation.json");
+        std::ofstream(path.toStdString()) << testfiles::cellInstallation();
+        auto window = std::make_unique<PendantWindow>(
+            testfiles::loadedBundle(),
+            std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
+            path);
+        window->show();
+        settle();
+        return window;
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestZoneVerdicts::failingZonesStayUntilTheInstallationChanges() {
+    auto window = openWindow();
+    ZoneVerdicts* verdicts = window->verdicts();
+    QVERIFY(!verdicts->automatic());
+    QVERIFY(verdicts->failed().empty());
+
+    // A robot braking at half what the monitor plans with: the zone does not hold.
+    QSignalSpy failedChanged(verdicts, &ZoneVerdicts::failedChanged);
+    checkInDialog(*window, "1000");
+    QVERIFY(!failedChanged.isEmpty());
+    QCOMPARE(verdicts->failed().size(), std::size_t{1});
+    const ZoneVerdicts::Failed& cell = verdicts->failed()[0];
+    QCOMPARE(cell.number, 1);
+    QCOMPARE(cell.name, std::string("Cell"));
+    QVERIFY2(cell.cause.contains("braking"), qPrintable(cell.cause));
+    // The box where the monitor has it: centred 0.1 m above Table's origin, 0.2 m each way.
+    QCOMPARE(cell.pose.size(), std::size_t{6});
+    QVERIFY(std::abs(cell.pose[0] - 0.5) < 1e-9 && std::abs(cell.pose[1] - 0.1) < 1e-9 &&
+            std::abs(cell.pose[2] - 0.1) < 1e-9);
+    QVERIFY(std::abs(cell.size[0] - 0.2) < 1e-9 && std::abs(cell.size[2] - 0.2) < 1e-9);
+    QCOMPARE(w<QLabel>(*window, "check_status")->text(), QString("zone 1 does not hold"));
+
+    // Nothing the check looks at: the verdict stays.
+    window->setUnit(1);
+    settle();
+    QCOMPARE(verdicts->failed().size(), std::size_t{1});
+
+    // A face moved: the verdict was for another box, and goes.
+    enter(*window, "le_x_plus", "4");
+    QVERIFY(verdicts->failed().empty());
+    QVERIFY(w<QLabel>(*window, "check_status")->text().isEmpty());
+    QVERIFY(!verdicts->checking());  // the automatic check is off
+}
+
+void TestZoneVerdicts::aReportOfAnEarlierInstallationIsNotShown() {
+    auto window = openWindow();
+    ZoneCheckDialog* dialog = window->showZoneCheck();
+    dialog->editor(ZoneCheckDialog::Deceleration)->setText("1000");
+    dialog->approaches()->setValue(50);
+    // The zone changes while the dialog holds the script of before.
+    enter(*window, "le_x_plus", "150");
+    QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(kHang));
+    QVERIFY(!dialog->report().holds());
+    QVERIFY(window->verdicts()->failed().empty());
+    QVERIFY(window->verdicts()->status().isEmpty());
+}
+
+void TestZoneVerdicts::automaticCheckFollowsEveryChange() {
+    auto window = openWindow();
+    ZoneVerdicts* verdicts = window->verdicts();
+    auto* automatic = w<QAction>(*window, "check_automatically");
+    QVERIFY(automatic != nullptr);
+    QVERIFY(!automatic->isChecked());
+
+    // With the monitor's own figures the zone holds.
+    QSignalSpy status(verdicts, &ZoneVerdicts::statusChanged);
+    automatic->trigger();
+    QVERIFY(waitForVerdict(verdicts));
+    QVERIFY(status.contains(QVariantList{QString::fromUtf8("checking…")}));
+    QCOMPARE(w<QLabel>(*window, "check_status")->text(), QString("zones hold"));
+    QVERIFY(verdicts->failed().empty());
+
+    // The robot's figures entered in the dialog are those of every later check.
+    checkInDialog(*window, "1000");
+    QCOMPARE(verdicts->failed().size(), std::size_t{1});
+    enter(*window, "le_x_plus", "120");
+    QVERIFY(verdicts->failed().empty());
+    QVERIFY(waitForVerdict(verdicts));
+    QCOMPARE(w<QLabel>(*window, "check_status")->text(), QString("zone 1 does not hold"));
+    QCOMPARE(verdicts->failed().size(), std::size_t{1});
+    QVERIFY(std::abs(verdicts->failed()[0].size[0] - 0.22) < 1e-9);
+
+    // Braking settings are in the script too: planned as this robot brakes, the zone holds.
+    enter(*window, "le_braking_acc", "1000");
+    QVERIFY(waitForVerdict(verdicts));
+    QCOMPARE(w<QLabel>(*window, "check_status")->text(), QString("zones hold"));
+
+    // Off: no check after a change, and what was said of the earlier state goes.
+    automatic->trigger();
+    enter(*window, "le_x_plus", "130");
+    QVERIFY(!verdicts->checking());
+    QVERIFY(w<QLabel>(*window, "check_status")->text().isEmpty());
+}
+
+void TestZoneVerdicts::statusLineInChinese() {
+    const HostTranslation translation("zh_CN");
+    auto window = openWindow();
+    w<QAction>(*window, "check_automatically")->trigger();
+    QVERIFY(waitForVerdict(window->verdicts()));
+    QCOMPARE(w<QLabel>(*window, "check_status")->text(), QString::fromUtf8("区域检查通过"));
+}
+
+QUARVEL_TEST_MAIN(TestZoneVerdicts)
+#include "test_zone_verdicts.moc"
