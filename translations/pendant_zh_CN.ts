@@ -478,6 +478,14 @@
         <translation>最大线速度设为 %1</translation>
     </message>
     <message>
+        <source>Maximum linear velocity set to %1: the TCP crossed the slow-down shell of zone %2</source>
+        <translation>最大线速度设为 %1：TCP 越过了区域 %2 的减速外壳</translation>
+    </message>
+    <message>
+        <source>Maximum linear velocity set to %1: the TCP crossed the slow-down shells of zones %2</source>
+        <translation>最大线速度设为 %1：TCP 越过了区域 %2 的减速外壳</translation>
+    </message>
+    <message>
         <source>The arm cannot reach the TCP within its joint limits: it stays at its last reachable pose.</source>
         <translation>机械臂在关节限位内无法到达 TCP：保持在最后可到达的位姿。</translation>
     </message>

@@ -410,11 +410,8 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
     }
     // How far from a zone the monitor may be braking for it: its braking distance at the
     // highest speed, with the figures it plans with, and one cycle's travel.
-    const MonitorBraking planned = parseMonitorBraking(script);
-    const double a = planned.deceleration.value_or(2.0);
-    const double v = options.maxSpeed;
-    const double reach = (a > 0 ? v * v / (2.0 * a) : 0.0) + v * planned.reaction.value_or(0.01) +
-                         planned.margin.value_or(0.01) + v * options.cycle;
+    const double reach = slowDownDistance(parseMonitorBraking(script), options.maxSpeed) +
+                         options.maxSpeed * options.cycle;
     const int perZone = std::max(options.approaches, 1);
     const int total = static_cast<int>(zones.size()) * perZone;
     std::vector<Outcome> outcomes(static_cast<std::size_t>(total));

@@ -136,5 +136,11 @@ bool zoneContains(const Zone& zone, const Pose& tcp) {
     return true;
 }
 
+double slowDownDistance(const MonitorBraking& braking, double speed) {
+    const double a = braking.deceleration.value_or(2.0);
+    return (a > 0 ? speed * speed / (2.0 * a) : 0.0) + speed * braking.reaction.value_or(0.01) +
+           braking.margin.value_or(0.01);
+}
+
 }  // namespace controller
 }  // namespace quarvel

@@ -391,6 +391,29 @@ TEST(ParseMonitorBraking, ReadsTheFiguresTheScriptPlansWith) {
     EXPECT_FALSE(partial.margin);
 }
 
+struct SlowDownCase {
+    const char* name;
+    MonitorBraking braking;
+    double speed;
+    double distance;
+};
+
+// The shell's distance: v²/(2a) + v·t + m, the script's figures or the monitor's defaults.
+TEST(SlowDownDistance, IsTheMonitorsBrakingDistanceAtThatSpeed) {
+    const SlowDownCase cases[] = {
+        {"at rest only the margin", {2.0, 0.01, 0.03}, 0.0, 0.03},
+        {"1 m/s, 2 m/s², 10 ms, 1 cm", {2.0, 0.01, 0.01}, 1.0, 0.25 + 0.01 + 0.01},
+        {"1.5 m/s, 0.5 m/s², 0.1 s, 0", {0.5, 0.1, 0.0}, 1.5, 2.25 + 0.15},
+        {"defaults where the script has none", {}, 1.0, 0.25 + 0.01 + 0.01},
+        {"no braking term without a deceleration", {0.0, 0.02, 0.01}, 2.0, 0.04 + 0.01},
+    };
+    for (const SlowDownCase& c : cases) {
+        EXPECT_NEAR(slowDownDistance(c.braking, c.speed), c.distance, 1e-12) << c.name;
+    }
+    // Lowering the deceleration moves the shell out.
+    EXPECT_GT(slowDownDistance({1.0, 0.01, 0.01}, 1.0), slowDownDistance({2.0, 0.01, 0.01}, 1.0));
+}
+
 }  // namespace
 }  // namespace controller
 }  // namespace quarvel

@@ -1,5 +1,7 @@
 #include "quarvel/host/window/run_panel.h"
 
+#include <quarvel/controller/zone_check.h>
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,6 +30,45 @@ namespace host {
 namespace {
 
 QString seconds(double t) { return QString::number(t, 'f', 3) + " s"; }
+
+// Maxima within this of a zone's limit are that limit: the script computes both from the
+// same written speed.
+constexpr double kSameMaximum = 1e-6;
+
+// For each set-point of the run, the zones whose slow-down shell the TCP had crossed when the
+// monitor set their limit: the TCP outside the box and within the monitor's slow-down
+// distance at its speed of that cycle, the value set being the zone's limit.
+std::vector<std::vector<int>> shellZonesOf(const controller::RunResult& result,
+                                           const std::string& script) {
+    const controller::MonitorBraking braking = controller::parseMonitorBraking(script);
+    std::vector<std::vector<int>> shells;
+    shells.reserve(result.setPoints.size());
+    for (const controller::SetPoint& point : result.setPoints) {
+        std::vector<int> zones;
+        // The row of the cycle the script set it in: the TCP it saw.
+        const auto row = std::lower_bound(
+            result.trace.begin(), result.trace.end(), point.time - result.cycle / 2,
+            [](const controller::TraceRow& r, double time) { return r.time < time; });
+        if (row != result.trace.end()) {
+            const double reach = controller::slowDownDistance(braking, row->speed);
+            for (const controller::Zone& zone : result.zones) {
+                const double distance = controller::distanceToZone(zone, row->position);
+                if (std::abs(zone.limit - point.value) <= kSameMaximum && distance > 0.0 &&
+                    distance <= reach + 1e-9) {
+                    zones.push_back(zone.number);
+                }
+            }
+        }
+        shells.push_back(std::move(zones));
+    }
+    return shells;
+}
+
+QString numbers(const std::vector<int>& zones) {
+    QStringList list;
+    for (int zone : zones) list << QString::number(zone);
+    return list.join(", ");
+}
 
 }  // namespace
 
@@ -152,6 +193,7 @@ void ProgramRunPanel::keepShownRun() {
     KeptRun run;
     run.programName = programName_;
     run.result = result_;
+    run.shellZones = shellZonesOf(result_, simulation_->script());
     run.result.trace.clear();
     run.result.trace.shrink_to_fit();
     run.scriptEmpty = simulation_->script().empty();
@@ -342,6 +384,7 @@ void ProgramRunPanel::buildLines() {
     shown.programMaximum = simulation_->programMaximum();
     shown.armLost = armLost_;
     shown.end = result_.trace.empty() ? 0.0 : result_.trace.back().time;
+    shown.shellZones = shellZonesOf(result_, simulation_->script());
     // The run's own result, not a copy of its trace.
     std::swap(shown.result, result_);
     lines_ = linesOf(shown);
@@ -378,9 +421,23 @@ std::vector<ProgramRunPanel::TimedLine> ProgramRunPanel::linesOf(const KeptRun& 
                        .arg(entry.zone)
                        .arg(at, unit.speedText(zone->speed), limit)});
     }
-    for (const auto& point : result.setPoints) {
-        lines.push_back(
-            {point.time, tr("Maximum linear velocity set to %1").arg(unit.speedText(point.value))});
+    for (std::size_t i = 0; i < result.setPoints.size(); ++i) {
+        const controller::SetPoint& point = result.setPoints[i];
+        const QString value = unit.speedText(point.value);
+        const std::vector<int> shells =
+            i < run.shellZones.size() ? run.shellZones[i] : std::vector<int>();
+        if (shells.empty()) {
+            lines.push_back({point.time, tr("Maximum linear velocity set to %1").arg(value)});
+        } else {
+            lines.push_back(
+                {point.time,
+                 (shells.size() == 1
+                      ? tr("Maximum linear velocity set to %1: the TCP crossed the slow-down "
+                           "shell of zone %2")
+                      : tr("Maximum linear velocity set to %1: the TCP crossed the slow-down "
+                           "shells of zones %2"))
+                     .arg(value, numbers(shells))});
+        }
     }
     for (double time : result.resets) {
         // Beside the plug-in's own line of the reset, which has no unit.

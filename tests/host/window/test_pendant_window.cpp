@@ -474,6 +474,10 @@ void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {
     const int reset = log.indexOf("[Program-Stopped]: reset tcp max linear velc result: -> ok");
     QVERIFY2(reset > 0, qPrintable(log));
     QVERIFY(log.indexOf("TCP enters zone 1") < reset);
+    // The limit was set as the TCP crossed the zone's slow-down shell, before it entered.
+    const int shell = log.indexOf("the TCP crossed the slow-down shell of zone 1");
+    QVERIFY2(shell > 0, qPrintable(log));
+    QVERIFY(shell < log.indexOf("TCP enters zone 1"));
     QCOMPARE(result.resets.size(), size_t(1));
     // The TCP went through the 3D view with its trail.
     QVERIFY(window.renderView()->trail().size() > 10);

@@ -114,6 +114,12 @@ struct MonitorBraking {
 };
 MonitorBraking parseMonitorBraking(const std::string& scriptText);
 
+// How far from a zone's box (m) the monitor starts to slow a TCP moving towards it at `speed`
+// (m/s): speed²/(2·deceleration) + speed·reaction + margin, with the script's figures, or
+// 2 m/s², 0.01 s and 0.01 m where it has none. At the robot's maximum speed this is the zone's
+// slow-down shell. A deceleration that is not positive leaves the braking term out.
+double slowDownDistance(const MonitorBraking& braking, double speed);
+
 // Whether the TCP position lies strictly inside the box: in the box frame
 // (pose_trans(pose_inverse(center), tcp)) every coordinate satisfies |c| < size/2.
 bool zoneContains(const Zone& zone, const Pose& tcp);

@@ -156,6 +156,8 @@ private:
         bool scriptEmpty = false;
         std::vector<std::pair<double, QString>> pluginLines;
         double programMaximum = 0.0;
+        // Per set-point of the result, the zones whose slow-down shell it was set for.
+        std::vector<std::vector<int>> shellZones;
         std::optional<double> armLost;
         double end = 0.0;  // the time of the trace's last row, s
         QVector<QPointF> speed;
