@@ -2,8 +2,8 @@
 
 #include <QDebug>
 #include <QMetaObject>
-#include <QSemaphore>
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace quarvel {
@@ -57,6 +57,7 @@ void ProgramSimulation::cancelAndWait() {
     // The worker stops waiting for the event loop (the owning thread waits here instead)
     // and the simulator stops at its next cycle.
     abandoned_ = true;
+    gateOpened_.notify_all();
     simulator_->cancel();
     end();
 }
@@ -100,20 +101,11 @@ void ProgramSimulation::start() {
     // The worker's settings of the maximum, queued to this thread in their order: the state
     // changes are queued behind them, so the run hook reads the maximum of that moment.
     simulator_->setMaximumListener([this](double velocity) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, velocity]() {
-                // A run ended by cancelAndWait() leaves settings behind in the queue: the
-                // motion control has gone back to its own maximum since.
-                if (finished_) {
-                    return;
-                }
-                if (motion_) {
-                    motion_->followMaximum(velocity);
-                }
-                emit maximumChanged(velocity);
-            },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> lock(handover_);
+            maxima_.push_back(velocity);
+        }
+        QMetaObject::invokeMethod(this, "takeMaximum", Qt::QueuedConnection);
     });
     simulator_->setStateListener([this](controller::RuntimeState state) {
         bool hooked = false;
@@ -135,9 +127,30 @@ void ProgramSimulation::start() {
 
 void ProgramSimulation::work() {
     controller::RunResult result = simulator_->run();
+    // Read on the owning thread once it has joined this one.
     result_ = std::move(result);
-    QMetaObject::invokeMethod(
-        this, [this]() { onWorkerDone(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "onWorkerDone", Qt::QueuedConnection);
+}
+
+void ProgramSimulation::takeMaximum() {
+    double velocity = 0.0;
+    {
+        const std::lock_guard<std::mutex> lock(handover_);
+        if (maxima_.empty()) {
+            return;
+        }
+        velocity = maxima_.front();
+        maxima_.pop_front();
+    }
+    // A run ended by cancelAndWait() leaves settings behind in the queue: the motion control
+    // has gone back to its own maximum since.
+    if (finished_) {
+        return;
+    }
+    if (motion_) {
+        motion_->followMaximum(velocity);
+    }
+    emit maximumChanged(velocity);
 }
 
 void ProgramSimulation::resetAtStop() {
@@ -155,20 +168,27 @@ void ProgramSimulation::resetAtStop() {
 bool ProgramSimulation::waitForEventLoop() {
     // Events of one thread are delivered in the order they were posted: once this call has
     // run, so has every receiver the emission queued before it.
-    auto passed = std::make_shared<QSemaphore>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, passed]() {
-            hookWindow_ = false;
-            passed->release();
-        },
-        Qt::QueuedConnection);
-    while (!passed->tryAcquire(1, 10)) {
+    std::unique_lock<std::mutex> lock(handover_);
+    const long long ticket = ++gateAsked_;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, "passGate", Qt::QueuedConnection);
+    lock.lock();
+    while (gatePassed_ < ticket) {
         if (abandoned_) {
             return false;
         }
+        gateOpened_.wait_for(lock, std::chrono::milliseconds(10));
     }
     return true;
+}
+
+void ProgramSimulation::passGate() {
+    hookWindow_ = false;
+    {
+        const std::lock_guard<std::mutex> lock(handover_);
+        ++gatePassed_;
+    }
+    gateOpened_.notify_all();
 }
 
 void ProgramSimulation::onWorkerDone() {

@@ -485,14 +485,23 @@ void ProgramRunPanel::startPlanning() {
                             home = arm->model().description().home, trace = result_.trace]() {
         auto path = std::make_shared<ArmPath>(followTrace(solver, home, trace, cancel.get()));
         if (cancel->load()) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, path]() {
-                if (generation == planGeneration_ && planning_) onPlanned(path);
-            },
-            Qt::QueuedConnection);
+        {
+            // Handed over under the lock; the posted call only says that it is there.
+            const std::lock_guard<std::mutex> lock(plannedMutex_);
+            planned_ = {generation, std::move(path)};
+        }
+        QMetaObject::invokeMethod(this, "takePlan", Qt::QueuedConnection);
     });
     updateControls();
+}
+
+void ProgramRunPanel::takePlan() {
+    std::pair<unsigned, std::shared_ptr<ArmPath>> planned;
+    {
+        const std::lock_guard<std::mutex> lock(plannedMutex_);
+        std::swap(planned, planned_);
+    }
+    if (planned.second && planned.first == planGeneration_ && planning_) onPlanned(planned.second);
 }
 
 void ProgramRunPanel::dropPlanning() {

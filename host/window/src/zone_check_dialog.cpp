@@ -10,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
@@ -147,11 +146,9 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
 }
 
 ZoneCheckDialog::~ZoneCheckDialog() {
-    if (worker_ != nullptr) {
+    if (worker_.joinable()) {
         cancel_ = true;
-        worker_->wait();
-        // Its end is no longer heard (the connection went with this dialog): freed here.
-        delete worker_;
+        worker_.join();
     }
 }
 
@@ -196,7 +193,7 @@ void ZoneCheckDialog::entered(Figure figure, const QString& text) {
 }
 
 void ZoneCheckDialog::start() {
-    if (worker_ != nullptr) {
+    if (worker_.joinable()) {
         return;
     }
     figures_.options.deceleration = values_[Deceleration];
@@ -214,34 +211,39 @@ void ZoneCheckDialog::start() {
     progress_->setValue(0);
     verdict_->setText(tr("Checking..."));
 
-    // The worker reads only its own copies; the report comes back when the thread has ended.
+    // The worker reads only its own copies; the report comes back when the thread has ended,
+    // and the progress through atomics: the posted calls only say that something is there.
     const std::string script = script_;
     const controller::CheckOptions options = figures_.options;
-    auto result = std::make_shared<controller::CheckReport>();
-    worker_ = QThread::create([this, script, options, result]() {
-        *result = controller::checkZones(
+    worker_ = std::thread([this, script, options]() {
+        controller::CheckReport report = controller::checkZones(
             script, options,
             [this](int done, int total) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, done, total]() {
-                        progress_->setRange(0, total);
-                        progress_->setValue(done);
-                    },
-                    Qt::QueuedConnection);
+                progressDone_ = done;
+                progressTotal_ = total;
+                QMetaObject::invokeMethod(this, "showProgress", Qt::QueuedConnection);
             },
             &cancel_);
+        workerReport_ = std::move(report);  // read once this thread is joined
+        QMetaObject::invokeMethod(this, "workerDone", Qt::QueuedConnection);
     });
-    connect(worker_, &QThread::finished, this, [this, result]() {
-        worker_->deleteLater();
-        worker_ = nullptr;
-        report_ = *result;
-        startButton_->setEnabled(true);
-        cancelButton_->setEnabled(false);
-        fillTable();
-        emit checkFinished();
-    });
-    worker_->start();
+}
+
+void ZoneCheckDialog::showProgress() {
+    progress_->setRange(0, progressTotal_.load());
+    progress_->setValue(progressDone_.load());
+}
+
+void ZoneCheckDialog::workerDone() {
+    if (!worker_.joinable()) {
+        return;
+    }
+    worker_.join();
+    report_ = std::move(workerReport_);
+    startButton_->setEnabled(true);
+    cancelButton_->setEnabled(false);
+    fillTable();
+    emit checkFinished();
 }
 
 void ZoneCheckDialog::cancel() { cancel_ = true; }

@@ -1,7 +1,6 @@
 #include "quarvel/host/window/zone_verdicts.h"
 
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -15,7 +14,7 @@ ZoneVerdicts::ZoneVerdicts(QObject* parent) : QObject(parent), settle_(new QTime
     settle_->setSingleShot(true);
     settle_->setInterval(kSettle);
     connect(settle_, &QTimer::timeout, this, [this]() {
-        if (worker_ != nullptr) {
+        if (worker_.joinable()) {
             pending_ = true;  // started when the cancelled one has ended
         } else {
             startCheck();
@@ -24,11 +23,9 @@ ZoneVerdicts::ZoneVerdicts(QObject* parent) : QObject(parent), settle_(new QTime
 }
 
 ZoneVerdicts::~ZoneVerdicts() {
-    if (worker_ != nullptr) {
-        *cancel_ = true;
-        worker_->disconnect(this);
-        worker_->wait();
-        delete worker_;
+    if (worker_.joinable()) {
+        cancel_ = true;
+        worker_.join();
     }
 }
 
@@ -39,7 +36,7 @@ void ZoneVerdicts::setInstallation(std::function<std::string()> script,
     robot_.reset();  // the figures entered were for the other installation's robot
     judged_.clear();
     forget();
-    if (worker_ != nullptr) *cancel_ = true;
+    if (worker_.joinable()) cancel_ = true;
     if (automatic_ && script_) scheduleCheck();
 }
 
@@ -50,7 +47,7 @@ void ZoneVerdicts::changed() {
     if (script && *script == judged_) return;  // nothing the check looks at has changed
     judged_.clear();
     forget();
-    if (worker_ != nullptr) *cancel_ = true;
+    if (worker_.joinable()) cancel_ = true;
     if (automatic_) scheduleCheck();
 }
 
@@ -61,7 +58,7 @@ void ZoneVerdicts::showReport(const std::string& script, const CheckFigures& fig
     const std::optional<std::string> current = currentScript();
     if (!current || *current != script) return;  // the installation has changed since
     // A check still running with the earlier figures must not replace this verdict.
-    if (worker_ != nullptr) *cancel_ = true;
+    if (worker_.joinable()) cancel_ = true;
     pending_ = false;
     settle_->stop();
     judged_ = script;
@@ -74,8 +71,8 @@ void ZoneVerdicts::setAutomatic(bool on) {
     if (!on) {
         settle_->stop();
         pending_ = false;
-        if (worker_ != nullptr) {
-            *cancel_ = true;
+        if (worker_.joinable()) {
+            cancel_ = true;
             judged_.clear();
         }
         if (failed_.empty()) setStatus({});
@@ -129,30 +126,32 @@ void ZoneVerdicts::startCheck() {
     options.skipZones = zonesToSkip(zoneProblems(*document_, zones));
 
     setStatus(tr("checking…"));
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    auto cancel = cancel_;
-    auto result = std::make_shared<controller::CheckReport>();
-    const std::string text = *script;
-    worker_ = QThread::create([text, options, cancel, result]() {
+    cancel_ = false;
+    worker_ = std::thread([this, text = *script, options]() {
+        controller::CheckReport report;
         try {
-            *result = controller::checkZones(text, options, {}, cancel.get());
+            report = controller::checkZones(text, options, {}, &cancel_);
         } catch (const std::exception& error) {
-            result->error = error.what();
+            report.error = error.what();
         }
+        workerReport_ = std::move(report);  // read once this thread is joined
+        QMetaObject::invokeMethod(this, "workerDone", Qt::QueuedConnection);
     });
-    connect(worker_, &QThread::finished, this, [this, text, cancel, result]() {
-        worker_->deleteLater();
-        worker_ = nullptr;
-        if (!cancel->load() && !result->cancelled && text == judged_) {
-            judge(text, *result);
-        }
-        if (pending_) {
-            pending_ = false;
-            startCheck();
-        }
-        emit checkEnded();
-    });
-    worker_->start(QThread::LowPriority);
+}
+
+void ZoneVerdicts::workerDone() {
+    if (!worker_.joinable()) return;
+    worker_.join();
+    // A check cancelled, or made for a script that has changed since, says nothing.
+    if (!cancel_ && !workerReport_.cancelled && !judged_.empty()) {
+        judge(judged_, workerReport_);
+    }
+    workerReport_ = {};
+    if (pending_) {
+        pending_ = false;
+        startCheck();
+    }
+    emit checkEnded();
 }
 
 void ZoneVerdicts::judge(const std::string& script, const controller::CheckReport& report) {

@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,6 +81,12 @@ signals:
     // simulator that the run changes meanwhile.
     void maximumChanged(double velocity);
 
+private slots:
+    // Called through the event loop, each once per post of the worker, in the order posted.
+    void takeMaximum();
+    void passGate();
+    void onWorkerDone();
+
 private:
     void work();
     // True once the event loop has run what was posted before; false when the run was
@@ -87,7 +96,6 @@ private:
     void resetAtStop();
     // Joins the worker and leaves the run: the motion control and the log as before it.
     void end();
-    void onWorkerDone();
     static void collect(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
     std::string script_;
@@ -105,6 +113,14 @@ private:
     bool started_ = false;
     bool finished_ = false;
     bool collecting_ = false;
+    // What the worker hands to the owning thread goes through this lock (not through the
+    // posted call, which only says that something is there), so that every hand-over is one
+    // a race detector sees too: the maxima in the order set, and the gate of waitForEventLoop.
+    std::mutex handover_;
+    std::deque<double> maxima_;
+    long long gateAsked_ = 0;
+    long long gatePassed_ = 0;
+    std::condition_variable gateOpened_;
 };
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -114,6 +115,10 @@ signals:
     // The operator changed the number of runs kept (the installation's document with it).
     void runsKeptChanged(int runs);
 
+private slots:
+    // Posted by the planning thread: its plan is there to take.
+    void takePlan();
+
 private:
     // The simulation has ended: the arm's path is planned, then the run plays.
     void onSimulated();
@@ -192,6 +197,8 @@ private:
     // Planning of the arm's path: its thread, its cancel flag, and a count that tells a
     // current plan from one that was dropped.
     std::thread planner_;
+    std::mutex plannedMutex_;
+    std::pair<unsigned, std::shared_ptr<ArmPath>> planned_;  // generation and plan
     std::shared_ptr<std::atomic<bool>> planCancel_;
     unsigned planGeneration_ = 0;
     bool planning_ = false;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quarvel/host/sdk/installation_document.h"
@@ -19,7 +20,6 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
-class QThread;
 
 namespace quarvel {
 namespace host {
@@ -52,7 +52,7 @@ public:
     void start();
     // Asks a running check to stop; the table then shows what had run.
     void cancel();
-    bool running() const { return worker_ != nullptr; }
+    bool running() const { return worker_.joinable(); }
     // The fragment the dialog checks.
     const std::string& script() const { return script_; }
     // The last finished check; empty rows before the first.
@@ -95,6 +95,11 @@ public:
 signals:
     void checkFinished();
 
+private slots:
+    // Posted by the worker: its progress, and its end (the report is taken once it is joined).
+    void showProgress();
+    void workerDone();
+
 private:
     // Factor from SI (m/s², s, m/s) to the shown unit.
     double factor(Figure figure) const;
@@ -114,7 +119,10 @@ private:
     double values_[3] = {};
     controller::CheckReport report_;
     std::atomic<bool> cancel_{false};
-    QThread* worker_ = nullptr;
+    std::atomic<int> progressDone_{0};
+    std::atomic<int> progressTotal_{1};
+    controller::CheckReport workerReport_;
+    std::thread worker_;
 
     QLineEdit* editors_[3] = {};
     QSpinBox* approaches_;

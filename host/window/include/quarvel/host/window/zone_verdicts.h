@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/simulation/zone_check_text.h"
 
-class QThread;
 class QTimer;
 
 namespace quarvel {
@@ -65,7 +65,7 @@ public:
 
     void setAutomatic(bool on);
     bool automatic() const { return automatic_; }
-    bool checking() const { return worker_ != nullptr; }
+    bool checking() const { return worker_.joinable(); }
 
     // The zones that failed the last check of the present script, in the report's order.
     const std::vector<Failed>& failed() const { return failed_; }
@@ -77,6 +77,10 @@ signals:
     void statusChanged(const QString& text);
     // A check of the automatic kind ended (with a verdict, an error or cancelled).
     void checkEnded();
+
+private slots:
+    // Posted by the worker at its end.
+    void workerDone();
 
 private:
     std::optional<std::string> currentScript();
@@ -95,8 +99,9 @@ private:
     std::vector<Failed> failed_;
     QString status_;
     QTimer* settle_;
-    QThread* worker_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    controller::CheckReport workerReport_;  // the worker's, until it is joined
 };
 
 }  // namespace host
