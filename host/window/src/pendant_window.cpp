@@ -27,6 +27,7 @@
 #include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/run_panel.h"
+#include "quarvel/host/window/slow_down_shells.h"
 #include "quarvel/host/window/zone_check_dialog.h"
 
 #if defined(__GLIBC__)
@@ -236,7 +237,11 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     tree_->clear();
     nodeItem_ = nullptr;
     installation_ = std::move(next);
-    installation_->dataModel->onChange = [this]() { refreshTitle(); };
+    installation_->dataModel->onChange = [this]() {
+        refreshTitle();
+        shells_->refreshSoon();
+    };
+    shells_->setInstallation(installation_);
     runPanel_->setInstallation(installation_, renderView_.get());
     runPanel_->setUnit(installation_->document->unit);
     findChild<JointsPanel*>()->setView(renderView_.get());
@@ -364,6 +369,7 @@ void PendantWindow::setUnit(int unit) {
     if (!installation_ || installation_->document->unit == unit) return;
     installation_->document->unit = unit;
     runPanel_->setUnit(unit);
+    shells_->refreshSoon();
     // The page reads the unit when it is opened: open it again so the operator sees it now,
     // with the rows the operator had selected current again.
     if (nodeOpen_) {

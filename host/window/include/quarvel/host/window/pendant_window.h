@@ -24,6 +24,7 @@ class ArmTcpPose;
 class PendantKeyboardManager;
 class ProgramRunPanel;
 class RenderView3D;
+class SlowDownShells;
 class ZoneCheckDialog;
 
 // The pendant's main window: the installation tree on the left (one entry per node service
@@ -100,6 +101,9 @@ public:
     // Where the arm of the 3D view has its TCP, offered to the plug-in for as long as the
     // window lives (registered with the plug-in host's framework before any page is built).
     ArmTcpPose* tcpPoseSource() const { return tcpPose_.get(); }
+    // The slow-down shells of the 3D view (View > Slow-down shells shows them), kept in step
+    // with the installation.
+    SlowDownShells* slowDownShells() const { return shells_; }
     QTreeWidget* tree() const { return tree_; }
     // A warning box (object name "error_box"), not modal to the event loop.
     void showError(const QString& title, const QString& text);
@@ -142,6 +146,7 @@ private:
     QTreeWidgetItem* nodeItem_ = nullptr;
     bool nodeOpen_ = false;
     QTimer* trim_ = nullptr;
+    SlowDownShells* shells_ = nullptr;
 };
 
 }  // namespace host
