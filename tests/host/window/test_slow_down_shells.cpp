@@ -1,13 +1,22 @@
 // The slow-down shells' arithmetic and geometry, without drawing: the braking distance for a
 // speed and the monitor's figures, the distances the real node's fragment gives each stored
-// zone, and the outline of the surface at that distance from a box.
+// zone, and the outline of the surface at that distance from a box. And the window's side
+// under the offscreen platform: View > Slow-down shells (off at first, translated), and the
+// distances following the page's braking figures, the zones and the unit.
 
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QtTest>
 #include <cmath>
 
 #include "leak_check.h"
 #include "loaded_bundle.h"
+#include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/slow_down_shells.h"
 
 using namespace quarvel::host;
@@ -32,6 +41,34 @@ nlohmann::json zone(const std::string& name, double x, bool disabled, bool visib
             {"speed", 0.25}};
 }
 
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// An installation with the zones "Shown" and "Off" (disabled) on Base, braking at 4 m/s²
+// after 50 ms with a 20 mm margin.
+std::shared_ptr<InstallationDocument> twoZones() {
+    auto document = std::make_shared<InstallationDocument>();
+    document->features = {FeatureSpec{"Base", {0, 0, 0, 0, 0, 0}}};
+    document->nodes["Reduce"]["cubes"] =
+        nlohmann::json::array({zone("Shown", 0.3, false, true), zone("Off", 0.6, true, true)})
+            .dump();
+    document->nodes["Reduce"]["monitor"] =
+        R"({"braking_acc":4,"delay_compensation":0.05,"distance_margin":0.02})";
+    return document;
+}
+
+QAction* viewAction(PendantWindow& window, const char* name) {
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (!menu->menu()) continue;
+        for (QAction* action : menu->menu()->actions()) {
+            if (action->objectName() == name) return action;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 class TestSlowDownShells : public QObject {
@@ -46,6 +83,9 @@ private slots:
     void shellOutline_liesAtTheDistanceFromTheBox();
     void shellOutline_reachesTheDistanceOnEverySide();
     void shellOutline_withoutADistanceIsTheBoxsEdges();
+    void viewMenu_switchesTheShellsOffAtFirst();
+    void viewMenu_translated();
+    void window_distancesFollowTheBrakingFiguresZonesAndUnit();
 };
 
 void TestSlowDownShells::slowDownDistance_followsTheBrakingFormula_data() {
@@ -182,6 +222,82 @@ void TestSlowDownShells::shellOutline_withoutADistanceIsTheBoxsEdges() {
     }
     QVERIFY(shellOutline(QVector3D(0.1f, std::nanf(""), 0.1f), 0.1f).empty());
     QVERIFY(shellOutline(size, std::nanf("")).empty());
+}
+
+void TestSlowDownShells::viewMenu_switchesTheShellsOffAtFirst() {
+    PendantWindow window(testfiles::loadedBundle(), twoZones(), QString());
+    window.show();
+    settle();
+    QAction* toggle = viewAction(window, "view_slow_down_shells");
+    QVERIFY(toggle);
+    QCOMPARE(toggle->text(), QString("Slow-down shells"));
+    QVERIFY(toggle->isCheckable());
+    // Off at first: nothing is asked of the node for them.
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!window.renderView()->slowDownShellsShown());
+    QVERIFY(window.renderView()->slowDownDistances().empty());
+    toggle->trigger();
+    QVERIFY(window.renderView()->slowDownShellsShown());
+    QCOMPARE(window.renderView()->slowDownDistances().size(), size_t(1));
+    // Reset layout is about the panels: the shells stay as they are.
+    viewAction(window, "view_reset_layout")->trigger();
+    settle();
+    QVERIFY(toggle->isChecked());
+    QVERIFY(window.renderView()->slowDownShellsShown());
+    toggle->trigger();
+    QVERIFY(!window.renderView()->slowDownShellsShown());
+}
+
+void TestSlowDownShells::viewMenu_translated() {
+    const HostTranslation chinese("zh_CN");
+    PendantWindow window(testfiles::loadedBundle(), twoZones(), QString());
+    QAction* toggle = viewAction(window, "view_slow_down_shells");
+    QVERIFY(toggle);
+    QCOMPARE(toggle->text(), QString::fromUtf8("减速包络"));
+}
+
+void TestSlowDownShells::window_distancesFollowTheBrakingFiguresZonesAndUnit() {
+    PendantWindow window(testfiles::loadedBundle(), twoZones(), QString());
+    window.show();
+    settle();
+    RenderView3D& view = *window.renderView();
+    viewAction(window, "view_slow_down_shells")->setChecked(true);
+    // The robot's maximum as the motion control has it: the speed the page states its
+    // braking distance for.
+    const double speed = window.installation()->motion->getTcpMaxLinearVelocity();
+    QCOMPARE(window.slowDownShells()->speed(), speed);
+    const auto expect = [&](const char* name, double deceleration, double reaction, double margin) {
+        const auto found = view.slowDownDistances().find(name);
+        return found != view.slowDownDistances().end() &&
+               std::abs(found->second - slowDownDistance(speed, deceleration, reaction, margin)) <
+                   1e-12;
+    };
+    QVERIFY(expect("Shown", 4.0, 0.05, 0.02));
+    QCOMPARE(view.slowDownDistances().size(), size_t(1));
+
+    // Each of the page's braking figures, in the unit it shows (mm/s², ms, mm).
+    window.findChild<QLineEdit*>("le_braking_acc")->setText("1000");
+    QTRY_VERIFY(expect("Shown", 1.0, 0.05, 0.02));
+    window.findChild<QLineEdit*>("le_reaction_time")->setText("100");
+    QTRY_VERIFY(expect("Shown", 1.0, 0.1, 0.02));
+    window.findChild<QLineEdit*>("le_distance_margin")->setText("40");
+    QTRY_VERIFY(expect("Shown", 1.0, 0.1, 0.04));
+
+    // In inches the page shows other figures; the distance is the same.
+    window.setUnit(1);
+    settle();
+    QTRY_VERIFY(expect("Shown", 1.0, 0.1, 0.04));
+    window.setUnit(0);
+    settle();
+
+    // A zone collapsed on the page leaves the monitor, and so loses its shell.
+    auto* list = window.findChild<QListWidget*>("lsw_markers");
+    QVERIFY(list);
+    list->setCurrentRow(0);
+    settle();
+    window.findChild<QLineEdit*>("le_x_plus")
+        ->setText(window.findChild<QLineEdit*>("le_x_minus")->text());
+    QTRY_VERIFY(view.slowDownDistances().empty());
 }
 
 QUARVEL_TEST_MAIN(TestSlowDownShells)

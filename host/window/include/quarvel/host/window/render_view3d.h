@@ -41,7 +41,8 @@ class RobotModel;
 // their own axes and RGBA colour; coordinate markers as RGB axis triads; the base frame, a
 // floor grid and the installation's frames (read from the installation document) as small
 // labelled triads; the TCP, as a small tool triad, with its trail while a program runs. Each
-// box carries its name on a card above it.
+// box carries its name on a card above it. On request, the host's own additions: the boxes'
+// slow-down shells and the outlines of zones that failed a check.
 //
 // Display options: RenderInterface::ShowOption bits; the robot arm
 // (kHostOptions) is shown whatever the plug-ins ask. The TCP
