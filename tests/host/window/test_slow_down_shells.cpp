@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QtTest>
 #include <cmath>
 
@@ -290,13 +291,13 @@ void TestSlowDownShells::window_distancesFollowTheBrakingFiguresZonesAndUnit() {
     window.setUnit(0);
     settle();
 
-    // A zone collapsed on the page leaves the monitor, and so loses its shell.
+    // A zone deleted on the page leaves the monitor, and so loses its shell.
     auto* list = window.findChild<QListWidget*>("lsw_markers");
-    QVERIFY(list);
-    list->setCurrentRow(0);
+    // The zones' rows, then the row that adds one.
+    QVERIFY(list && list->count() == 3);
+    QTest::mouseClick(list->itemWidget(list->item(0))->findChild<QPushButton*>("pbn_delete"),
+                      Qt::LeftButton);
     settle();
-    window.findChild<QLineEdit*>("le_x_plus")
-        ->setText(window.findChild<QLineEdit*>("le_x_minus")->text());
     QTRY_VERIFY(view.slowDownDistances().empty());
 }
 
