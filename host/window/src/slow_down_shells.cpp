@@ -3,6 +3,7 @@
 #include <quarvel/controller/simulator.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

@@ -84,8 +84,9 @@ public:
     void setRenderEmbeded(bool on, QGridLayout* layout) override;
     void setShowOptions(int mask) override;
 
-    // Empties the scene for another installation: boxes, markers, TCP and trail, display
-    // options back to all; the frames are then those of `document` (may be null: none).
+    // Empties the scene for another installation: boxes, markers, TCP and trail, failed
+    // zones, display options back to all; the frames are then those of `document` (may be
+    // null: none). The shells' distances and whether they are shown stay as they were.
     void reset(std::shared_ptr<const InstallationDocument> document);
     // Draws the installation's frames again after they changed in the document; "Tool" is
     // the tool frame.
