@@ -423,6 +423,10 @@
         <translation>关节(&amp;J)</translation>
     </message>
     <message>
+        <source>Slow-down shells</source>
+        <translation>减速包络</translation>
+    </message>
+    <message>
         <source>&amp;Reset layout</source>
         <translation>重置布局(&amp;R)</translation>
     </message>

@@ -27,6 +27,7 @@
 #include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/run_panel.h"
+#include "quarvel/host/window/slow_down_shells.h"
 #include "quarvel/host/window/zone_check_dialog.h"
 #include "quarvel/host/window/zone_verdicts.h"
 
@@ -125,6 +126,16 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     statusBar()->addPermanentWidget(checkStatus_);
     verdicts_ = new ZoneVerdicts(this);
     connect(verdicts_, &ZoneVerdicts::statusChanged, checkStatus_, &QLabel::setText);
+    // The zones that did not hold, outlined in red in the 3D view with their row's cause.
+    connect(verdicts_, &ZoneVerdicts::failedChanged, this, [this]() {
+        std::vector<RenderView3D::FailedZoneOutline> outlines;
+        for (const ZoneVerdicts::Failed& failed : verdicts_->failed()) {
+            if (failed.pose.empty()) continue;  // a zone the program leaves out has no box
+            outlines.push_back(
+                {failed.pose, {failed.size[0], failed.size[1], failed.size[2]}, failed.cause});
+        }
+        renderView_->setFailedZones(std::move(outlines));
+    });
 
     auto* menu = menuBar()->addMenu(tr("&Installation"));
     menu->addAction(tr("&Open..."), this,
@@ -249,6 +260,7 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     installation_->dataModel->onChange = [this]() {
         refreshTitle();
         verdicts_->changed();
+        shells_->refreshSoon();
     };
     verdicts_->setInstallation(
         [installation = std::weak_ptr<OpenInstallation>(installation_)]() {
@@ -256,6 +268,7 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
             return open ? open->generateScript().text() : std::string();
         },
         installation_->document);
+    shells_->setInstallation(installation_);
     runPanel_->setInstallation(installation_, renderView_.get());
     runPanel_->setUnit(installation_->document->unit);
     findChild<JointsPanel*>()->setView(renderView_.get());
@@ -383,6 +396,7 @@ void PendantWindow::setUnit(int unit) {
     if (!installation_ || installation_->document->unit == unit) return;
     installation_->document->unit = unit;
     runPanel_->setUnit(unit);
+    shells_->refreshSoon();
     // The page reads the unit when it is opened: open it again so the operator sees it now,
     // with the rows the operator had selected current again.
     if (nodeOpen_) {

@@ -14,7 +14,9 @@
 #include "quarvel/host/window/joints_panel.h"
 #include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/pendant_window.h"
+#include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/run_panel.h"
+#include "quarvel/host/window/slow_down_shells.h"
 
 namespace quarvel {
 namespace host {
@@ -123,6 +125,20 @@ void PendantWindow::arrangePanels(QMenu* view) {
     showJoints->setObjectName("view_joints");
     showJoints->setText(tr("&Joints"));
     view->addAction(showJoints);
+
+    // Off at first: the view looks as it did before the shells until the operator asks.
+    shells_ = new SlowDownShells(renderView_.get(), this);
+    QAction* shells = view->addAction(tr("Slow-down shells"));
+    shells->setObjectName("view_slow_down_shells");
+    shells->setCheckable(true);
+    shells->setChecked(renderView_->slowDownShellsShown());
+    connect(shells, &QAction::toggled, this, [this](bool shown) {
+        renderView_->setSlowDownShellsShown(shown);
+        shells_->refresh();
+    });
+    // The robot's maximum is set back when a run ends.
+    connect(runPanel_, &ProgramRunPanel::simulated, shells_, &SlowDownShells::refreshSoon);
+    connect(runPanel_, &ProgramRunPanel::playbackFinished, shells_, &SlowDownShells::refreshSoon);
     view->addSeparator();
     view->addAction(tr("&Reset layout"), this, [this]() { resetLayout(); })
         ->setObjectName("view_reset_layout");

@@ -20,23 +20,34 @@
 #include <Qt3DExtras/QPlaneMesh>
 #include <Qt3DExtras/QTextureMaterial>
 #include <Qt3DExtras/Qt3DWindow>
+#include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QBuffer>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QCameraSelector>
 #include <Qt3DRender/QClearBuffers>
+#include <Qt3DRender/QEffect>
+#include <Qt3DRender/QGeometry>
+#include <Qt3DRender/QGeometryRenderer>
+#include <Qt3DRender/QGraphicsApiFilter>
 #include <Qt3DRender/QLayer>
 #include <Qt3DRender/QLayerFilter>
 #include <Qt3DRender/QNoDraw>
 #include <Qt3DRender/QPaintedTextureImage>
+#include <Qt3DRender/QParameter>
 #include <Qt3DRender/QRenderCapture>
+#include <Qt3DRender/QRenderPass>
 #include <Qt3DRender/QRenderSettings>
 #include <Qt3DRender/QRenderSurfaceSelector>
+#include <Qt3DRender/QShaderProgram>
 #include <Qt3DRender/QSortPolicy>
+#include <Qt3DRender/QTechnique>
 #include <Qt3DRender/QTexture>
 #include <Qt3DRender/QViewport>
 #include <cmath>
 
 #include "quarvel/host/robot/robot_model.h"
 #include "quarvel/host/window/robot_arm_3d.h"
+#include "quarvel/host/window/slow_down_shells.h"
 #include "quarvel/host/window/solid_parts_3d.h"
 
 namespace quarvel {
@@ -103,6 +114,81 @@ private:
     QString name_;
 };
 
+// Line segments, two points each, as one mesh.
+Qt3DRender::QGeometryRenderer* lineMesh(const std::vector<QVector3D>& points,
+                                        Qt3DCore::QNode* owner) {
+    QByteArray data(static_cast<int>(points.size() * 3 * sizeof(float)), Qt::Uninitialized);
+    auto* f = reinterpret_cast<float*>(data.data());
+    for (const QVector3D& p : points) {
+        *f++ = p.x();
+        *f++ = p.y();
+        *f++ = p.z();
+    }
+    auto* mesh = new Qt3DRender::QGeometryRenderer(owner);
+    auto* geometry = new Qt3DRender::QGeometry(mesh);
+    auto* buffer = new Qt3DRender::QBuffer(geometry);
+    buffer->setData(data);
+    auto* position = new Qt3DRender::QAttribute(geometry);
+    position->setName(Qt3DRender::QAttribute::defaultPositionAttributeName());
+    position->setVertexBaseType(Qt3DRender::QAttribute::Float);
+    position->setVertexSize(3);
+    position->setAttributeType(Qt3DRender::QAttribute::VertexAttribute);
+    position->setBuffer(buffer);
+    position->setByteStride(3 * sizeof(float));
+    position->setCount(static_cast<uint>(points.size()));
+    geometry->addAttribute(position);
+    mesh->setGeometry(geometry);
+    mesh->setPrimitiveType(Qt3DRender::QGeometryRenderer::Lines);
+    return mesh;
+}
+
+// One flat colour without light, for lines: the Qt3DExtras materials want normals, or
+// texture coordinates, which lines do not have.
+Qt3DRender::QMaterial* lineMaterial(const QColor& colour, Qt3DCore::QNode* owner) {
+    auto* material = new Qt3DRender::QMaterial(owner);
+    auto* effect = new Qt3DRender::QEffect(material);
+    const auto technique = [effect](Qt3DRender::QGraphicsApiFilter::OpenGLProfile profile,
+                                    int major, int minor, const char* vertex,
+                                    const char* fragment) {
+        auto* t = new Qt3DRender::QTechnique(effect);
+        t->graphicsApiFilter()->setApi(Qt3DRender::QGraphicsApiFilter::OpenGL);
+        t->graphicsApiFilter()->setProfile(profile);
+        t->graphicsApiFilter()->setMajorVersion(major);
+        t->graphicsApiFilter()->setMinorVersion(minor);
+        auto* pass = new Qt3DRender::QRenderPass(t);
+        auto* program = new Qt3DRender::QShaderProgram(pass);
+        program->setVertexShaderCode(vertex);
+        program->setFragmentShaderCode(fragment);
+        pass->setShaderProgram(program);
+        t->addRenderPass(pass);
+        effect->addTechnique(t);
+    };
+    technique(Qt3DRender::QGraphicsApiFilter::CoreProfile, 3, 2,
+              "#version 150 core\n"
+              "in vec3 vertexPosition;\n"
+              "uniform mat4 modelViewProjection;\n"
+              "void main() { gl_Position = modelViewProjection * vec4(vertexPosition, 1.0); }\n",
+              "#version 150 core\n"
+              "uniform vec4 lineColour;\n"
+              "out vec4 fragColour;\n"
+              "void main() { fragColour = lineColour; }\n");
+    technique(Qt3DRender::QGraphicsApiFilter::NoProfile, 2, 0,
+              "#version 110\n"
+              "attribute vec3 vertexPosition;\n"
+              "uniform mat4 modelViewProjection;\n"
+              "void main() { gl_Position = modelViewProjection * vec4(vertexPosition, 1.0); }\n",
+              "#version 110\n"
+              "uniform vec4 lineColour;\n"
+              "void main() { gl_FragColor = lineColour; }\n");
+    material->addParameter(new Qt3DRender::QParameter(
+        QStringLiteral("lineColour"),
+        QVector4D(static_cast<float>(colour.redF()), static_cast<float>(colour.greenF()),
+                  static_cast<float>(colour.blueF()), 1.0f),
+        material));
+    material->setEffect(effect);
+    return material;
+}
+
 void clearChildren(QEntity* parent) {
     for (auto* child : parent->childNodes()) {
         if (auto* entity = qobject_cast<QEntity*>(child)) {
@@ -166,8 +252,11 @@ void RenderView3D::build() {
     connect(container_, &QObject::destroyed, this, [this]() {
         window_ = nullptr;
         root_ = staticRoot_ = pluginRoot_ = tcpRoot_ = tcpMarker_ = trailTailEntity_ = nullptr;
+        failedRoot_ = nullptr;
         boxEntities_.clear();
         markerEntities_.clear();
+        shellEntities_.clear();
+        lineMaterials_.clear();
         arm_.reset();
         emit armMoved();
         opaque_ = translucent_ = nullptr;
@@ -207,11 +296,13 @@ void RenderView3D::build() {
     staticRoot_ = new QEntity(root_);
     pluginRoot_ = new QEntity(root_);
     tcpRoot_ = new QEntity(root_);
+    failedRoot_ = new QEntity(root_);
     window_->setRootEntity(root_);
     applyCamera();
     rebuildStatic();
     rebuildPlugin();
     rebuildTcp();
+    rebuildFailed();
     buildArm();
 }
 
@@ -383,12 +474,14 @@ void RenderView3D::rebuildPlugin() {
     clearChildren(pluginRoot_);
     boxEntities_.clear();
     markerEntities_.clear();
+    shellEntities_.clear();
     for (const auto& entry : markers_) drawMarker(entry.first);
     for (const auto& entry : boxes_) drawBox(entry.first);
 }
 
 void RenderView3D::drawBox(const std::string& name) {
     eraseEntity(boxEntities_, name);
+    eraseEntity(shellEntities_, name);
     const auto box = boxes_.find(name);
     if (!pluginRoot_ || !(options_ & ShowPluginScene) || box == boxes_.end() ||
         box->second.size.size() < 3) {
@@ -412,6 +505,92 @@ void RenderView3D::drawBox(const std::string& name) {
     addNameCard(group, translucent_, QString::fromStdString(name),
                 scene::labelAbove(box->second.pose, box->second.size, kLabelClearance));
     boxEntities_[name] = group;
+    drawShell(name);
+}
+
+QColor RenderView3D::shellColour(const QColor& box) const {
+    return QColor((box.red() + background_.red()) / 2, (box.green() + background_.green()) / 2,
+                  (box.blue() + background_.blue()) / 2);
+}
+
+void RenderView3D::drawShell(const std::string& name) {
+    eraseEntity(shellEntities_, name);
+    const auto box = boxes_.find(name);
+    const auto distance = shellDistances_.find(name);
+    // Only around a box that is drawn: with it, and never without it.
+    if (!shellsShown_ || !boxEntities_.count(name) || box == boxes_.end() ||
+        distance == shellDistances_.end() || box->second.size.size() < 3 ||
+        !std::isfinite(distance->second) || !(distance->second > 0.0)) {
+        return;
+    }
+    const auto& size = box->second.size;
+    const QVector3D extent(static_cast<float>(size[0]), static_cast<float>(size[1]),
+                           static_cast<float>(size[2]));
+    const std::vector<QVector3D> lines = shellOutline(extent, static_cast<float>(distance->second));
+    if (lines.empty()) return;
+    auto* shell = new QEntity(pluginRoot_);
+    shell->setObjectName(QStringLiteral("slow-down shell"));
+    auto* placement = new Qt3DCore::QTransform(shell);
+    placement->setMatrix(scene::matrixOf(box->second.pose));
+    shell->addComponent(placement);
+    shell->addComponent(lineMesh(lines, shell));
+    // Material per colour, shared as the boxes' are.
+    const QColor colour = shellColour(colourOf(box->second.rgba));
+    auto& material = lineMaterials_[colour.rgba()];
+    if (!material) material = lineMaterial(colour, root_);
+    shell->addComponent(material);
+    shell->addComponent(opaque_);
+    shellEntities_[name] = shell;
+}
+
+void RenderView3D::setSlowDownDistances(std::map<std::string, double> distances) {
+    if (distances == shellDistances_) return;
+    std::vector<std::string> changed;
+    for (const auto& entry : shellDistances_) {
+        const auto now = distances.find(entry.first);
+        if (now == distances.end() || now->second != entry.second) changed.push_back(entry.first);
+    }
+    for (const auto& entry : distances) {
+        if (!shellDistances_.count(entry.first)) changed.push_back(entry.first);
+    }
+    shellDistances_ = std::move(distances);
+    for (const std::string& name : changed) drawShell(name);
+}
+
+void RenderView3D::setSlowDownShellsShown(bool shown) {
+    if (shown == shellsShown_) return;
+    shellsShown_ = shown;
+    for (const auto& entry : boxes_) drawShell(entry.first);
+}
+
+void RenderView3D::setFailedZones(std::vector<FailedZoneOutline> zones) {
+    failedZones_ = std::move(zones);
+    rebuildFailed();
+}
+
+void RenderView3D::rebuildFailed() {
+    if (!failedRoot_) return;
+    clearChildren(failedRoot_);
+    for (const FailedZoneOutline& zone : failedZones_) {
+        if (zone.pose.size() != 6 || zone.size.size() != 3) continue;
+        bool drawable = true;
+        for (const double v : zone.pose) drawable = drawable && std::isfinite(v);
+        for (const double v : zone.size) drawable = drawable && std::isfinite(v) && v > 0.0;
+        if (!drawable) continue;
+        auto* box = new QEntity(failedRoot_);
+        box->setObjectName(QStringLiteral("failed zone"));
+        auto* placement = new Qt3DCore::QTransform(box);
+        placement->setMatrix(scene::matrixOf(zone.pose));
+        box->addComponent(placement);
+        const QVector3D extent(static_cast<float>(zone.size[0]), static_cast<float>(zone.size[1]),
+                               static_cast<float>(zone.size[2]));
+        solid::addBoxEdges(box, opaque_, extent + QVector3D(1, 1, 1) * (2 * kFailedGap),
+                           edgeMaterial(failedColour()), kFailedEdgeRadius);
+        if (!zone.label.isEmpty()) {
+            addNameCard(failedRoot_, translucent_, zone.label,
+                        scene::labelAbove(zone.pose, zone.size, kFailedLabelClearance));
+        }
+    }
 }
 
 void RenderView3D::drawMarker(const std::string& name) {
@@ -541,6 +720,10 @@ void RenderView3D::clearCubes() {
         const std::string name = (it++)->first;
         eraseEntity(boxEntities_, name);
     }
+    for (auto it = shellEntities_.begin(); it != shellEntities_.end();) {
+        const std::string name = (it++)->first;
+        eraseEntity(shellEntities_, name);
+    }
 }
 
 void RenderView3D::addCoordinate(const std::string& name, const std::vector<double>& pose) {
@@ -584,6 +767,7 @@ void RenderView3D::reset(std::shared_ptr<const InstallationDocument> document) {
     document_ = std::move(document);
     boxes_.clear();
     markers_.clear();
+    failedZones_.clear();
     options_ = kAllOptions;
     tcp_.clear();
     trail_.clear();
@@ -593,6 +777,7 @@ void RenderView3D::reset(std::shared_ptr<const InstallationDocument> document) {
     rebuildStatic();
     rebuildPlugin();
     rebuildTcp();
+    rebuildFailed();
     // The installation's arm, or the built-in one.
     setRobot(document_ && document_->robot ? *document_->robot : builtInRobot());
 }

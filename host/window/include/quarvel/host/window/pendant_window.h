@@ -24,6 +24,7 @@ class ArmTcpPose;
 class PendantKeyboardManager;
 class ProgramRunPanel;
 class RenderView3D;
+class SlowDownShells;
 class ZoneCheckDialog;
 class ZoneVerdicts;
 
@@ -101,6 +102,9 @@ public:
     // Where the arm of the 3D view has its TCP, offered to the plug-in for as long as the
     // window lives (registered with the plug-in host's framework before any page is built).
     ArmTcpPose* tcpPoseSource() const { return tcpPose_.get(); }
+    // The slow-down shells of the 3D view (View > Slow-down shells shows them), kept in step
+    // with the installation.
+    SlowDownShells* slowDownShells() const { return shells_; }
     QTreeWidget* tree() const { return tree_; }
     // What the last zone check said of the installation's zones, and the automatic check
     // (Installation > Check after every change); its verdict shows in the status line.
@@ -148,6 +152,7 @@ private:
     QTreeWidgetItem* nodeItem_ = nullptr;
     bool nodeOpen_ = false;
     QTimer* trim_ = nullptr;
+    SlowDownShells* shells_ = nullptr;
 };
 
 }  // namespace host

@@ -41,7 +41,8 @@ class RobotModel;
 // their own axes and RGBA colour; coordinate markers as RGB axis triads; the base frame, a
 // floor grid and the installation's frames (read from the installation document) as small
 // labelled triads; the TCP, as a small tool triad, with its trail while a program runs. Each
-// box carries its name on a card above it.
+// box carries its name on a card above it. On request, the host's own additions: the boxes'
+// slow-down shells and the outlines of zones that failed a check.
 //
 // Display options: RenderInterface::ShowOption bits; the robot arm
 // (kHostOptions) is shown whatever the plug-ins ask. The TCP
@@ -83,8 +84,9 @@ public:
     void setRenderEmbeded(bool on, QGridLayout* layout) override;
     void setShowOptions(int mask) override;
 
-    // Empties the scene for another installation: boxes, markers, TCP and trail, display
-    // options back to all; the frames are then those of `document` (may be null: none).
+    // Empties the scene for another installation: boxes, markers, TCP and trail, failed
+    // zones, display options back to all; the frames are then those of `document` (may be
+    // null: none). The shells' distances and whether they are shown stay as they were.
     void reset(std::shared_ptr<const InstallationDocument> document);
     // Draws the installation's frames again after they changed in the document; "Tool" is
     // the tool frame.
@@ -145,6 +147,42 @@ public:
         return edge;
     }
 
+    // Slow-down shells: around every box drawn whose name has a distance here, the outline of
+    // the surface at that distance (m) from the box, with rounded edges and corners (see
+    // shellOutline), in a faint version of the box's colour (shellColour), unlit, as thin
+    // lines. They follow the box: redrawn, moved, hidden or removed with it. Distances that
+    // are not finite and positive draw nothing. Shown only while slowDownShellsShown(), which
+    // is false at first; hiding them leaves the view as it is without them.
+    void setSlowDownDistances(std::map<std::string, double> distances);
+    const std::map<std::string, double>& slowDownDistances() const { return shellDistances_; }
+    void setSlowDownShellsShown(bool shown);
+    bool slowDownShellsShown() const { return shellsShown_; }
+    // The boxes with a shell in the scene now; 0 before the view is built.
+    size_t slowDownShellsDrawn() const { return shellEntities_.size(); }
+    // A shell's colour: halfway from the box's colour (made opaque) to the background.
+    QColor shellColour(const QColor& box) const;
+
+    // A zone that failed a check: its box (pose: centre in the base frame, m and rad, six
+    // values; size: its three extents along its own axes, m) and the cause to show beside it.
+    struct FailedZoneOutline {
+        std::vector<double> pose;
+        std::vector<double> size;
+        QString label;
+    };
+    // Draws each zone's box edges in opaque, unlit red (kFailedColour), kFailedGap (m)
+    // outside the box on every side so that the zone's own edges do not hide them, and its
+    // label on a name card above the box, over the zone's own name. Replaces the zones drawn
+    // before; an empty list removes them. An entry whose pose is not six values or whose
+    // size is not three positive extents is kept but drawn as nothing. Drawn whatever the
+    // display options, until replaced or until reset().
+    void setFailedZones(std::vector<FailedZoneOutline> zones);
+    const std::vector<FailedZoneOutline>& failedZones() const { return failedZones_; }
+    static constexpr float kFailedGap = 0.01f;
+    static constexpr float kFailedEdgeRadius = 0.005f;
+    // Where a failed zone's label card sits: this far (m) above the box's highest corner.
+    static constexpr float kFailedLabelClearance = kLabelClearance + 0.08f;
+    static QColor failedColour() { return QColor(230, 0, 0); }
+
 signals:
     // The arm moved (jogged, sent home, played back along a run), was built anew, or is gone
     // with the view's window: armToolPose() may have changed.
@@ -173,6 +211,8 @@ private:
     void rebuildTcp();
     void drawBox(const std::string& name);
     void drawMarker(const std::string& name);
+    void drawShell(const std::string& name);
+    void rebuildFailed();
     static void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities,
                             const std::string& name);
     void placeTcpMarker();
@@ -193,6 +233,9 @@ private:
     std::shared_ptr<const InstallationDocument> document_;
     std::map<std::string, Box> boxes_;
     std::map<std::string, std::vector<double>> markers_;
+    std::map<std::string, double> shellDistances_;
+    bool shellsShown_ = false;
+    std::vector<FailedZoneOutline> failedZones_;
     bool embedded_ = false;
     std::vector<double> tcp_;
     std::vector<std::vector<double>> trail_;
@@ -213,6 +256,11 @@ private:
     // What is drawn for each plug-in box and marker, by name.
     std::map<std::string, Qt3DCore::QEntity*> boxEntities_;
     std::map<std::string, Qt3DCore::QEntity*> markerEntities_;
+    std::map<std::string, Qt3DCore::QEntity*> shellEntities_;
+    // The failed zones' outlines and labels.
+    Qt3DCore::QEntity* failedRoot_ = nullptr;
+    // Shared by every shell of a colour: unlit, for lines.
+    std::map<unsigned int, Qt3DRender::QMaterial*> lineMaterials_;
     Qt3DRender::QLayer* opaque_ = nullptr;
     Qt3DRender::QLayer* translucent_ = nullptr;
     Qt3DRender::QRenderCapture* capture_ = nullptr;
