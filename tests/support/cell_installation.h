@@ -1,7 +1,15 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDir>
+#include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "loaded_bundle.h"
+#include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/pendant_window.h"
 
 namespace testfiles {
 
@@ -25,6 +33,25 @@ inline std::string cellInstallation(int unit = 0, const std::string& monitor = {
                                   {{"name", "Table"}, {"pose", {0.5, 0.1, 0.0, 0, 0, 0.3}}}}},
                                 {"nodes", {{"Reduce", reduce}}}};
     return doc.dump(2);
+}
+
+// The window of the built bundle on cellInstallation(unit, monitor, cubes), saved as
+// "installation.json" in `dir`, shown and with its first events handled.
+inline std::unique_ptr<quarvel::host::PendantWindow> openCellWindow(const QString& dir,
+                                                                    int unit = 0,
+                                                                    const std::string& monitor = {},
+                                                                    const std::string& cubes = {}) {
+    const QString path = QDir(dir).filePath("installation.json");
+    std::ofstream(path.toStdString()) << cellInstallation(unit, monitor, cubes);
+    auto window = std::make_unique<quarvel::host::PendantWindow>(
+        loadedBundle(),
+        std::make_shared<quarvel::host::InstallationDocument>(
+            quarvel::host::InstallationDocument::load(path.toStdString())),
+        path);
+    window->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window;
 }
 
 }  // namespace testfiles

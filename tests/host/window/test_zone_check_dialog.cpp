@@ -97,15 +97,7 @@ private slots:
 private:
     std::unique_ptr<PendantWindow> openWindow(int unit, const std::string& monitor = {},
                                               const std::string& cubes = {}) {
-        const QString path = dir_->filePath("installation.json");
-        std::ofstream(path.toStdString()) << testfiles::cellInstallation(unit, monitor, cubes);
-        auto window = std::make_unique<PendantWindow>(
-            testfiles::loadedBundle(),
-            std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
-            path);
-        window->show();
-        settle();
-        return window;
+        return testfiles::openCellWindow(dir_->path(), unit, monitor, cubes);
     }
     std::unique_ptr<QTemporaryDir> dir_;
 };

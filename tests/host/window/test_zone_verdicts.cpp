@@ -87,17 +87,7 @@ private slots:
     void statusLineInChinese();
 
 private:
-    std::unique_ptr<PendantWindow> openWindow() {
-        const QString path = dir_->filePath("installation.json");
-        std::ofstream(path.toStdString()) << testfiles::cellInstallation();
-        auto window = std::make_unique<PendantWindow>(
-            testfiles::loadedBundle(),
-            std::make_shared<InstallationDocument>(InstallationDocument::load(path.toStdString())),
-            path);
-        window->show();
-        settle();
-        return window;
-    }
+    std::unique_ptr<PendantWindow> openWindow() { return testfiles::openCellWindow(dir_->path()); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
 

@@ -19,8 +19,12 @@
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/window/pendant_window.h"
 #include "quarvel/host/window/render_view3d.h"
+#include "view_pixels.h"
 
 using namespace quarvel::host;
+using testfiles::cardTextPixels;
+using testfiles::colourDistance;
+using testfiles::nearestColour;
 
 namespace {
 
@@ -44,45 +48,6 @@ QColor at(const QImage& frame, RenderView3D& view, const QVector3D& world) {
     QPointF pixel;
     if (!view.camera().project(world, frame.size(), pixel)) return QColor();
     return frame.pixelColor(pixel.toPoint());
-}
-
-double distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-           std::abs(a.blue() - b.blue());
-}
-
-// The least colour distance to `colour` among the pixels within two of the world point's
-// projection: thin parts (edges, axes) may fall a pixel off it.
-double nearest(const QImage& frame, RenderView3D& view, const QVector3D& world,
-               const QColor& colour) {
-    QPointF pixel;
-    double best = 1e9;
-    if (!view.camera().project(world, frame.size(), pixel)) return best;
-    for (int dy = -2; dy <= 2; ++dy) {
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QPoint p = pixel.toPoint() + QPoint(dx, dy);
-            if (frame.rect().contains(p))
-                best = std::min(best, distance(frame.pixelColor(p), colour));
-        }
-    }
-    return best;
-}
-
-// Pixels of the name cards' text colour inside the projection of a card centred on `centre`.
-int textPixels(const QImage& frame, RenderView3D& view, const QVector3D& centre) {
-    QPointF a, b;
-    if (!view.camera().project(centre + QVector3D(-0.12f, 0, 0.03f), frame.size(), a) ||
-        !view.camera().project(centre + QVector3D(0.12f, 0, -0.03f), frame.size(), b)) {
-        return -1;
-    }
-    const QRect card = QRectF(a, b).normalized().toRect() & frame.rect();
-    int count = 0;
-    for (int y = card.top(); y <= card.bottom(); ++y) {
-        for (int x = card.left(); x <= card.right(); ++x) {
-            if (distance(frame.pixelColor(x, y), QColor(50, 50, 50)) < 90) ++count;
-        }
-    }
-    return count;
 }
 
 }  // namespace
@@ -120,13 +85,14 @@ void TestRenderView3D::zoneDrawnBlendedThenHiddenThenDeleted() {
     QImage frame = view.captureSettled();
     QVERIFY(!frame.isNull());
     const QColor background = view.background();
-    QCOMPARE(distance(frame.pixelColor(5, 5), background), 0.0);
+    QCOMPARE(colourDistance(frame.pixelColor(5, 5), background), 0.0);
 
     // Inside the box: the zone's colour (#FF6F61) over the background, a little of each.
     const QColor inside = at(frame, view, QVector3D(0.3f, -0.3f, 0.1f));
     const QColor zone(0xFF, 0x6F, 0x61);
-    QVERIFY2(distance(inside, background) > 20, qPrintable(inside.name()));
-    QVERIFY2(distance(inside, zone) < distance(background, zone), qPrintable(inside.name()));
+    QVERIFY2(colourDistance(inside, background) > 20, qPrintable(inside.name()));
+    QVERIFY2(colourDistance(inside, zone) < colourDistance(background, zone),
+             qPrintable(inside.name()));
     QVERIFY(inside.red() > inside.blue());
 
     // Hidden: the next frame shows the background there again (beside a grid line, maybe).
@@ -135,16 +101,16 @@ void TestRenderView3D::zoneDrawnBlendedThenHiddenThenDeleted() {
                     ->findChild<QPushButton*>("pbn_visiable");
     QTest::mouseClick(eye, Qt::LeftButton);
     frame = view.captureSettled();
-    QVERIFY(nearest(frame, view, QVector3D(0.3f, -0.3f, 0.1f), background) < 10);
+    QVERIFY(nearestColour(frame, view, QVector3D(0.3f, -0.3f, 0.1f), background) < 10);
 
     QTest::mouseClick(eye, Qt::LeftButton);
     frame = view.captureSettled();
-    QVERIFY(distance(at(frame, view, QVector3D(0.3f, -0.3f, 0.1f)), background) > 20);
+    QVERIFY(colourDistance(at(frame, view, QVector3D(0.3f, -0.3f, 0.1f)), background) > 20);
 
     // Widened by typing a face: the box grows, its new part shows the colour.
     window_->findChild<QLineEdit*>("le_x_plus")->setText("800");
     frame = view.captureSettled();
-    QVERIFY(distance(at(frame, view, QVector3D(0.5f, -0.3f, 0.1f)), background) > 20);
+    QVERIFY(colourDistance(at(frame, view, QVector3D(0.5f, -0.3f, 0.1f)), background) > 20);
 
     // Deleted: gone from the next frame.
     auto* list = window_->findChild<QListWidget*>("lsw_markers");
@@ -152,7 +118,7 @@ void TestRenderView3D::zoneDrawnBlendedThenHiddenThenDeleted() {
                       Qt::LeftButton);
     QCoreApplication::processEvents();
     frame = view.captureSettled();
-    QVERIFY(nearest(frame, view, QVector3D(0.3f, -0.3f, 0.1f), background) < 10);
+    QVERIFY(nearestColour(frame, view, QVector3D(0.3f, -0.3f, 0.1f), background) < 10);
 }
 
 void TestRenderView3D::markerSitsOnTheCurrentZonesFrame() {
@@ -199,10 +165,10 @@ void TestRenderView3D::zoneDrawnWithItsEdges() {
     const QColor edge = RenderView3D::edgeColour(QColor(0xFF, 0x6F, 0x61));
     for (const QVector3D& midpoint : {QVector3D(0.3f, -0.4f, 0.2f), QVector3D(0.4f, -0.3f, 0.2f),
                                       QVector3D(0.4f, -0.4f, 0.1f)}) {
-        const double seen = nearest(frame, view, midpoint, edge);
+        const double seen = nearestColour(frame, view, midpoint, edge);
         QVERIFY2(seen < 20, qPrintable(QString::number(seen)));
     }
-    QVERIFY(distance(at(frame, view, QVector3D(0.3f, -0.3f, 0.2f)), edge) > 60);
+    QVERIFY(colourDistance(at(frame, view, QVector3D(0.3f, -0.3f, 0.2f)), edge) > 60);
 }
 
 void TestRenderView3D::zoneNameShownAboveItsBox() {
@@ -215,7 +181,7 @@ void TestRenderView3D::zoneNameShownAboveItsBox() {
                                              RenderView3D::kLabelClearance);
     QImage frame = view.captureSettled();
     QVERIFY(!frame.isNull());
-    const int shown = textPixels(frame, view, card);
+    const int shown = cardTextPixels(frame, view, card);
     QVERIFY2(shown >= 10, qPrintable(QString::number(shown)));
 
     // Hidden with its zone.
@@ -223,7 +189,7 @@ void TestRenderView3D::zoneNameShownAboveItsBox() {
     QTest::mouseClick(list->itemWidget(list->item(0))->findChild<QPushButton*>("pbn_visiable"),
                       Qt::LeftButton);
     frame = view.captureSettled();
-    const int hidden = textPixels(frame, view, card);
+    const int hidden = cardTextPixels(frame, view, card);
     QVERIFY2(hidden < 3, qPrintable(QString::number(hidden)));
 }
 
@@ -235,14 +201,14 @@ void TestRenderView3D::tcpDrawnAsATriadAlongItsAxes() {
     const QVector3D tcp(0.5f, -0.7f, 0.35f);
     view.setTcp({tcp.x(), tcp.y(), tcp.z(), 0, 0, 0}, false);
     QImage frame = view.captureSettled();
-    QVERIFY(nearest(frame, view, tcp + QVector3D(reach, 0, 0), red) < 40);
-    QVERIFY(nearest(frame, view, tcp + QVector3D(0, 0, reach), blue) < 40);
-    QVERIFY(nearest(frame, view, tcp - QVector3D(0, 0, reach), blue) > 100);
+    QVERIFY(nearestColour(frame, view, tcp + QVector3D(reach, 0, 0), red) < 40);
+    QVERIFY(nearestColour(frame, view, tcp + QVector3D(0, 0, reach), blue) < 40);
+    QVERIFY(nearestColour(frame, view, tcp - QVector3D(0, 0, reach), blue) > 100);
 
     view.setTcp({tcp.x(), tcp.y(), tcp.z(), M_PI, 0, 0}, false);
     frame = view.captureSettled();
-    QVERIFY(nearest(frame, view, tcp - QVector3D(0, 0, reach), blue) < 40);
-    QVERIFY(nearest(frame, view, tcp + QVector3D(0, 0, reach), blue) > 100);
+    QVERIFY(nearestColour(frame, view, tcp - QVector3D(0, 0, reach), blue) < 40);
+    QVERIFY(nearestColour(frame, view, tcp + QVector3D(0, 0, reach), blue) > 100);
     view.clearTcp();
 }
 

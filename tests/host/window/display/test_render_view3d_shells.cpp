@@ -23,8 +23,12 @@
 #include "quarvel/host/window/slow_down_shells.h"
 #include "quarvel/host/window/zone_check_dialog.h"
 #include "quarvel/host/window/zone_verdicts.h"
+#include "view_pixels.h"
 
 using namespace quarvel::host;
+using testfiles::cardTextPixels;
+using testfiles::colourDistance;
+using testfiles::nearestColour;
 
 namespace {
 
@@ -45,45 +49,6 @@ std::shared_ptr<InstallationDocument> document() {
     doc->nodes["Reduce"]["monitor"] =
         R"({"braking_acc":20,"delay_compensation":0.01,"distance_margin":0.01})";
     return doc;
-}
-
-double distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-           std::abs(a.blue() - b.blue());
-}
-
-// The least colour distance to `colour` among the pixels within two of the world point's
-// projection: a line one pixel wide may fall a pixel off it.
-double nearest(const QImage& frame, RenderView3D& view, const QVector3D& world,
-               const QColor& colour) {
-    QPointF pixel;
-    double best = 1e9;
-    if (!view.camera().project(world, frame.size(), pixel)) return best;
-    for (int dy = -2; dy <= 2; ++dy) {
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QPoint p = pixel.toPoint() + QPoint(dx, dy);
-            if (frame.rect().contains(p))
-                best = std::min(best, distance(frame.pixelColor(p), colour));
-        }
-    }
-    return best;
-}
-
-// Pixels of the name cards' text colour inside the projection of a card centred on `centre`.
-int textPixels(const QImage& frame, RenderView3D& view, const QVector3D& centre) {
-    QPointF a, b;
-    if (!view.camera().project(centre + QVector3D(-0.12f, 0, 0.03f), frame.size(), a) ||
-        !view.camera().project(centre + QVector3D(0.12f, 0, -0.03f), frame.size(), b)) {
-        return -1;
-    }
-    const QRect card = QRectF(a, b).normalized().toRect() & frame.rect();
-    int count = 0;
-    for (int y = card.top(); y <= card.bottom(); ++y) {
-        for (int x = card.left(); x <= card.right(); ++x) {
-            if (distance(frame.pixelColor(x, y), QColor(50, 50, 50)) < 90) ++count;
-        }
-    }
-    return count;
 }
 
 // Where the shell of the box 0.2 to 0.4, -0.4 to -0.2, 0 to 0.2 has a line `d` out in front
@@ -177,7 +142,7 @@ void TestRenderView3DShells::shellSeenAtTheBrakingDistanceInFrontOfAFace() {
     // Before it is switched on: nothing of the shell's colour there.
     QImage frame = view().captureSettled();
     QVERIFY(!frame.isNull());
-    QVERIFY(nearest(frame, view(), inFrontOfFace(face, d), shell) > 40);
+    QVERIFY(nearestColour(frame, view(), inFrontOfFace(face, d), shell) > 40);
 
     toggle()->setChecked(true);
     QVERIFY(view().slowDownShellsShown());
@@ -186,10 +151,10 @@ void TestRenderView3DShells::shellSeenAtTheBrakingDistanceInFrontOfAFace() {
     QVERIFY(std::abs(view().slowDownDistances().at("Red") - d) < 1e-12);
     QCOMPARE(view().slowDownShellsDrawn(), size_t(1));
     frame = view().captureSettled();
-    const double seen = nearest(frame, view(), inFrontOfFace(face, d), shell);
+    const double seen = nearestColour(frame, view(), inFrontOfFace(face, d), shell);
     QVERIFY2(seen < 25, qPrintable(QString::number(seen)));
     // Half the distance out, between the box and the shell: no line.
-    QVERIFY(nearest(frame, view(), inFrontOfFace(face, d / 2), shell) > 40);
+    QVERIFY(nearestColour(frame, view(), inFrontOfFace(face, d / 2), shell) > 40);
     toggle()->setChecked(false);
 }
 
@@ -199,8 +164,8 @@ void TestRenderView3DShells::shellMovesOutWhenTheDecelerationIsLowered() {
     const double before = slowDownDistance(kSpeed, 20.0, 0.01, 0.01);
     const double after = slowDownDistance(kSpeed, 5.0, 0.01, 0.01);  // 250 mm
     QImage frame = view().captureSettled();
-    QVERIFY(nearest(frame, view(), inFrontOfFace("-y", before), shell) < 25);
-    QVERIFY(nearest(frame, view(), inFrontOfFace("-y", after), shell) > 40);
+    QVERIFY(nearestColour(frame, view(), inFrontOfFace("-y", before), shell) < 25);
+    QVERIFY(nearestColour(frame, view(), inFrontOfFace("-y", after), shell) > 40);
 
     // Typed on the page, in mm/s² as it shows: the node stores it and writes it in its script.
     QLineEdit* deceleration = field("le_braking_acc");
@@ -209,9 +174,9 @@ void TestRenderView3DShells::shellMovesOutWhenTheDecelerationIsLowered() {
     QTRY_VERIFY(std::abs(view().slowDownDistances().at("Red") - after) < 1e-12);
     frame = view().captureSettled();
     keepPicture(frame, "view3d_slow_down_shell.png");
-    const double seen = nearest(frame, view(), inFrontOfFace("-y", after), shell);
+    const double seen = nearestColour(frame, view(), inFrontOfFace("-y", after), shell);
     QVERIFY2(seen < 25, qPrintable(QString::number(seen)));
-    QVERIFY(nearest(frame, view(), inFrontOfFace("-y", before), shell) > 40);
+    QVERIFY(nearestColour(frame, view(), inFrontOfFace("-y", before), shell) > 40);
 
     deceleration->setText("20000");
     QTRY_VERIFY(std::abs(view().slowDownDistances().at("Red") - before) < 1e-12);
@@ -230,19 +195,19 @@ void TestRenderView3DShells::shellFollowsAFaceTypedOnThePage() {
     // passes further in there.
     const QVector3D front(0.45f, -0.4f - static_cast<float>(d), 0.2f);
     QImage frame = view().captureSettled();
-    QVERIFY(nearest(frame, view(), front, shell) > 40);
+    QVERIFY(nearestColour(frame, view(), front, shell) > 40);
     face->setText("700");
     frame = view().captureSettled();
     // The side of the +x face's rectangle, in the middle of the box grown to 0.2 .. 0.5 in x.
     const QVector3D moved(0.5f + static_cast<float>(d), -0.3f, 0.2f);
-    double seen = nearest(frame, view(), moved, shell);
+    double seen = nearestColour(frame, view(), moved, shell);
     QVERIFY2(seen < 25, qPrintable(QString::number(seen)));
-    seen = nearest(frame, view(), front, shell);
+    seen = nearestColour(frame, view(), front, shell);
     QVERIFY2(seen < 25, qPrintable(QString::number(seen)));
 
     face->setText(was);
     frame = view().captureSettled();
-    seen = nearest(frame, view(), inFrontOfFace("+x", d), shell);
+    seen = nearestColour(frame, view(), inFrontOfFace("+x", d), shell);
     QVERIFY2(seen < 25, qPrintable(QString::number(seen)));
     toggle()->setChecked(false);
 }
@@ -253,7 +218,7 @@ void TestRenderView3DShells::shellsGoneWhenSwitchedOff() {
     toggle()->trigger();
     QVERIFY(toggle()->isChecked());
     QImage frame = view().captureSettled();
-    QVERIFY(nearest(frame, view(), inFrontOfFace("-y", d), shell) < 25);
+    QVERIFY(nearestColour(frame, view(), inFrontOfFace("-y", d), shell) < 25);
 
     toggle()->trigger();
     QVERIFY(!toggle()->isChecked());
@@ -261,7 +226,8 @@ void TestRenderView3DShells::shellsGoneWhenSwitchedOff() {
     QCOMPARE(view().slowDownShellsDrawn(), size_t(0));
     frame = view().captureSettled();
     for (const QString face : {"+x", "-y", "+z"}) {
-        QVERIFY2(nearest(frame, view(), inFrontOfFace(face, d), shell) > 40, qPrintable(face));
+        QVERIFY2(nearestColour(frame, view(), inFrontOfFace(face, d), shell) > 40,
+                 qPrintable(face));
     }
     // The zone is drawn as before.
     QVERIFY(view().boxes().count("Red"));
@@ -274,26 +240,26 @@ void TestRenderView3DShells::failedZoneRedAtItsEdgesUntilAnEmptyList() {
     const std::vector<QVector3D> edges = failedEdges();
     const QVector3D card = scene::labelAbove(pose, size, RenderView3D::kFailedLabelClearance);
     QImage frame = view().captureSettled();
-    for (const QVector3D& edge : edges) QVERIFY(nearest(frame, view(), edge, red) > 100);
-    const int cardBefore = textPixels(frame, view(), card);
+    for (const QVector3D& edge : edges) QVERIFY(nearestColour(frame, view(), edge, red) > 100);
+    const int cardBefore = cardTextPixels(frame, view(), card);
 
     view().setFailedZones({{pose, size, QStringLiteral("braking")}});
     QCOMPARE(view().failedZones().size(), size_t(1));
     frame = view().captureSettled();
     keepPicture(frame, "view3d_failed_zone.png");
     for (const QVector3D& edge : edges) {
-        const double seen = nearest(frame, view(), edge, red);
+        const double seen = nearestColour(frame, view(), edge, red);
         QVERIFY2(seen < 40, qPrintable(QString::number(seen)));
     }
     // Its cause on a card above the zone's own name.
-    const int cardShown = textPixels(frame, view(), card);
+    const int cardShown = cardTextPixels(frame, view(), card);
     QVERIFY2(cardShown >= cardBefore + 10, qPrintable(QString::number(cardShown)));
 
     view().setFailedZones({});
     QVERIFY(view().failedZones().empty());
     frame = view().captureSettled();
-    for (const QVector3D& edge : edges) QVERIFY(nearest(frame, view(), edge, red) > 100);
-    QVERIFY(textPixels(frame, view(), card) <= cardBefore + 2);
+    for (const QVector3D& edge : edges) QVERIFY(nearestColour(frame, view(), edge, red) > 100);
+    QVERIFY(cardTextPixels(frame, view(), card) <= cardBefore + 2);
 }
 
 // Through the window: the zone check of a robot that brakes at a twentieth of what the
@@ -314,7 +280,7 @@ void TestRenderView3DShells::failedCheckOutlinesTheZoneRedUntilAChange() {
     QImage frame = view().captureSettled();
     keepPicture(frame, "view3d_failed_check.png");
     for (const QVector3D& edge : failedEdges()) {
-        const double seen = nearest(frame, view(), edge, red);
+        const double seen = nearestColour(frame, view(), edge, red);
         QVERIFY2(seen < 40, qPrintable(QString::number(seen)));
     }
 
@@ -324,7 +290,8 @@ void TestRenderView3DShells::failedCheckOutlinesTheZoneRedUntilAChange() {
     face->setText("610");
     QTRY_VERIFY(view().failedZones().empty());
     frame = view().captureSettled();
-    for (const QVector3D& edge : failedEdges()) QVERIFY(nearest(frame, view(), edge, red) > 100);
+    for (const QVector3D& edge : failedEdges())
+        QVERIFY(nearestColour(frame, view(), edge, red) > 100);
     face->setText(was);
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+// Reading the 3D view's frames in the display tests: colours at the projection of a world
+// point (base frame, m) with the view's camera.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QVector3D>
+#include <algorithm>
+#include <cmath>
+
+#include "quarvel/host/window/render_view3d.h"
+
+namespace testfiles {
+
+// Manhattan distance of two colours over red, green and blue.
+inline double colourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+// The least colour distance to `colour` among the pixels within two of the world point's
+// projection: thin parts (edges, axes, lines one pixel wide) may fall a pixel off it.
+inline double nearestColour(const QImage& frame, quarvel::host::RenderView3D& view,
+                            const QVector3D& world, const QColor& colour) {
+    QPointF pixel;
+    double best = 1e9;
+    if (!view.camera().project(world, frame.size(), pixel)) return best;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint p = pixel.toPoint() + QPoint(dx, dy);
+            if (frame.rect().contains(p))
+                best = std::min(best, colourDistance(frame.pixelColor(p), colour));
+        }
+    }
+    return best;
+}
+
+// Pixels of the name cards' text colour inside the projection of a card centred on `centre`;
+// -1 when the card is not in view.
+inline int cardTextPixels(const QImage& frame, quarvel::host::RenderView3D& view,
+                          const QVector3D& centre) {
+    QPointF a, b;
+    if (!view.camera().project(centre + QVector3D(-0.12f, 0, 0.03f), frame.size(), a) ||
+        !view.camera().project(centre + QVector3D(0.12f, 0, -0.03f), frame.size(), b)) {
+        return -1;
+    }
+    const QRect card = QRectF(a, b).normalized().toRect() & frame.rect();
+    int count = 0;
+    for (int y = card.top(); y <= card.bottom(); ++y) {
+        for (int x = card.left(); x <= card.right(); ++x) {
+            if (colourDistance(frame.pixelColor(x, y), QColor(50, 50, 50)) < 90) ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace testfiles
