@@ -10,10 +10,33 @@
 #include <QVector3D>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 
+#include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/window/render_view3d.h"
 
 namespace testfiles {
+
+// Zone "Red" (colour 3, #FF6F61), 0.2 m each way, centred at (0.3, -0.3, 0.1) with nothing
+// else near it: its frame "Table" lies half a metre behind it, at (-0.2, -0.3, 0). `monitor`:
+// the braking settings as stored (none: the page's defaults).
+inline std::shared_ptr<quarvel::host::InstallationDocument> redZoneDocument(
+    const std::string& monitor = {}) {
+    const nlohmann::json red = {
+        {"name", "Red"},    {"feature_name", "Table"}, {"pose", {0.3, -0.3, 0.1, 0, 0, 0}},
+        {"x_plus", 0.6},    {"x_minus", 0.4},          {"y_plus", 0.1},
+        {"y_minus", -0.1},  {"z_plus", 0.2},           {"z_minus", 0.0},
+        {"disable", false}, {"visible", true},         {"color_idx", 3},
+        {"speed", 0.2}};
+    auto doc = std::make_shared<quarvel::host::InstallationDocument>();
+    doc->features = {quarvel::host::FeatureSpec{"Base", {0, 0, 0, 0, 0, 0}},
+                     quarvel::host::FeatureSpec{"Table", {-0.2, -0.3, 0.0, 0, 0, 0}}};
+    doc->nodes["Reduce"]["cubes"] = nlohmann::json::array({red}).dump();
+    if (!monitor.empty()) doc->nodes["Reduce"]["monitor"] = monitor;
+    return doc;
+}
 
 // Manhattan distance of two colours over red, green and blue.
 inline double colourDistance(const QColor& a, const QColor& b) {

@@ -9,6 +9,9 @@
 #include <Qt3DRender/QPaintedTextureImage>
 #include <Qt3DRender/QTexture>
 #include <algorithm>
+#include <vector>
+
+#include "quarvel/host/window/slow_down_shells.h"
 
 namespace quarvel {
 namespace host {
@@ -68,22 +71,10 @@ void placeRod(const Rod& rod, const QVector3D& from, const QVector3D& to) {
 
 void addBoxEdges(Qt3DCore::QEntity* box, Qt3DRender::QLayer* layer, const QVector3D& size,
                  Qt3DRender::QMaterial* material, float radius) {
-    const QVector3D half = size / 2;
-    // Along each axis, the four edges at the corners of the other two.
-    for (int axis = 0; axis < 3; ++axis) {
-        const int u = (axis + 1) % 3;
-        const int v = (axis + 2) % 3;
-        for (const float su : {-1.0f, 1.0f}) {
-            for (const float sv : {-1.0f, 1.0f}) {
-                QVector3D from;
-                from[u] = su * half[u];
-                from[v] = sv * half[v];
-                QVector3D to = from;
-                from[axis] = -half[axis];
-                to[axis] = half[axis];
-                placeRod(addRod(box, material, layer, radius), from, to);
-            }
-        }
+    // The outline at no distance is the box's twelve edges, two points each.
+    const std::vector<QVector3D> edges = shellOutline(size, 0.0f);
+    for (std::size_t i = 0; i + 1 < edges.size(); i += 2) {
+        placeRod(addRod(box, material, layer, radius), edges[i], edges[i + 1]);
     }
 }
 

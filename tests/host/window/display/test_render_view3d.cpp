@@ -28,21 +28,8 @@ using testfiles::nearestColour;
 
 namespace {
 
-// Zone "Red" (colour 3), 0.2 m each way, centred at (0.3, -0.3, 0.1) with nothing else
-// near it: its frame "Table" lies half a metre behind it, at (-0.2, -0.3, 0).
-std::shared_ptr<InstallationDocument> document() {
-    const nlohmann::json red = {
-        {"name", "Red"},    {"feature_name", "Table"}, {"pose", {0.3, -0.3, 0.1, 0, 0, 0}},
-        {"x_plus", 0.6},    {"x_minus", 0.4},          {"y_plus", 0.1},
-        {"y_minus", -0.1},  {"z_plus", 0.2},           {"z_minus", 0.0},
-        {"disable", false}, {"visible", true},         {"color_idx", 3},
-        {"speed", 0.2}};
-    auto doc = std::make_shared<InstallationDocument>();
-    doc->features = {FeatureSpec{"Base", {0, 0, 0, 0, 0, 0}},
-                     FeatureSpec{"Table", {-0.2, -0.3, 0.0, 0, 0, 0}}};
-    doc->nodes["Reduce"]["cubes"] = nlohmann::json::array({red}).dump();
-    return doc;
-}
+// testfiles::redZoneDocument with the page's braking defaults.
+std::shared_ptr<InstallationDocument> document() { return testfiles::redZoneDocument(); }
 
 QColor at(const QImage& frame, RenderView3D& view, const QVector3D& world) {
     QPointF pixel;

@@ -36,19 +36,8 @@ namespace {
 // with nothing else near it, and the robot braking at 20 m/s² after 10 ms with a 10 mm margin:
 // at the robot's 1.5 m/s its shell lies 81.25 mm out.
 std::shared_ptr<InstallationDocument> document() {
-    const nlohmann::json red = {
-        {"name", "Red"},    {"feature_name", "Table"}, {"pose", {0.3, -0.3, 0.1, 0, 0, 0}},
-        {"x_plus", 0.6},    {"x_minus", 0.4},          {"y_plus", 0.1},
-        {"y_minus", -0.1},  {"z_plus", 0.2},           {"z_minus", 0.0},
-        {"disable", false}, {"visible", true},         {"color_idx", 3},
-        {"speed", 0.2}};
-    auto doc = std::make_shared<InstallationDocument>();
-    doc->features = {FeatureSpec{"Base", {0, 0, 0, 0, 0, 0}},
-                     FeatureSpec{"Table", {-0.2, -0.3, 0.0, 0, 0, 0}}};
-    doc->nodes["Reduce"]["cubes"] = nlohmann::json::array({red}).dump();
-    doc->nodes["Reduce"]["monitor"] =
-        R"({"braking_acc":20,"delay_compensation":0.01,"distance_margin":0.01})";
-    return doc;
+    return testfiles::redZoneDocument(
+        R"({"braking_acc":20,"delay_compensation":0.01,"distance_margin":0.01})");
 }
 
 // Where the shell of the box 0.2 to 0.4, -0.4 to -0.2, 0 to 0.2 has a line `d` out in front
