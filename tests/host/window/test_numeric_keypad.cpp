@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "cell_installation.h"
 #include "leak_check.h"
 #include "loaded_bundle.h"
 #include "quarvel/host/sdk/installation_document.h"
@@ -22,23 +23,6 @@
 using namespace quarvel::host;
 
 namespace {
-
-// Base and Table, with one zone "Cell" on Table whose X+ face is 100 mm.
-std::string installationText() {
-    const nlohmann::json cell = {
-        {"name", "Cell"},   {"feature_name", "Table"}, {"pose", {0.5, 0.1, 0.1, 0.0, 0.0, 0.3}},
-        {"x_plus", 0.1},    {"x_minus", -0.1},         {"y_plus", 0.1},
-        {"y_minus", -0.1},  {"z_plus", 0.2},           {"z_minus", 0.0},
-        {"disable", false}, {"visible", true},         {"color_idx", 0},
-        {"speed", 0.2}};
-    const nlohmann::json doc = {
-        {"unit", 0},
-        {"features",
-         {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}},
-          {{"name", "Table"}, {"pose", {0.5, 0.1, 0.0, 0, 0, 0.3}}}}},
-        {"nodes", {{"Reduce", {{"cubes", nlohmann::json::array({cell}).dump()}}}}}};
-    return doc.dump(2);
-}
 
 void settle() {
     QCoreApplication::processEvents();
@@ -108,7 +92,8 @@ private:
 
 void TestNumericKeypad::init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    std::ofstream(dir_->filePath("installation.json").toStdString()) << installationText();
+    std::ofstream(dir_->filePath("installation.json").toStdString())
+        << testfiles::cellInstallation();
 }
 
 void TestNumericKeypad::keypadShowsWhatWasEnteredAndStoresOnlyThat_data() {

@@ -40,6 +40,7 @@
 #include <fstream>
 #include <set>
 
+#include "cell_installation.h"
 #include "hand_written_installation.h"
 #include "leak_check.h"
 #include "loaded_bundle.h"
@@ -77,23 +78,6 @@ long residentKiB() {
 }
 
 QString sourceDir() { return qEnvironmentVariable("QUARVEL_SOURCE_DIR"); }
-
-// Base and Table, with one zone "Cell" on Table.
-std::string installationText() {
-    const nlohmann::json cell = {
-        {"name", "Cell"},   {"feature_name", "Table"}, {"pose", {0.5, 0.1, 0.1, 0.0, 0.0, 0.3}},
-        {"x_plus", 0.1},    {"x_minus", -0.1},         {"y_plus", 0.1},
-        {"y_minus", -0.1},  {"z_plus", 0.2},           {"z_minus", 0.0},
-        {"disable", false}, {"visible", true},         {"color_idx", 0},
-        {"speed", 0.2}};
-    const nlohmann::json doc = {
-        {"unit", 0},
-        {"features",
-         {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}},
-          {{"name", "Table"}, {"pose", {0.5, 0.1, 0.0, 0, 0, 0.3}}}}},
-        {"nodes", {{"Reduce", {{"cubes", nlohmann::json::array({cell}).dump()}}}}}};
-    return doc.dump(2);
-}
 
 void settle() {
     QCoreApplication::processEvents();
@@ -181,7 +165,8 @@ private:
 
 void TestPendantWindow::init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    std::ofstream(dir_->filePath("installation.json").toStdString()) << installationText();
+    std::ofstream(dir_->filePath("installation.json").toStdString())
+        << testfiles::cellInstallation();
 }
 
 void TestPendantWindow::treeShowsTheNodeAndItsPage() {
@@ -705,7 +690,7 @@ void TestPendantWindow::openWithUnsavedChangesAsks() {
     auto window = openWindow();
     const QString first = window->filePath();
     const QString other = sameFile ? first : dir_->filePath("other.json");
-    if (!sameFile) std::ofstream(other.toStdString()) << installationText();
+    if (!sameFile) std::ofstream(other.toStdString()) << testfiles::cellInstallation();
     window->setUnit(1);
     bool asked = false;
     QTimer::singleShot(0, [&window, &asked, answer]() {
