@@ -40,7 +40,8 @@ ProgramSimulation::ProgramSimulation(controller::Program program, std::string sc
       programMaximum_(program.maxLinearVelocity),
       simulator_(std::make_shared<controller::Simulator>(std::move(program), script_, options())),
       motion_(std::move(motion)),
-      proxy_(std::move(proxy)) {}
+      proxy_(std::move(proxy)),
+      wake_([this]() { takeHandovers(); }) {}
 
 ProgramSimulation::~ProgramSimulation() { cancelAndWait(); }
 
@@ -98,22 +99,17 @@ void ProgramSimulation::start() {
         all.runs.push_back(this);
         collecting_ = true;
     }
-    // The worker's settings of the maximum, queued to this thread in their order: the state
-    // changes are queued behind them, so the run hook reads the maximum of that moment.
+    // The worker's settings of the maximum and its changes of state reach this thread in the
+    // order they came, through one queue: the run hook reads the maximum of that moment.
     simulator_->setMaximumListener([this](double velocity) {
-        {
-            const std::lock_guard<std::mutex> lock(handover_);
-            maxima_.push_back(velocity);
-        }
-        QMetaObject::invokeMethod(this, "takeMaximum", Qt::QueuedConnection);
+        handOver({Handover::Maximum, velocity, {}});
     });
     simulator_->setStateListener([this](controller::RuntimeState state) {
         bool hooked = false;
         if (!abandoned_ && proxy_) {
             hookTime_ = simulator_->time();
             hookWindow_ = true;
-            emit proxy_->runtimeStateChanged(state);
-            hooked = waitForEventLoop();
+            hooked = waitForEventLoop(state);
             hookWindow_ = false;
         }
         if (!hooked && abandoned_ &&
@@ -129,28 +125,53 @@ void ProgramSimulation::work() {
     controller::RunResult result = simulator_->run();
     // Read on the owning thread once it has joined this one.
     result_ = std::move(result);
-    QMetaObject::invokeMethod(this, "onWorkerDone", Qt::QueuedConnection);
+    handOver({Handover::Done, 0.0, {}});
 }
 
-void ProgramSimulation::takeMaximum() {
-    double velocity = 0.0;
+void ProgramSimulation::handOver(const Handover& item) {
     {
         const std::lock_guard<std::mutex> lock(handover_);
-        if (maxima_.empty()) {
-            return;
+        handovers_.push_back(item);
+    }
+    wake_.wake();
+}
+
+void ProgramSimulation::takeHandovers() {
+    for (;;) {
+        Handover item;
+        {
+            const std::lock_guard<std::mutex> lock(handover_);
+            if (handovers_.empty()) {
+                return;
+            }
+            item = handovers_.front();
+            handovers_.pop_front();
         }
-        velocity = maxima_.front();
-        maxima_.pop_front();
+        // A run ended by cancelAndWait() leaves items behind: the motion control has gone
+        // back to its own maximum since, and the host made the stop's reset itself.
+        switch (item.kind) {
+            case Handover::Maximum:
+                if (!finished_) {
+                    if (motion_) {
+                        motion_->followMaximum(item.velocity);
+                    }
+                    emit maximumChanged(item.velocity);
+                }
+                break;
+            case Handover::State:
+                if (!finished_ && proxy_) {
+                    emit proxy_->runtimeStateChanged(item.state);
+                }
+                // Posted behind whatever the proxy's receivers queued in turn, so that the worker
+                // goes on once they have run.
+                QMetaObject::invokeMethod(this, "passGate", Qt::QueuedConnection);
+                break;
+            case Handover::Done:
+                // The worker's last item; a receiver of finished() may destroy this object.
+                onWorkerDone();
+                return;
+        }
     }
-    // A run ended by cancelAndWait() leaves settings behind in the queue: the motion control
-    // has gone back to its own maximum since.
-    if (finished_) {
-        return;
-    }
-    if (motion_) {
-        motion_->followMaximum(velocity);
-    }
-    emit maximumChanged(velocity);
 }
 
 void ProgramSimulation::resetAtStop() {
@@ -165,13 +186,12 @@ void ProgramSimulation::resetAtStop() {
                              .arg(simulator_->getTcpMaxLinearVelocity(), 0, 'f', 3);
 }
 
-bool ProgramSimulation::waitForEventLoop() {
-    // Events of one thread are delivered in the order they were posted: once this call has
-    // run, so has every receiver the emission queued before it.
+bool ProgramSimulation::waitForEventLoop(controller::RuntimeState state) {
     std::unique_lock<std::mutex> lock(handover_);
     const long long ticket = ++gateAsked_;
+    handovers_.push_back({Handover::State, 0.0, state});
     lock.unlock();
-    QMetaObject::invokeMethod(this, "passGate", Qt::QueuedConnection);
+    wake_.wake();
     lock.lock();
     while (gatePassed_ < ticket) {
         if (abandoned_) {

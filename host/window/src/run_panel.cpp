@@ -72,7 +72,8 @@ QString numbers(const std::vector<int>& zones) {
 
 }  // namespace
 
-ProgramRunPanel::ProgramRunPanel(QWidget* parent) : QWidget(parent) {
+ProgramRunPanel::ProgramRunPanel(QWidget* parent)
+    : QWidget(parent), planWake_(new ThreadWake([this]() { takePlan(); }, this)) {
     chart_.setUnit(unit_);
     chart_.show(result_, 0.0);
     // Beside the plot, so that a low panel keeps room for the plot and its axes.
@@ -486,11 +487,11 @@ void ProgramRunPanel::startPlanning() {
         auto path = std::make_shared<ArmPath>(followTrace(solver, home, trace, cancel.get()));
         if (cancel->load()) return;
         {
-            // Handed over under the lock; the posted call only says that it is there.
+            // Handed over under the lock; the wake only says that it is there.
             const std::lock_guard<std::mutex> lock(plannedMutex_);
             planned_ = {generation, std::move(path)};
         }
-        QMetaObject::invokeMethod(this, "takePlan", Qt::QueuedConnection);
+        planWake_->wake();
     });
     updateControls();
 }

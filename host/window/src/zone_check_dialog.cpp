@@ -38,7 +38,11 @@ QString zoneList(const std::vector<int>& zones) {
 ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument& document,
                                  std::shared_ptr<lumo::tarv_scope::KeyboardManager> keyboards,
                                  QWidget* parent)
-    : QDialog(parent), script_(std::move(script)), unit_{document.unit} {
+    : QDialog(parent),
+      script_(std::move(script)),
+      unit_{document.unit},
+      progressWake_(new ThreadWake([this]() { showProgress(); }, this)),
+      doneWake_(new ThreadWake([this]() { workerDone(); }, this)) {
     setWindowTitle(tr("Check zones"));
     const std::vector<controller::Zone> zones = controller::parseZones(script_);
     names_ = zoneNames(document, zones);
@@ -212,7 +216,7 @@ void ZoneCheckDialog::start() {
     verdict_->setText(tr("Checking..."));
 
     // The worker reads only its own copies; the report comes back when the thread has ended,
-    // and the progress through atomics: the posted calls only say that something is there.
+    // and the progress through atomics: the wakes only say that something is there.
     const std::string script = script_;
     const controller::CheckOptions options = figures_.options;
     worker_ = std::thread([this, script, options]() {
@@ -221,11 +225,11 @@ void ZoneCheckDialog::start() {
             [this](int done, int total) {
                 progressDone_ = done;
                 progressTotal_ = total;
-                QMetaObject::invokeMethod(this, "showProgress", Qt::QueuedConnection);
+                progressWake_->wake();
             },
             &cancel_);
         workerReport_ = std::move(report);  // read once this thread is joined
-        QMetaObject::invokeMethod(this, "workerDone", Qt::QueuedConnection);
+        doneWake_->wake();
     });
 }
 

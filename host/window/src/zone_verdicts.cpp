@@ -10,7 +10,10 @@
 namespace quarvel {
 namespace host {
 
-ZoneVerdicts::ZoneVerdicts(QObject* parent) : QObject(parent), settle_(new QTimer(this)) {
+ZoneVerdicts::ZoneVerdicts(QObject* parent)
+    : QObject(parent),
+      settle_(new QTimer(this)),
+      doneWake_(new ThreadWake([this]() { workerDone(); }, this)) {
     settle_->setSingleShot(true);
     settle_->setInterval(kSettle);
     connect(settle_, &QTimer::timeout, this, [this]() {
@@ -135,7 +138,7 @@ void ZoneVerdicts::startCheck() {
             report.error = error.what();
         }
         workerReport_ = std::move(report);  // read once this thread is joined
-        QMetaObject::invokeMethod(this, "workerDone", Qt::QueuedConnection);
+        doneWake_->wake();
     });
 }
 

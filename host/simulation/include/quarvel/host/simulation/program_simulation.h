@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "quarvel/host/sdk/host_sdk.h"
+#include "quarvel/host/simulation/thread_wake.h"
 
 namespace quarvel {
 namespace host {
@@ -23,12 +24,13 @@ namespace host {
 // One program run on the controller simulator with the fragment a node wrote, on a worker
 // thread of its own (the simulator builds its own Lua state). For the length of the run the
 // simulator stands behind the installation's motion control, and its runtime state goes out
-// through the installation's robot proxy. At every change of state the worker waits until
-// the thread that owns this object (the GUI thread) has handled what the proxy's receivers
-// queued: the plug-in's run hook then acts at that moment of the run, as it would on a
-// robot, and it calls the simulator only while the worker waits. The maximum the script sets
-// reaches the installation's motion control by the event loop too (maximumChanged()), so that
-// the owning thread never reads the simulator's while the worker writes it.
+// through the installation's robot proxy, emitted on the thread that owns this object (the
+// GUI thread). At every change of state the worker waits until that thread has emitted it
+// and handled what the proxy's receivers queued: the plug-in's run hook then acts at that
+// moment of the run, as it would on a robot, and it calls the simulator only while the worker
+// waits. The maximum the script sets reaches the installation's motion control by the event
+// loop too (maximumChanged()), so that the owning thread never reads the simulator's while
+// the worker writes it.
 //
 // Create, start and destroy it on the thread whose event loop runs the plug-in.
 class ProgramSimulation : public QObject {
@@ -82,16 +84,26 @@ signals:
     void maximumChanged(double velocity);
 
 private slots:
-    // Called through the event loop, each once per post of the worker, in the order posted.
-    void takeMaximum();
+    // Posted by the owning thread behind a change of state it emitted.
     void passGate();
-    void onWorkerDone();
 
 private:
+    // What the worker hands to the owning thread, in order.
+    struct Handover {
+        enum Kind { Maximum, State, Done } kind = Done;
+        double velocity = 0.0;
+        controller::RuntimeState state{};
+    };
+
     void work();
-    // True once the event loop has run what was posted before; false when the run was
-    // abandoned first.
-    bool waitForEventLoop();
+    // On the worker: queues `item` and wakes the owning thread.
+    void handOver(const Handover& item);
+    // On the owning thread: everything the worker has queued, in order.
+    void takeHandovers();
+    void onWorkerDone();
+    // Has the owning thread emit `state` through the proxy and waits until it has run what
+    // that queued. True once it has; false when the run was abandoned first.
+    bool waitForEventLoop(controller::RuntimeState state);
     // The host's reset at a stop the plug-in's hook cannot see; on the worker.
     void resetAtStop();
     // Joins the worker and leaves the run: the motion control and the log as before it.
@@ -113,14 +125,14 @@ private:
     bool started_ = false;
     bool finished_ = false;
     bool collecting_ = false;
-    // What the worker hands to the owning thread goes through this lock (not through the
-    // posted call, which only says that something is there), so that every hand-over is one
-    // a race detector sees too: the maxima in the order set, and the gate of waitForEventLoop.
+    // What the worker hands to the owning thread goes through this lock and the wake (not
+    // through Qt's queue), so that every hand-over is one a race detector sees too.
     std::mutex handover_;
-    std::deque<double> maxima_;
+    std::deque<Handover> handovers_;
     long long gateAsked_ = 0;
     long long gatePassed_ = 0;
     std::condition_variable gateOpened_;
+    ThreadWake wake_;
 };
 
 }  // namespace host

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "quarvel/host/simulation/thread_wake.h"
 #include "quarvel/host/window/speed_chart.h"
 
 class QComboBox;
@@ -115,11 +116,9 @@ signals:
     // The operator changed the number of runs kept (the installation's document with it).
     void runsKeptChanged(int runs);
 
-private slots:
-    // Posted by the planning thread: its plan is there to take.
-    void takePlan();
-
 private:
+    // Woken by the planning thread: its plan is there to take.
+    void takePlan();
     // The simulation has ended: the arm's path is planned, then the run plays.
     void onSimulated();
     void startPlanning();
@@ -200,6 +199,7 @@ private:
     std::mutex plannedMutex_;
     std::pair<unsigned, std::shared_ptr<ArmPath>> planned_;  // generation and plan
     std::shared_ptr<std::atomic<bool>> planCancel_;
+    ThreadWake* planWake_;
     unsigned planGeneration_ = 0;
     bool planning_ = false;
     double lastTrail_ = -1.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/simulation/thread_wake.h"
 #include "quarvel/host/simulation/zone_check_text.h"
 #include "quarvel/host/window/display_units.h"
 
@@ -95,12 +96,10 @@ public:
 signals:
     void checkFinished();
 
-private slots:
-    // Posted by the worker: its progress, and its end (the report is taken once it is joined).
+private:
+    // Woken by the worker: its progress, and its end (the report is taken once it is joined).
     void showProgress();
     void workerDone();
-
-private:
     // Factor from SI (m/s², s, m/s) to the shown unit.
     double factor(Figure figure) const;
     // The range the keypad allows, in the shown unit.
@@ -123,6 +122,8 @@ private:
     std::atomic<int> progressTotal_{1};
     controller::CheckReport workerReport_;
     std::thread worker_;
+    ThreadWake* progressWake_;
+    ThreadWake* doneWake_;
 
     QLineEdit* editors_[3] = {};
     QSpinBox* approaches_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/simulation/thread_wake.h"
 #include "quarvel/host/simulation/zone_check_text.h"
 
 class QTimer;
@@ -78,11 +79,9 @@ signals:
     // A check of the automatic kind ended (with a verdict, an error or cancelled).
     void checkEnded();
 
-private slots:
-    // Posted by the worker at its end.
-    void workerDone();
-
 private:
+    // Woken by the worker at its end.
+    void workerDone();
     std::optional<std::string> currentScript();
     void forget();
     void scheduleCheck();
@@ -102,6 +101,7 @@ private:
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     controller::CheckReport workerReport_;  // the worker's, until it is joined
+    ThreadWake* doneWake_;
 };
 
 }  // namespace host
