@@ -11,6 +11,26 @@
 
 #include "pose_math.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <csetjmp>
+
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0
+#error "the race detector's build needs longjmp itself, not glibc's checked redirection"
+#endif
+
+// Debian's liblua is built with _FORTIFY_SOURCE, so a script's errors and every yield of a
+// coroutine leave through glibc's __longjmp_chk, which the race detector does not intercept.
+// It then never learns that the frames between lua_resume() and the yield are gone: its record
+// of each thread's call stack grows at every control cycle until a long check passes the
+// detector's limit of 65,536 frames and aborts, and the stacks it reports are wrong. In a
+// build for the race detector this executable gives liblua a __longjmp_chk that is the
+// detector's own longjmp (without glibc's check that the jump goes up the stack).
+extern "C" __attribute__((visibility("default"), noreturn)) void __longjmp_chk(
+    struct __jmp_buf_tag* env, int value) {
+    longjmp(env, value);
+}
+#endif
+
 // Lua is C code that raises errors with longjmp. Two rules follow for every function below
 // that Lua calls: no C++ exception may leave it (guarded() turns one into a Lua error), and no
 // object with a destructor may be alive in its frame when it raises a Lua error (arguments are
