@@ -1,7 +1,7 @@
 // ThreadWake: a worker's wake runs the function on the thread that made it, from its event
 // loop; wakes coalesce; what the worker wrote before waking is there to read. With
 // QUARVEL_RACE_CANARY set, a deliberate race between a worker and a function run from the
-// event loop, for the race-detector build: it must be reported despite the suppressions.
+// event loop, for the race-detector build: it must be reported with the options the tests use.
 
 #include <QTimer>
 #include <QtTest>
