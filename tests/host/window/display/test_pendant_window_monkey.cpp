@@ -11,13 +11,18 @@
 //   QUARVEL_MONKEY_TRACE    print each action from this one on (to find where a crash
 //                           happens; default none)
 //   QUARVEL_MONKEY_MEMORY   a file to write the main run's memory curve into: lines
-//                           "action resident_kB" (resident set from /proc/self/statm), at
-//                           the start and every QUARVEL_MONKEY_SAMPLE actions (default 500)
-//                           and after the last; tools/memory_curve.sh runs it
+//                           "action resident_kB heap_kB objects" (resident set from
+//                           /proc/self/statm, bytes the C library's allocator has handed out
+//                           and not had back, live QObjects), at the start and
+//                           every QUARVEL_MONKEY_SAMPLE actions (default 500) and after the
+//                           last; every tenth sample also appends the twenty most numerous
+//                           classes of QObject to the same file with ".objects" added;
+//                           tools/memory_curve.sh runs it
 // A long run outlasts QtTest's limit of 300 s per test function: raise it with
 // QTEST_FUNCTION_TIMEOUT (milliseconds), as tools/memory_curve.sh does.
 // A failure names the seed, the step and the actions that led to it.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -40,8 +45,11 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <unordered_set>
 
 #include "leak_check.h"
 #include "loaded_bundle.h"
@@ -141,23 +149,87 @@ long residentKilobytes() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Writes "action resident_kB" lines of a run into a file, when asked for one.
+// Bytes handed out by the C library's allocator and not yet freed, kB: what the program
+// holds, apart from what the allocator keeps for later.
+long heapInUseKilobytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
+// Every live QObject of the process, the 3D scene's and other threads' included, counted
+// through the hooks Qt keeps for debugging tools (qtHookData, exported by QtCore: index 3 is
+// called for each new object, 4 for each destroyed one). Installed only for a memory curve.
+extern "C" Q_DECL_IMPORT quintptr qtHookData[];
+
+class ObjectCensus {
+public:
+    static void install() {
+        qtHookData[3] = reinterpret_cast<quintptr>(&added);
+        qtHookData[4] = reinterpret_cast<quintptr>(&removed);
+    }
+    // The live objects by class. An object's destruction waits for the count to end.
+    static std::map<std::string, long> byClass() {
+        std::lock_guard<std::mutex> lock(mutex());
+        std::map<std::string, long> counts;
+        for (const QObject* o : live()) ++counts[o->metaObject()->className()];
+        return counts;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::unordered_set<const QObject*>& live() {
+        static std::unordered_set<const QObject*> objects;
+        return objects;
+    }
+    static void added(QObject* o) {
+        std::lock_guard<std::mutex> lock(mutex());
+        live().insert(o);
+    }
+    static void removed(QObject* o) {
+        std::lock_guard<std::mutex> lock(mutex());
+        live().erase(o);
+    }
+};
+
+// Writes "action resident_kB heap_kB objects" lines of a run into a file, when asked for
+// one, and now and then the most numerous classes into a second one.
 class MemoryCurve {
 public:
     MemoryCurve(const QString& path, unsigned every) : every_(std::max(1u, every)) {
-        if (!path.isEmpty()) out_.open(path.toStdString(), std::ios::trunc);
+        if (path.isEmpty()) return;
+        ObjectCensus::install();
+        out_.open(path.toStdString(), std::ios::trunc);
+        classes_.open(path.toStdString() + ".objects", std::ios::trunc);
     }
     // After `action` actions; `last` writes a sample whatever the spacing.
     void sample(unsigned action, bool last = false) {
         if (!out_.is_open() || (action % every_ != 0 && !last) || action == written_) return;
-        out_ << action << " " << residentKilobytes() << std::endl;
+        const std::map<std::string, long> counts = ObjectCensus::byClass();
+        long objects = 0;
+        for (const auto& c : counts) objects += c.second;
+        out_ << action << " " << residentKilobytes() << " " << heapInUseKilobytes() << " "
+             << objects << std::endl;
+        if (samples_++ % 10 == 0 || last) {
+            std::vector<std::pair<long, std::string>> top;
+            for (const auto& c : counts) top.emplace_back(c.second, c.first);
+            std::sort(top.rbegin(), top.rend());
+            classes_ << "after " << action << " actions:";
+            for (std::size_t i = 0; i < top.size() && i < 20; ++i)
+                classes_ << " " << top[i].second << "=" << top[i].first;
+            classes_ << std::endl;
+        }
         written_ = action;
     }
 
 private:
     std::ofstream out_;
+    std::ofstream classes_;
     unsigned every_;
     unsigned written_ = ~0u;
+    unsigned samples_ = 0;
 };
 
 class Monkey {
@@ -813,9 +885,9 @@ void TestPendantWindowMonkey::randomOperatorKeepsTheWindowConsistent() {
     previousHandler = qInstallMessageHandler(recordMessage);
     std::string failure;
     {
-        Monkey monkey(seed, dir.path());
         MemoryCurve curve(sampled ? qEnvironmentVariable("QUARVEL_MONKEY_MEMORY") : QString(),
                           envNumber("QUARVEL_MONKEY_SAMPLE", 500));
+        Monkey monkey(seed, dir.path());
         curve.sample(0);
         std::deque<std::string> recent;
         const unsigned traceFrom = envNumber("QUARVEL_MONKEY_TRACE", 0);
