@@ -14,7 +14,6 @@
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
 #include <Qt3DExtras/QCuboidMesh>
-#include <Qt3DExtras/QCylinderMesh>
 #include <Qt3DExtras/QPhongAlphaMaterial>
 #include <Qt3DExtras/QPhongMaterial>
 #include <Qt3DExtras/QPlaneMesh>
@@ -262,6 +261,8 @@ void RenderView3D::build() {
         opaque_ = translucent_ = nullptr;
         capture_ = nullptr;
         unitCube_ = nullptr;
+        cardMesh_ = nullptr;
+        rodMeshes_.clear();
         materials_.clear();
         nameMaterials_.clear();
         edgeMaterials_.clear();
@@ -317,7 +318,10 @@ void RenderView3D::buildArm() {
         emit armMoved();
         return;
     }
-    arm_ = std::make_unique<RobotArm3D>(root_, opaque_, *robot_);
+    arm_ = std::make_unique<RobotArm3D>(
+        root_, opaque_, *robot_,
+        RobotArm3D::Parts{[this](float radius) { return rodMesh(radius); },
+                          [this](const QColor& colour) { return edgeMaterial(colour); }});
     arm_->applyOptions(options_ | kHostOptions);
     arm_->setMovedCallback([this]() { emit armMoved(); });
     emit armMoved();
@@ -361,6 +365,12 @@ Qt3DRender::QMaterial* RenderView3D::edgeMaterial(const QColor& colour) {
     return shared;
 }
 
+Qt3DRender::QGeometryRenderer* RenderView3D::rodMesh(float radius) {
+    auto& shared = rodMeshes_[radius];
+    if (!shared) shared = solid::rodMesh(radius, root_);
+    return shared;
+}
+
 Qt3DRender::QMaterial* RenderView3D::nameMaterial(const QString& name) {
     // A card's texture is a painted image that Qt3D's backend keeps as long as the texture
     // lives, and cards are drawn again on every redraw of a zone, a unit switch or a page
@@ -394,16 +404,18 @@ void RenderView3D::addNameCard(QEntity* parent, Qt3DRender::QLayer* layer, const
                                const QVector3D& centre) {
     auto* label = new QEntity(parent);
     label->setObjectName(QStringLiteral("name card"));
-    auto* card = new Qt3DExtras::QPlaneMesh(label);
-    card->setWidth(0.24f);
-    card->setHeight(0.06f);
+    if (!cardMesh_) {
+        cardMesh_ = new Qt3DExtras::QPlaneMesh(root_);
+        cardMesh_->setWidth(0.24f);
+        cardMesh_->setHeight(0.06f);
+    }
     auto* t = new Qt3DCore::QTransform(label);
     QMatrix4x4 m;
     m.translate(centre);
     // The plane lies in x-z; turned over so that its text reads from the default camera.
     m.rotate(180.0f, 1, 0, 0);
     t->setMatrix(m);
-    label->addComponent(card);
+    label->addComponent(cardMesh_);
     label->addComponent(nameMaterial(name));
     label->addComponent(t);
     label->addComponent(layer);
@@ -500,7 +512,7 @@ void RenderView3D::drawBox(const std::string& name) {
     zone->addComponent(placement);
     cuboid(zone, colour.alphaF() < 1.0 ? translucent_ : opaque_, QMatrix4x4(), extent, colour);
     // Edges in the zone's colour, opaque and darker: a translucent box alone is hard to read.
-    solid::addBoxEdges(zone, opaque_, extent, edgeMaterial(edgeColour(colour)), 0.003f);
+    solid::addBoxEdges(zone, opaque_, extent, edgeMaterial(edgeColour(colour)), rodMesh(0.003f));
     // Its name upright above it, clear of the box whichever way the box is turned.
     addNameCard(group, translucent_, QString::fromStdString(name),
                 scene::labelAbove(box->second.pose, box->second.size, kLabelClearance));
@@ -585,7 +597,7 @@ void RenderView3D::rebuildFailed() {
         const QVector3D extent(static_cast<float>(zone.size[0]), static_cast<float>(zone.size[1]),
                                static_cast<float>(zone.size[2]));
         solid::addBoxEdges(box, opaque_, extent + QVector3D(1, 1, 1) * (2 * kFailedGap),
-                           edgeMaterial(failedColour()), kFailedEdgeRadius);
+                           edgeMaterial(failedColour()), rodMesh(kFailedEdgeRadius));
         if (!zone.label.isEmpty()) {
             addNameCard(failedRoot_, translucent_, zone.label,
                         scene::labelAbove(zone.pose, zone.size, kFailedLabelClearance));

@@ -19,21 +19,21 @@ QVector3D toQt(const Eigen::Vector3d& v) {
 }  // namespace
 
 RobotArm3D::RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
-                       const RobotModel& model)
+                       const RobotModel& model, const Parts& parts)
     : model_(model), solver_(model), joints_(model.description().home), layer_(layer) {
     armGroup_ = new Qt3DCore::QEntity(parent);
     toolGroup_ = new Qt3DCore::QEntity(parent);
     const ArmScene scene = armScene(model_, joints_);
-    auto* link = solid::unlitMaterial(linkColour(), armGroup_);
-    auto* housing = solid::unlitMaterial(housingColour(), armGroup_);
-    for (const auto& c : scene.links) {
-        links_.push_back(solid::addRod(armGroup_, link, layer_, static_cast<float>(c.radius)));
-    }
-    for (const auto& c : scene.housings) {
-        housings_.push_back(
-            solid::addRod(armGroup_, housing, layer_, static_cast<float>(c.radius)));
-    }
-    flange_ = solid::addRod(armGroup_, housing, layer_, static_cast<float>(scene.flange.radius));
+    // The meshes and materials are the view's: an arm is built anew for every installation
+    // opened, and what it made itself would be made again each time.
+    auto* link = parts.material(linkColour());
+    auto* housing = parts.material(housingColour());
+    const auto rod = [&](Qt3DRender::QMaterial* material, double radius) {
+        return solid::addRod(armGroup_, parts.rod(static_cast<float>(radius)), material, layer_);
+    };
+    for (const auto& c : scene.links) links_.push_back(rod(link, c.radius));
+    for (const auto& c : scene.housings) housings_.push_back(rod(housing, c.radius));
+    flange_ = rod(housing, scene.flange.radius);
 
     // The tool frame: x red, y green, z blue, each a thin cylinder from the tool's origin.
     toolTransform_ = new Qt3DCore::QTransform(toolGroup_);
@@ -43,8 +43,7 @@ RobotArm3D::RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
     for (int axis = 0; axis < 3; ++axis) {
         Eigen::Vector3d end = Eigen::Vector3d::Zero();
         end[axis] = length;
-        place(solid::addRod(toolGroup_, solid::unlitMaterial(colours[axis], toolGroup_), layer_,
-                            0.004f),
+        place(solid::addRod(toolGroup_, parts.rod(0.004f), parts.material(colours[axis]), layer_),
               Cylinder{Eigen::Vector3d::Zero(), end, 0.004});
     }
     update();

@@ -43,14 +43,18 @@ Qt3DRender::QMaterial* unlitMaterial(const QColor& colour, Qt3DCore::QNode* owne
     return material;
 }
 
-Rod addRod(Qt3DCore::QEntity* parent, Qt3DRender::QMaterial* material, Qt3DRender::QLayer* layer,
-           float radius) {
-    Rod rod;
-    rod.entity = new Qt3DCore::QEntity(parent);
-    auto* mesh = new Qt3DExtras::QCylinderMesh(rod.entity);
+Qt3DRender::QGeometryRenderer* rodMesh(float radius, Qt3DCore::QNode* owner) {
+    auto* mesh = new Qt3DExtras::QCylinderMesh(owner);
     mesh->setRadius(radius);
     mesh->setLength(1.0f);  // stretched to each rod's length by its transform
     mesh->setSlices(24);
+    return mesh;
+}
+
+Rod addRod(Qt3DCore::QEntity* parent, Qt3DRender::QGeometryRenderer* mesh,
+           Qt3DRender::QMaterial* material, Qt3DRender::QLayer* layer) {
+    Rod rod;
+    rod.entity = new Qt3DCore::QEntity(parent);
     rod.transform = new Qt3DCore::QTransform(rod.entity);
     rod.entity->addComponent(mesh);
     rod.entity->addComponent(rod.transform);
@@ -70,11 +74,11 @@ void placeRod(const Rod& rod, const QVector3D& from, const QVector3D& to) {
 }
 
 void addBoxEdges(Qt3DCore::QEntity* box, Qt3DRender::QLayer* layer, const QVector3D& size,
-                 Qt3DRender::QMaterial* material, float radius) {
+                 Qt3DRender::QMaterial* material, Qt3DRender::QGeometryRenderer* mesh) {
     // The outline at no distance is the box's twelve edges, two points each.
     const std::vector<QVector3D> edges = shellOutline(size, 0.0f);
     for (std::size_t i = 0; i + 1 < edges.size(); i += 2) {
-        placeRod(addRod(box, material, layer, radius), edges[i], edges[i + 1]);
+        placeRod(addRod(box, mesh, material, layer), edges[i], edges[i + 1]);
     }
 }
 

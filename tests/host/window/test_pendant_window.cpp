@@ -31,6 +31,7 @@
 #include <Qt3DExtras/Qt3DWindow>
 #include <Qt3DRender/QAbstractTextureImage>
 #include <Qt3DRender/QCamera>
+#include <Qt3DRender/QGeometryRenderer>
 #include <QtCharts/QChart>
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
@@ -143,7 +144,7 @@ private slots:
     void installationThatCannotBeReadOpensAnEmptyWindow();
     void handWrittenInstallationSavedUnchanged();
     void runChartAndLogShowTheUnit();
-    void unitSwitchesPaintNoNewTextures();
+    void redrawsMakeNoNewTexturesOrMeshes();
 
 private:
     std::unique_ptr<PendantWindow> openWindow() {
@@ -1164,34 +1165,44 @@ void TestPendantWindow::runChartAndLogShowTheUnit() {
     QVERIFY(w<QLabel>(*window, "status_line")->text().contains("in/s"));
 }
 
-// The painted texture images in the window's 3D scene, by node.
-std::set<Qt3DCore::QNodeId> nameCardImages() {
-    std::set<Qt3DCore::QNodeId> images;
+// The nodes of type T in the window's 3D scene: painted texture images, meshes.
+template <typename T>
+std::set<Qt3DCore::QNodeId> sceneNodes() {
+    std::set<Qt3DCore::QNodeId> nodes;
     for (QWindow* shown : QGuiApplication::allWindows()) {
         auto* scene = qobject_cast<Qt3DExtras::Qt3DWindow*>(shown);
         if (!scene || !scene->isVisible()) continue;
-        for (auto* image :
-             scene->camera()->parentNode()->findChildren<Qt3DRender::QAbstractTextureImage*>()) {
-            images.insert(image->id());
+        for (auto* node : scene->camera()->parentNode()->findChildren<T*>()) {
+            nodes.insert(node->id());
         }
     }
-    return images;
+    return nodes;
 }
 
-void TestPendantWindow::unitSwitchesPaintNoNewTextures() {
-    // Qt3D keeps a painted texture's image as long as the texture lives: name cards and zone
-    // edges painted again on each redraw made memory climb with every unit switch.
+void TestPendantWindow::redrawsMakeNoNewTexturesOrMeshes() {
+    // Qt3D keeps a painted texture's image as long as the texture lives, and its OpenGL
+    // renderer did not hand back all it made for a mesh: name cards, zone edges and the arm
+    // made again on each redraw made memory climb with every unit switch and every open.
     auto window = openWindow();
     window->setUnit(1);
     settle();
-    const std::set<Qt3DCore::QNodeId> first = nameCardImages();
+    const auto images = sceneNodes<Qt3DRender::QAbstractTextureImage>();
+    const auto meshes = sceneNodes<Qt3DRender::QGeometryRenderer>();
     // Among them the cards of Table's frame and of the zone Cell, and the zone's edges.
-    QVERIFY(first.size() >= 2);
+    QVERIFY(images.size() >= 2);
+    // The boxes' cube, the cards' plane, the rods of the zone's edges and of the arm.
+    QVERIFY(meshes.size() >= 3);
     for (int i = 0; i < 20; ++i) {
         window->setUnit(i % 2);
         settle();
     }
-    QCOMPARE(nameCardImages(), first);
+    // The installation opened again (saved first: the unit is one of its settings): a new
+    // arm, the zones and frames drawn anew.
+    QVERIFY(window->save());
+    QVERIFY(window->openFile(window->filePath()));
+    settle();
+    QCOMPARE(sceneNodes<Qt3DRender::QAbstractTextureImage>(), images);
+    QCOMPARE(sceneNodes<Qt3DRender::QGeometryRenderer>(), meshes);
 }
 
 QUARVEL_TEST_MAIN(TestPendantWindow)

@@ -22,9 +22,11 @@ class QEntity;
 }
 namespace Qt3DExtras {
 class QCuboidMesh;
+class QPlaneMesh;
 class Qt3DWindow;
 }  // namespace Qt3DExtras
 namespace Qt3DRender {
+class QGeometryRenderer;
 class QLayer;
 class QMaterial;
 class QRenderCapture;
@@ -198,6 +200,8 @@ private:
     Qt3DRender::QMaterial* edgeMaterial(const QColor& colour);
     // The material that shows `name` on a card, shared by every card of that name.
     Qt3DRender::QMaterial* nameMaterial(const QString& name);
+    // The mesh of every rod of `radius` (m): zone edges and the arm.
+    Qt3DRender::QGeometryRenderer* rodMesh(float radius);
     void addNameCard(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
                      const QVector3D& centre);
     // A box of `size` placed by `placement`, drawn in one colour.
@@ -268,6 +272,11 @@ private:
     // per colour (QColor::rgba).
     Qt3DExtras::QCuboidMesh* unitCube_ = nullptr;
     std::map<unsigned int, Qt3DRender::QMaterial*> materials_;
+    // Shared as well: the name cards' plane, and the rods' cylinders by radius. A mesh made
+    // for each redraw was never handed back in full by Qt3D's OpenGL renderer (its vertex
+    // array objects), and the memory climbed with every change of a zone.
+    Qt3DExtras::QPlaneMesh* cardMesh_ = nullptr;
+    std::map<float, Qt3DRender::QGeometryRenderer*> rodMeshes_;
     // One painted card texture per name; those no card shows are dropped once there are
     // more than kNameCards.
     std::map<QString, Qt3DRender::QMaterial*> nameMaterials_;

@@ -16,8 +16,10 @@ class QEntity;
 class QTransform;
 }  // namespace Qt3DCore
 namespace Qt3DRender {
+class QGeometryRenderer;
 class QLayer;
-}
+class QMaterial;
+}  // namespace Qt3DRender
 
 namespace quarvel {
 namespace host {
@@ -33,8 +35,17 @@ public:
     static QColor linkColour() { return QColor(128, 132, 138); }
     static QColor housingColour() { return QColor(98, 102, 108); }
 
+    // What the arm is drawn with, made by the view and shared with the rest of its scene: the
+    // mesh of rods of a radius (m; a solid::rodMesh) and the unlit material of a colour. Both
+    // must outlive the arm's entities.
+    struct Parts {
+        std::function<Qt3DRender::QGeometryRenderer*(float radius)> rod;
+        std::function<Qt3DRender::QMaterial*(const QColor& colour)> material;
+    };
+
     // Builds the arm at its home joints under `parent`, drawn in `layer` (opaque).
-    RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer, const RobotModel& model);
+    RobotArm3D(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer, const RobotModel& model,
+               const Parts& parts);
     ~RobotArm3D();
     RobotArm3D(const RobotArm3D&) = delete;
     RobotArm3D& operator=(const RobotArm3D&) = delete;

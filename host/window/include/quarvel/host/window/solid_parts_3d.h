@@ -9,6 +9,7 @@ class QNode;
 class QTransform;
 }  // namespace Qt3DCore
 namespace Qt3DRender {
+class QGeometryRenderer;
 class QLayer;
 class QMaterial;
 }  // namespace Qt3DRender
@@ -22,21 +23,26 @@ namespace solid {
 // with a default light when the scene has none, so their shade varies across a curved part.
 Qt3DRender::QMaterial* unlitMaterial(const QColor& colour, Qt3DCore::QNode* owner);
 
-// A cylinder of fixed radius whose ends are set by placeRod.
+// A cylinder of `radius` (m) and length 1 m along its own y axis, centred on its origin: the
+// mesh of every rod of that radius, which placeRod stretches to its length. Owned by `owner`.
+Qt3DRender::QGeometryRenderer* rodMesh(float radius, Qt3DCore::QNode* owner);
+
+// A cylinder whose ends are set by placeRod.
 struct Rod {
     Qt3DCore::QEntity* entity = nullptr;
     Qt3DCore::QTransform* transform = nullptr;
 };
-Rod addRod(Qt3DCore::QEntity* parent, Qt3DRender::QMaterial* material, Qt3DRender::QLayer* layer,
-           float radius);
+// `mesh` (a rodMesh) and `material` belong to the caller, who may share them between rods.
+Rod addRod(Qt3DCore::QEntity* parent, Qt3DRender::QGeometryRenderer* mesh,
+           Qt3DRender::QMaterial* material, Qt3DRender::QLayer* layer);
 // Places the rod's axis from `from` to `to`, in its parent's frame (m).
 void placeRod(const Rod& rod, const QVector3D& from, const QVector3D& to);
 
 // The twelve edges of a box of `size` (m) centred on the origin of `box` and along its
-// axes, as rods of `radius` drawn with `material` (which the caller owns and may share),
-// under `box`.
+// axes, as rods of `mesh` (a rodMesh) drawn with `material` (both the caller's, and may be
+// shared), under `box`.
 void addBoxEdges(Qt3DCore::QEntity* box, Qt3DRender::QLayer* layer, const QVector3D& size,
-                 Qt3DRender::QMaterial* material, float radius);
+                 Qt3DRender::QMaterial* material, Qt3DRender::QGeometryRenderer* mesh);
 
 }  // namespace solid
 }  // namespace host
