@@ -113,9 +113,9 @@ private:
     QString name_;
 };
 
-// Line segments, two points each, as one mesh.
-Qt3DRender::QGeometryRenderer* lineMesh(const std::vector<QVector3D>& points,
-                                        Qt3DCore::QNode* owner) {
+// Writes line segments, two points each, into a shell's mesh.
+void setLinePoints(Qt3DRender::QBuffer* buffer, Qt3DRender::QAttribute* position,
+                   const std::vector<QVector3D>& points) {
     QByteArray data(static_cast<int>(points.size() * 3 * sizeof(float)), Qt::Uninitialized);
     auto* f = reinterpret_cast<float*>(data.data());
     for (const QVector3D& p : points) {
@@ -123,22 +123,8 @@ Qt3DRender::QGeometryRenderer* lineMesh(const std::vector<QVector3D>& points,
         *f++ = p.y();
         *f++ = p.z();
     }
-    auto* mesh = new Qt3DRender::QGeometryRenderer(owner);
-    auto* geometry = new Qt3DRender::QGeometry(mesh);
-    auto* buffer = new Qt3DRender::QBuffer(geometry);
     buffer->setData(data);
-    auto* position = new Qt3DRender::QAttribute(geometry);
-    position->setName(Qt3DRender::QAttribute::defaultPositionAttributeName());
-    position->setVertexBaseType(Qt3DRender::QAttribute::Float);
-    position->setVertexSize(3);
-    position->setAttributeType(Qt3DRender::QAttribute::VertexAttribute);
-    position->setBuffer(buffer);
-    position->setByteStride(3 * sizeof(float));
     position->setCount(static_cast<uint>(points.size()));
-    geometry->addAttribute(position);
-    mesh->setGeometry(geometry);
-    mesh->setPrimitiveType(Qt3DRender::QGeometryRenderer::Lines);
-    return mesh;
 }
 
 // One flat colour without light, for lines: the Qt3DExtras materials want normals, or
@@ -255,6 +241,8 @@ void RenderView3D::build() {
         boxEntities_.clear();
         markerEntities_.clear();
         shellEntities_.clear();
+        shellMeshes_.clear();
+        spareShellMeshes_.clear();
         lineMaterials_.clear();
         arm_.reset();
         emit armMoved();
@@ -265,7 +253,7 @@ void RenderView3D::build() {
         rodMeshes_.clear();
         materials_.clear();
         nameMaterials_.clear();
-        edgeMaterials_.clear();
+        unlitMaterials_.clear();
     });
 
     root_ = new QEntity();
@@ -321,7 +309,7 @@ void RenderView3D::buildArm() {
     arm_ = std::make_unique<RobotArm3D>(
         root_, opaque_, *robot_,
         RobotArm3D::Parts{[this](float radius) { return rodMesh(radius); },
-                          [this](const QColor& colour) { return edgeMaterial(colour); }});
+                          [this](const QColor& colour) { return unlitMaterial(colour); }});
     arm_->applyOptions(options_ | kHostOptions);
     arm_->setMovedCallback([this]() { emit armMoved(); });
     emit armMoved();
@@ -357,10 +345,10 @@ Qt3DRender::QMaterial* RenderView3D::material(const QColor& colour) {
     return shared;
 }
 
-Qt3DRender::QMaterial* RenderView3D::edgeMaterial(const QColor& colour) {
+Qt3DRender::QMaterial* RenderView3D::unlitMaterial(const QColor& colour) {
     // Shared as the boxes' materials are: made for each redraw of a zone, the edges' painted
     // textures were kept by Qt3D's backend and memory climbed with every redraw.
-    auto& shared = edgeMaterials_[colour.rgba()];
+    auto& shared = unlitMaterials_[colour.rgba()];
     if (!shared) shared = solid::unlitMaterial(colour, root_);
     return shared;
 }
@@ -486,14 +474,14 @@ void RenderView3D::rebuildPlugin() {
     clearChildren(pluginRoot_);
     boxEntities_.clear();
     markerEntities_.clear();
-    shellEntities_.clear();
+    forgetShells();
     for (const auto& entry : markers_) drawMarker(entry.first);
     for (const auto& entry : boxes_) drawBox(entry.first);
 }
 
 void RenderView3D::drawBox(const std::string& name) {
     eraseEntity(boxEntities_, name);
-    eraseEntity(shellEntities_, name);
+    eraseShell(name);
     const auto box = boxes_.find(name);
     if (!pluginRoot_ || !(options_ & ShowPluginScene) || box == boxes_.end() ||
         box->second.size.size() < 3) {
@@ -512,7 +500,7 @@ void RenderView3D::drawBox(const std::string& name) {
     zone->addComponent(placement);
     cuboid(zone, colour.alphaF() < 1.0 ? translucent_ : opaque_, QMatrix4x4(), extent, colour);
     // Edges in the zone's colour, opaque and darker: a translucent box alone is hard to read.
-    solid::addBoxEdges(zone, opaque_, extent, edgeMaterial(edgeColour(colour)), rodMesh(0.003f));
+    solid::addBoxEdges(zone, opaque_, extent, unlitMaterial(edgeColour(colour)), rodMesh(0.003f));
     // Its name upright above it, clear of the box whichever way the box is turned.
     addNameCard(group, translucent_, QString::fromStdString(name),
                 scene::labelAbove(box->second.pose, box->second.size, kLabelClearance));
@@ -525,8 +513,22 @@ QColor RenderView3D::shellColour(const QColor& box) const {
                   (box.blue() + background_.blue()) / 2);
 }
 
-void RenderView3D::drawShell(const std::string& name) {
+void RenderView3D::eraseShell(const std::string& name) {
     eraseEntity(shellEntities_, name);
+    const auto mesh = shellMeshes_.find(name);
+    if (mesh == shellMeshes_.end()) return;
+    spareShellMeshes_.push_back(mesh->second);
+    shellMeshes_.erase(mesh);
+}
+
+void RenderView3D::forgetShells() {
+    shellEntities_.clear();
+    for (const auto& entry : shellMeshes_) spareShellMeshes_.push_back(entry.second);
+    shellMeshes_.clear();
+}
+
+void RenderView3D::drawShell(const std::string& name) {
+    eraseShell(name);
     const auto box = boxes_.find(name);
     const auto distance = shellDistances_.find(name);
     // Only around a box that is drawn: with it, and never without it.
@@ -545,7 +547,28 @@ void RenderView3D::drawShell(const std::string& name) {
     auto* placement = new Qt3DCore::QTransform(shell);
     placement->setMatrix(scene::matrixOf(box->second.pose));
     shell->addComponent(placement);
-    shell->addComponent(lineMesh(lines, shell));
+    LineMesh mesh;
+    if (!spareShellMeshes_.empty()) {
+        mesh = spareShellMeshes_.back();
+        spareShellMeshes_.pop_back();
+    } else {
+        mesh.renderer = new Qt3DRender::QGeometryRenderer(root_);
+        mesh.renderer->setPrimitiveType(Qt3DRender::QGeometryRenderer::Lines);
+        auto* geometry = new Qt3DRender::QGeometry(mesh.renderer);
+        mesh.buffer = new Qt3DRender::QBuffer(geometry);
+        mesh.position = new Qt3DRender::QAttribute(geometry);
+        mesh.position->setName(Qt3DRender::QAttribute::defaultPositionAttributeName());
+        mesh.position->setVertexBaseType(Qt3DRender::QAttribute::Float);
+        mesh.position->setVertexSize(3);
+        mesh.position->setAttributeType(Qt3DRender::QAttribute::VertexAttribute);
+        mesh.position->setBuffer(mesh.buffer);
+        mesh.position->setByteStride(3 * sizeof(float));
+        geometry->addAttribute(mesh.position);
+        mesh.renderer->setGeometry(geometry);
+    }
+    setLinePoints(mesh.buffer, mesh.position, lines);
+    shellMeshes_[name] = mesh;
+    shell->addComponent(mesh.renderer);
     // Material per colour, shared as the boxes' are.
     const QColor colour = shellColour(colourOf(box->second.rgba));
     auto& material = lineMaterials_[colour.rgba()];
@@ -597,7 +620,7 @@ void RenderView3D::rebuildFailed() {
         const QVector3D extent(static_cast<float>(zone.size[0]), static_cast<float>(zone.size[1]),
                                static_cast<float>(zone.size[2]));
         solid::addBoxEdges(box, opaque_, extent + QVector3D(1, 1, 1) * (2 * kFailedGap),
-                           edgeMaterial(failedColour()), rodMesh(kFailedEdgeRadius));
+                           unlitMaterial(failedColour()), rodMesh(kFailedEdgeRadius));
         if (!zone.label.isEmpty()) {
             addNameCard(failedRoot_, translucent_, zone.label,
                         scene::labelAbove(zone.pose, zone.size, kFailedLabelClearance));
@@ -734,7 +757,7 @@ void RenderView3D::clearCubes() {
     }
     for (auto it = shellEntities_.begin(); it != shellEntities_.end();) {
         const std::string name = (it++)->first;
-        eraseEntity(shellEntities_, name);
+        eraseShell(name);
     }
 }
 

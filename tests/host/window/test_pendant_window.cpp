@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -1183,24 +1184,53 @@ void TestPendantWindow::redrawsMakeNoNewTexturesOrMeshes() {
     // Qt3D keeps a painted texture's image as long as the texture lives, and its OpenGL
     // renderer did not hand back all it made for a mesh: name cards, zone edges and the arm
     // made again on each redraw made memory climb with every unit switch and every open.
+    // The slow-down shells are shown: each has a mesh of its own, whose lines change with
+    // the zone and the braking figures.
     auto window = openWindow();
+    window->findChild<QAction*>("view_slow_down_shells")->setChecked(true);
     window->setUnit(1);
     settle();
+    QCOMPARE(window->renderView()->slowDownShellsDrawn(), size_t(1));
     const auto images = sceneNodes<Qt3DRender::QAbstractTextureImage>();
     const auto meshes = sceneNodes<Qt3DRender::QGeometryRenderer>();
     // Among them the cards of Table's frame and of the zone Cell, and the zone's edges.
     QVERIFY(images.size() >= 2);
-    // The boxes' cube, the cards' plane, the rods of the zone's edges and of the arm.
-    QVERIFY(meshes.size() >= 3);
+    // The boxes' cube, the cards' plane, the rods of the zone's edges and of the arm, the
+    // zone's shell.
+    QVERIFY(meshes.size() >= 4);
     for (int i = 0; i < 20; ++i) {
         window->setUnit(i % 2);
         settle();
     }
+    // A face and the braking deceleration typed on the page, in millimetres: the box and its
+    // shell drawn anew, the shell further out.
+    window->setUnit(0);
+    settle();
+    auto* face = w<QLineEdit>(*window, "le_x_plus");
+    auto* deceleration = w<QLineEdit>(*window, "le_braking_acc");
+    QVERIFY(face && deceleration);
+    // Cell's shell distance (m); NaN while it has none.
+    const auto shellOut = [&window]() {
+        const auto distances = window->renderView()->slowDownDistances();
+        const auto cell = distances.find("Cell");
+        return cell == distances.end() ? std::nan("") : cell->second;
+    };
+    double was = shellOut();
+    for (const auto& typed : {std::make_pair("150", "1500"), std::make_pair("200", "1000")}) {
+        face->setText(typed.first);
+        deceleration->setText(typed.second);
+        settle();
+        QTRY_VERIFY(shellOut() > was);
+        was = shellOut();
+    }
+    QCOMPARE(window->renderView()->slowDownShellsDrawn(), size_t(1));
     // The installation opened again (saved first: the unit is one of its settings): a new
     // arm, the zones and frames drawn anew.
     QVERIFY(window->save());
     QVERIFY(window->openFile(window->filePath()));
     settle();
+    QTRY_COMPARE(shellOut(), was);
+    QCOMPARE(window->renderView()->slowDownShellsDrawn(), size_t(1));
     QCOMPARE(sceneNodes<Qt3DRender::QAbstractTextureImage>(), images);
     QCOMPARE(sceneNodes<Qt3DRender::QGeometryRenderer>(), meshes);
 }

@@ -26,6 +26,8 @@ class QPlaneMesh;
 class Qt3DWindow;
 }  // namespace Qt3DExtras
 namespace Qt3DRender {
+class QAttribute;
+class QBuffer;
 class QGeometryRenderer;
 class QLayer;
 class QMaterial;
@@ -196,8 +198,9 @@ protected:
 private:
     void build();
     Qt3DRender::QMaterial* material(const QColor& colour);
-    // The unlit material of zone edges in `colour`, one per colour.
-    Qt3DRender::QMaterial* edgeMaterial(const QColor& colour);
+    // The unlit material in `colour`, one per colour, for what must show exactly that colour:
+    // the zones' edges, the failed zones' outlines, the arm.
+    Qt3DRender::QMaterial* unlitMaterial(const QColor& colour);
     // The material that shows `name` on a card, shared by every card of that name.
     Qt3DRender::QMaterial* nameMaterial(const QString& name);
     // The mesh of every rod of `radius` (m): zone edges and the arm.
@@ -216,6 +219,11 @@ private:
     void drawBox(const std::string& name);
     void drawMarker(const std::string& name);
     void drawShell(const std::string& name);
+    // Takes the shell of zone `name` out of the scene and keeps its mesh for the next shell.
+    void eraseShell(const std::string& name);
+    // Takes every shell out of the scene, its mesh kept as eraseShell() does; for a rebuild
+    // that has already deleted the entities.
+    void forgetShells();
     void rebuildFailed();
     static void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities,
                             const std::string& name);
@@ -263,6 +271,18 @@ private:
     std::map<std::string, Qt3DCore::QEntity*> shellEntities_;
     // The failed zones' outlines and labels.
     Qt3DCore::QEntity* failedRoot_ = nullptr;
+    // A shell's outline: line segments whose points are replaced in place.
+    struct LineMesh {
+        Qt3DRender::QGeometryRenderer* renderer = nullptr;
+        Qt3DRender::QBuffer* buffer = nullptr;
+        Qt3DRender::QAttribute* position = nullptr;
+    };
+    // The meshes of the shells drawn, by zone name, and those of shells since erased, owned
+    // by the scene's root and given to the next shells drawn. There are never more than the
+    // most shells shown at once: a mesh made per redraw is what the OpenGL renderer did not
+    // hand back in full (below).
+    std::map<std::string, LineMesh> shellMeshes_;
+    std::vector<LineMesh> spareShellMeshes_;
     // Shared by every shell of a colour: unlit, for lines.
     std::map<unsigned int, Qt3DRender::QMaterial*> lineMaterials_;
     Qt3DRender::QLayer* opaque_ = nullptr;
@@ -280,7 +300,7 @@ private:
     // One painted card texture per name; those no card shows are dropped once there are
     // more than kNameCards.
     std::map<QString, Qt3DRender::QMaterial*> nameMaterials_;
-    std::map<unsigned int, Qt3DRender::QMaterial*> edgeMaterials_;
+    std::map<unsigned int, Qt3DRender::QMaterial*> unlitMaterials_;
     static constexpr size_t kNameCards = 32;
     QPoint lastMouse_;
 };
