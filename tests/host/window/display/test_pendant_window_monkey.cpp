@@ -2,8 +2,9 @@
 // operator actions: the tree, every widget of the node's page, the keypads with any text
 // (empty, huge, not a number, long and non-ASCII names), the eye and delete buttons, unit
 // switches, the frames dialog, open and save, program runs started and finished, drags and
-// the wheel in the 3D view. After every action: no Qt warning; the stored zones, the page's
-// list and the 3D view's boxes agree; nothing a keypad refused was stored; a saved file
+// the wheel in the 3D view, the slow-down shells shown and hidden. After every action: no Qt
+// warning; the stored zones, the page's list and the 3D view's boxes agree; shells are drawn
+// only while shown and only around boxes; nothing a keypad refused was stored; a saved file
 // reloads to the same zones. Skipped without a display.
 //
 //   QUARVEL_MONKEY_ACTIONS  actions of the main run (default 1000)
@@ -258,7 +259,7 @@ public:
     // One random action; returns what it did.
     std::string step() {
         mismatch_.clear();
-        const int pick = uniform(0, 199);
+        const int pick = uniform(0, 203);
         std::string done;
         if (pick < 8)
             done = tree();
@@ -302,8 +303,10 @@ public:
             done = finish();
         else if (pick < 193)
             done = drag();
-        else
+        else if (pick < 200)
             done = wheel();
+        else
+            done = shells();
         closeDialogs();
         return done;
     }
@@ -609,6 +612,14 @@ private:
         return name;
     }
 
+    std::string shells() {
+        QAction* toggle = window_->findChild<QAction*>("view_slow_down_shells");
+        if (!toggle) return "shells (no action)";
+        toggle->trigger();
+        settle();
+        return toggle->isChecked() ? "shells shown" : "shells hidden";
+    }
+
     std::string framesDialog() {
         window_->showFramesDialog();
         settle();
@@ -807,6 +818,11 @@ private:
             }
         }
         if (boxes.size() != drawn) bad << boxes.size() << " boxes for " << drawn << " zones; ";
+        const RenderView3D& view = *window_->renderView();
+        if (!view.slowDownShellsShown() && view.slowDownShellsDrawn() != 0)
+            bad << view.slowDownShellsDrawn() << " shells drawn while hidden; ";
+        if (view.slowDownShellsDrawn() > boxes.size())
+            bad << view.slowDownShellsDrawn() << " shells around " << boxes.size() << " boxes; ";
     }
 
     // The page shows the current zone as stored.
