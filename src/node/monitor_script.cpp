@@ -7,15 +7,23 @@
 
 namespace {
 
-// The controller's language allows 200 local variables in one function. The monitor
-// function holds 9 of its own and 6 per zone, its loop 5 more and 2 per zone: 14 + 8 * n, so
-// a fragment holds at most 23 zones. The lowest-limit rule adds one local to the loop.
-constexpr int kMaxMonitoredZones = ReduceInstallationNode::kMaxMonitoredZones;
-static_assert(14 + 1 + 8 * kMaxMonitoredZones <= 200 && 14 + 8 * (kMaxMonitoredZones + 1) > 200,
+// The controller's language allows 200 local variables in one function. Under the
+// zone-number rule the monitor function holds 9 of its own and 6 per zone, its loop 5 more and
+// 2 per zone: 14 + 8 * n, so a fragment holds at most 23 zones. Under the lowest-limit rule the
+// function holds 11 of its own and 6 per zone and the loop 8 more: 19 + 6 * n, at most 30.
+constexpr int kMaxLocalVariables = 200;
+constexpr int zoneNumberLocals(int n) { return 14 + 8 * n; }
+constexpr int lowestLimitLocals(int n) { return 19 + 6 * n; }
+constexpr int kMostZoneNumber = ReduceInstallationNode::kMaxMonitoredZones;
+constexpr int kMostLowestLimit = ReduceInstallationNode::kMaxMonitoredZonesLowestLimit;
+static_assert(zoneNumberLocals(kMostZoneNumber) <= kMaxLocalVariables &&
+                  zoneNumberLocals(kMostZoneNumber + 1) > kMaxLocalVariables,
+              "the zone limit follows from the local-variable count");
+static_assert(lowestLimitLocals(kMostLowestLimit) <= kMaxLocalVariables &&
+                  lowestLimitLocals(kMostLowestLimit + 1) > kMaxLocalVariables,
               "the zone limit follows from the local-variable count");
 
 using Precedence = MonitorSettings::Precedence;
-constexpr int kMaxLocalVariables = 200;
 
 // Fixed-point with six decimals whatever the locale (QString::number uses the C locale).
 QString real(double value) { return QString::number(value, 'f', 6); }
@@ -69,10 +77,29 @@ private:
 
 // In the listings below an empty string stands for one blank line.
 
-void writeGeometryFunctions(Writer& w) {
+void writeFunctionHead(Writer& w) {
     w.lines({
         "",
         "function p_check_robot_pose()",
+    });
+}
+
+void writeSpeedMagnitudeFunction(Writer& w) {
+    w.lines({
+        "    function getLinearSpeedMagnitude(tcp_speed)",
+        "        return math.sqrt(",
+        "            tcp_speed[1] * tcp_speed[1] +",
+        "            tcp_speed[2] * tcp_speed[2] +",
+        "            tcp_speed[3] * tcp_speed[3]",
+        "        )",
+        "    end",
+        "",
+    });
+}
+
+// The inside, distance and heading tests of the zone-number rule.
+void writeGeometryFunctions(Writer& w) {
+    w.lines({
         "    -- isInCubic: 检查tcp位置是否在立方体内",
         "    -- tcp_pose: 机械臂tcp位姿 {x,y,z,rx,ry,rz}",
         "    -- center: 立方体中心点 {x,y,z,rx,ry,rz}",
@@ -120,24 +147,21 @@ void writeGeometryFunctions(Writer& w) {
         "        return predicted_distance < current_distance - 1e-6",
         "    end",
         "",
-        "    function getLinearSpeedMagnitude(tcp_speed)",
-        "        return math.sqrt(",
-        "            tcp_speed[1] * tcp_speed[1] +",
-        "            tcp_speed[2] * tcp_speed[2] +",
-        "            tcp_speed[3] * tcp_speed[3]",
-        "        )",
-        "    end",
-        "",
     });
 }
 
-void writeZoneConstants(Writer& w, int k, const FutureCube& cube) {
+// The pose, size and speed lines of a zone, the same under both rules.
+void writeZoneGeometry(Writer& w, int k, const FutureCube& cube, bool withInverse) {
     const auto& p = cube.pose;
     const QString pose =
         QString("{%1, %2, %3, %4, %5, %6}")
             .arg(real(p[0]), real(p[1]), real(p[2]), real(p[3]), real(p[4]), real(p[5]));
     w.line(QString::fromUtf8("    -- 立方体%1中心点，在机械臂Base坐标系下的位姿").arg(k));
     w.line(QString("    local center%1 = %2").arg(k).arg(pose));
+    if (withInverse) {
+        w.line(QString::fromUtf8("    -- 立方体%1中心点的逆，把tcp变换到立方体坐标系").arg(k));
+        w.line(QString("    local center%1_inverse = poseInverse(center%1)").arg(k));
+    }
     w.line(QString::fromUtf8("    -- 立方体%1尺寸，长宽高").arg(k));
     w.line(QString("    local size%1 = {%2, %3, %4}")
                .arg(k)
@@ -151,6 +175,10 @@ void writeZoneConstants(Writer& w, int k, const FutureCube& cube) {
     w.line(QString("    local in_cubic%1 = false").arg(k));
     w.line(QString::fromUtf8("    -- 上个周期是否在立方体%1内").arg(k));
     w.line(QString("    local in_cubic%1_last = false").arg(k));
+}
+
+void writeZoneConstants(Writer& w, int k, const FutureCube& cube) {
+    writeZoneGeometry(w, k, cube, false);
     // The early slow-down stays engaged while the TCP keeps approaching. Judged on the
     // braking distance alone it would release as soon as the TCP slows down, and the
     // limit would toggle between the zone speed and the start velocity up to the box.
@@ -191,7 +219,7 @@ void writeMonitorState(Writer& w, const MonitorSettings& settings) {
     w.blank();
 }
 
-void writeLoopHead(Writer& w, Precedence precedence) {
+void writeLoopStart(Writer& w) {
     w.lines({
         "    while true do",
         "        sync()",
@@ -213,33 +241,19 @@ void writeLoopHead(Writer& w, Precedence precedence) {
         "        if (runtime_state == RuntimeState.Running) then",
         "            -- 获取当前的tcp位姿与实时速度",
         "            local tcp_pose = getTcpPose()",
+    });
+}
+
+void writeLoopHead(Writer& w) {
+    writeLoopStart(w);
+    w.lines({
         "            local tcp_speed = getTcpSpeed()",
         "            local tcp_linear_speed = getLinearSpeedMagnitude(tcp_speed)",
         "            local hit_any_cubic = false",
+        "            local brake_distance = (tcp_linear_speed * tcp_linear_speed) / (2 * "
+        "braking_acc) + tcp_linear_speed * delay_compensation + distance_margin",
+        "",
     });
-    if (precedence == Precedence::LowestLimit) {
-        // The robot may speed up to the maximum in force before the monitor sees it move
-        // faster (after a release, or when the program speeds up), and a slow-down judged on
-        // the present speed would then start too late. Judged on the higher of the two, no
-        // approach is faster than the distance it was planned for.
-        w.lines({
-            "            -- 按当前速度与当前限速中较大者估算减速触发距离（机器人可能正在加速）",
-            "            local brake_distance = (math.max(tcp_linear_speed, applied_tcp_linear) ^ "
-            "2) "
-            "/ (2 * braking_acc) + math.max(tcp_linear_speed, applied_tcp_linear) * "
-            "delay_compensation + distance_margin",
-            "            -- 放开限速时，以新限速估算的减速触发距离",
-            "            local release_distance = 0.0",
-            "            -- 所有命中的立方体中取最低的限速",
-            "            target_tcp_linear = tcp_linear_original",
-        });
-    } else {
-        w.lines({
-            "            local brake_distance = (tcp_linear_speed * tcp_linear_speed) / (2 * "
-            "braking_acc) + tcp_linear_speed * delay_compensation + distance_margin",
-        });
-    }
-    w.blank();
 }
 
 void writeMeasurements(Writer& w, int n) {
@@ -264,18 +278,10 @@ void writeMeasurements(Writer& w, int n) {
     w.blank();
 }
 
-void writeDecision(Writer& w, int k, Precedence precedence) {
-    const bool everyZone = precedence == Precedence::LowestLimit;
-    const QString prefix = k == 1 || everyZone ? QString(12, ' ') : QString(16, ' ');
-    if (k == 1 || everyZone) {
-        w.line(QString::fromUtf8("            -- 判断tcp是否在立方体%1内").arg(k));
-    } else {
-        w.line(
-            QString::fromUtf8("            -- 只有前面的立方体都未命中时，才判断立方体%1").arg(k));
-        w.line("            if (not hit_any_cubic) then");
-    }
+// The lines of one zone's entry and exit: the flag, the message and the critical-speed call,
+// only when the flag changes. `prefix` is the indentation of the block.
+void writeEnterExit(Writer& w, int k, const QString& prefix) {
     const char* body[] = {
-        "%1in_cubic%2 = isInCubic(tcp_pose, center%2, size%2)",
         "%1-- 只处理状态变化的时候，避免设置过于频繁",
         "%1if (in_cubic%2_last ~= in_cubic%2) then",
         "%1    in_cubic%2_last = in_cubic%2",
@@ -287,47 +293,34 @@ void writeDecision(Writer& w, int k, Precedence precedence) {
         "%1        speedFractionCritical1(false)",
         "%1    end",
         "%1end",
-        "%1if (in_cubic%2 or cubic%2_braking) then",
-        "%1    hit_any_cubic = true",
-        everyZone ? "%1    target_tcp_linear = math.min(speed%2, target_tcp_linear)"
-                  : "%1    target_tcp_linear = math.min(speed%2, tcp_linear_original)",
-        "%1end",
     };
     for (const char* templ : body) {
-        // Not every body line names the zone, so the placeholders are replaced directly.
+        // Not every line names the zone, so the placeholders are replaced directly.
         w.line(QString::fromUtf8(templ).replace("%1", prefix).replace("%2", QString::number(k)));
     }
-    if (k > 1 && !everyZone) {
+}
+
+void writeDecision(Writer& w, int k) {
+    const QString prefix = k == 1 ? QString(12, ' ') : QString(16, ' ');
+    if (k == 1) {
+        w.line(QString::fromUtf8("            -- 判断tcp是否在立方体%1内").arg(k));
+    } else {
+        w.line(
+            QString::fromUtf8("            -- 只有前面的立方体都未命中时，才判断立方体%1").arg(k));
+        w.line("            if (not hit_any_cubic) then");
+    }
+    const QString number = QString::number(k);
+    w.line(prefix + QString("in_cubic%1 = isInCubic(tcp_pose, center%1, size%1)").arg(number));
+    writeEnterExit(w, k, prefix);
+    w.line(prefix + QString("if (in_cubic%1 or cubic%1_braking) then").arg(number));
+    w.line(prefix + "    hit_any_cubic = true");
+    w.line(prefix +
+           QString("    target_tcp_linear = math.min(speed%1, tcp_linear_original)").arg(number));
+    w.line(prefix + "end");
+    if (k > 1) {
         w.line("            end");
     }
     w.blank();
-}
-
-// Under the lowest-limit rule a raised maximum is judged before it is sent: a zone the TCP
-// approaches, within the braking distance of the new maximum, starts braking now, so the robot
-// never speeds up towards a zone it could no longer slow down for. The release then costs one
-// set-point, to the lowest limit of those zones.
-void writeReleaseCheck(Writer& w, int n) {
-    w.lines({
-        "            -- 放开限速前：若以新限速已进入正在接近的立方体的减速距离，则先为该立方体减速",
-        "            if (target_tcp_linear > applied_tcp_linear + 1e-6) then",
-        "                release_distance = (target_tcp_linear * target_tcp_linear) / (2 * "
-        "braking_acc) + target_tcp_linear * delay_compensation + distance_margin",
-    });
-    for (int k = 1; k <= n; ++k) {
-        w.line(QString("                if (cubic%1_approaching and not (in_cubic%1 or "
-                       "cubic%1_braking) and cubic%1_distance <= release_distance) then")
-                   .arg(k));
-        w.line(QString("                    cubic%1_braking = true").arg(k));
-        w.line(QString("                    target_tcp_linear = math.min(speed%1, "
-                       "target_tcp_linear)")
-                   .arg(k));
-        w.line("                end");
-    }
-    w.lines({
-        "            end",
-        "",
-    });
 }
 
 void writeRestore(Writer& w) {
@@ -340,7 +333,139 @@ void writeRestore(Writer& w) {
     });
 }
 
-void writeApplyAndStart(Writer& w) {
+// ---- the lowest-limit rule ----
+//
+// Every cycle and for every zone, whatever the heading: the highest speed from which the robot,
+// braking at braking_acc after delay_compensation, still reaches the zone's limit within the
+// distance to the zone less distance_margin. The lowest of these over the zones bounds the
+// maximum. A turn, a start near a zone and a zone thinner than one cycle's travel are all
+// covered, because the bound depends on where the TCP is, not on where it is heading.
+//
+// The maximum sent follows a ladder (the program's maximum times whole powers of
+// ladder_ratio, one rung 0.85 of the next), so that an approach sends a set-point per rung instead
+// of one per cycle: it is lowered at once to the highest rung at or below the bound (never below
+// the limit of the zone that sets the bound), and raised only when the bound clears the higher rung
+// by half a rung.
+
+void writeLowestLimitState(Writer& w) {
+    w.lines({
+        "    -- 限速阶梯：工程最大速度乘以 ladder_ratio 的整数次幂；升速时速度界须高出新阶梯半级",
+        "    local ladder_ratio = 0.85",
+        "    -- 上个周期的tcp位置：两次判断之间tcp可能再前进一个周期的距离",
+        "    local tcp_pose_last = nil",
+        "",
+        "    -- cubicSpeedLimit: tcp是否在立方体内，以及在立方体附近的速度界（与朝向无关）：",
+        "    -- bound: 以 braking_acc 减速、delay_compensation 反应后，仍能在到立方体的距离减去",
+        "    -- distance_margin 之内降到立方体限速 speed 的最高速度，不低于 speed",
+        "    -- allowed: 同上，但反应时间内按 "
+        "reach_speed（新限速生效之前机器人可能保持的速度）前进，",
+        "    -- 且先减去下次判断之前tcp可能前进的距离 travel",
+        "    function cubicSpeedLimit(tcp_pose, center_inverse, size, speed, reach_speed, travel)",
+        "        local tcp_in_center = poseTrans(center_inverse, tcp_pose)",
+        "        local dx = math.abs(tcp_in_center[1]) - size[1]/2",
+        "        local dy = math.abs(tcp_in_center[2]) - size[2]/2",
+        "        local dz = math.abs(tcp_in_center[3]) - size[3]/2",
+        "        if (dx < 0.0 and dy < 0.0 and dz < 0.0) then",
+        "            return true, speed, speed",
+        "        end",
+        "        if (dx < 0.0) then dx = 0.0 end",
+        "        if (dy < 0.0) then dy = 0.0 end",
+        "        if (dz < 0.0) then dz = 0.0 end",
+        "        local room = math.sqrt(dx * dx + dy * dy + dz * dz) - distance_margin",
+        "        local lag = braking_acc * delay_compensation",
+        "        local bound = math.sqrt(lag * lag + speed * speed + 2 * braking_acc * room) - lag",
+        "        -- 也包括 nan（距离不足时开方为负）",
+        "        if (not (bound > speed)) then",
+        "            bound = speed",
+        "        end",
+        "        local allowed = math.sqrt(lag * lag + speed * speed + 2 * braking_acc * (room - "
+        "travel)) - lag",
+        "        if (reach_speed > allowed) then",
+        "            allowed = math.sqrt(speed * speed + 2 * braking_acc * (room - travel - "
+        "reach_speed * delay_compensation))",
+        "        end",
+        "        if (not (allowed > speed)) then",
+        "            allowed = speed",
+        "        end",
+        "        return false, allowed, bound",
+        "    end",
+        "",
+        "    -- 不高于 v 的最高阶梯限速",
+        "    function ladderStep(v)",
+        "        if (v >= tcp_linear_original) then",
+        "            return tcp_linear_original",
+        "        end",
+        "        local step = tcp_linear_original * ladder_ratio ^ math.ceil(math.log(v / "
+        "tcp_linear_original) / math.log(ladder_ratio))",
+        "        if (step > v) then",
+        "            step = step * ladder_ratio",
+        "        end",
+        "        return step",
+        "    end",
+        "",
+    });
+}
+
+void writeLowestLimitLoopHead(Writer& w) {
+    writeLoopStart(w);
+    w.lines({
+        "            -- 新限速生效之前机器人可能保持的速度：当前速度与已下发限速中较大者",
+        "            local reach_speed = math.max(getLinearSpeedMagnitude(getTcpSpeed()), "
+        "applied_tcp_linear)",
+        "            -- 上个周期以来tcp前进的距离（上个周期未判断时为0）",
+        "            local cycle_travel = 0.0",
+        "            if (tcp_pose_last ~= nil) then",
+        "                cycle_travel = math.sqrt((tcp_pose[1] - tcp_pose_last[1]) ^ 2 + "
+        "(tcp_pose[2] - tcp_pose_last[2]) ^ 2 + (tcp_pose[3] - tcp_pose_last[3]) ^ 2)",
+        "            end",
+        "            tcp_pose_last = tcp_pose",
+        "            -- 各立方体的允许速度与速度界中的最低者，及决定允许速度的立方体的限速",
+        "            local allowed_tcp_linear = math.huge",
+        "            local bound_tcp_linear = math.huge",
+        "            local binding_speed = 0.0",
+        "            local cubic_allowed = 0.0",
+        "            local cubic_bound = 0.0",
+        "",
+    });
+}
+
+void writeLowestLimitZone(Writer& w, int k) {
+    const QString prefix(12, ' ');
+    const QString number = QString::number(k);
+    w.line(QString::fromUtf8("            -- 立方体%1：是否在其内，及其附近的允许速度与速度界")
+               .arg(k));
+    w.line(prefix + QString("in_cubic%1, cubic_allowed, cubic_bound = cubicSpeedLimit(tcp_pose, "
+                            "center%1_inverse, size%1, speed%1, reach_speed, cycle_travel)")
+                        .arg(number));
+    writeEnterExit(w, k, prefix);
+    w.line(prefix + "if (cubic_allowed < allowed_tcp_linear) then");
+    w.line(prefix + "    allowed_tcp_linear = cubic_allowed");
+    w.line(prefix + QString("    binding_speed = speed%1").arg(number));
+    w.line(prefix + "end");
+    w.line(prefix + "if (cubic_bound < bound_tcp_linear) then");
+    w.line(prefix + "    bound_tcp_linear = cubic_bound");
+    w.line(prefix + "end");
+    w.blank();
+}
+
+void writeLowestLimitTarget(Writer& w) {
+    w.lines({
+        "            -- "
+        "降速立即进行：不高于允许速度的最高阶梯，不低于决定它的立方体的限速，不高于工程最大速度",
+        "            target_tcp_linear = math.min(math.max(ladderStep(allowed_tcp_linear), "
+        "binding_speed), tcp_linear_original)",
+        "            -- 升速只按与机器人当前速度无关的速度界判断，且须高出新阶梯半级（滞回）",
+        "            if (target_tcp_linear > applied_tcp_linear) then",
+        "                target_tcp_linear = math.max(applied_tcp_linear, math.min("
+        "target_tcp_linear, math.max(ladderStep(bound_tcp_linear * math.sqrt(ladder_ratio)), "
+        "binding_speed)))",
+        "            end",
+        "",
+    });
+}
+
+// `forgetPose`: the lowest-limit rule's cycle travel counts only between cycles it judged.
+void writeApplyAndStart(Writer& w, bool forgetPose) {
     w.lines({
         "            -- 只有目标速度和上次下发的速度不同，才设置下去，避免过于频繁",
         "            if (math.abs(applied_tcp_linear - target_tcp_linear) > 1e-6) then",
@@ -350,6 +475,11 @@ void writeApplyAndStart(Writer& w) {
         "                applied_tcp_linear = target_tcp_linear",
         "            end",
         "        else",
+    });
+    if (forgetPose) {
+        w.lines({"            tcp_pose_last = nil"});
+    }
+    w.lines({
         "            sync()",
         "        end",
         "",
@@ -364,6 +494,44 @@ void writeApplyAndStart(Writer& w) {
         "run(handler_check_robot_pose)",
         "",
     });
+}
+
+void writeZoneNumberMonitor(Writer& w, const QList<FutureCube>& zones,
+                            const MonitorSettings& settings) {
+    const int n = zones.size();
+    writeFunctionHead(w);
+    writeGeometryFunctions(w);
+    writeSpeedMagnitudeFunction(w);
+    for (int k = 1; k <= n; ++k) {
+        writeZoneConstants(w, k, zones[k - 1]);
+    }
+    writeMonitorState(w, settings);
+    writeLoopHead(w);
+    writeMeasurements(w, n);
+    for (int k = 1; k <= n; ++k) {
+        writeDecision(w, k);
+    }
+    writeRestore(w);
+    writeApplyAndStart(w, false);
+}
+
+void writeLowestLimitMonitor(Writer& w, const QList<FutureCube>& zones,
+                             const MonitorSettings& settings) {
+    const int n = zones.size();
+    writeFunctionHead(w);
+    writeSpeedMagnitudeFunction(w);
+    for (int k = 1; k <= n; ++k) {
+        writeZoneGeometry(w, k, zones[k - 1], true);
+        w.blank();
+    }
+    writeMonitorState(w, settings);
+    writeLowestLimitState(w);
+    writeLowestLimitLoopHead(w);
+    for (int k = 1; k <= n; ++k) {
+        writeLowestLimitZone(w, k);
+    }
+    writeLowestLimitTarget(w);
+    writeApplyAndStart(w, true);
 }
 
 }  // namespace
@@ -383,28 +551,19 @@ void ReduceInstallationNode::generateScript(
         return;
     }
     const int n = zones.size();
-    if (n > kMaxMonitoredZones) {
-        REDUCE_WARNING() << " " << n << " zones exceed the " << kMaxMonitoredZones
+    const bool lowestLimit = monitor_.precedence == Precedence::LowestLimit;
+    const int most = lowestLimit ? kMostLowestLimit : kMostZoneNumber;
+    if (n > most) {
+        REDUCE_WARNING() << " " << n << " zones exceed the " << most
                          << " that one program can monitor (the controller allows "
                          << kMaxLocalVariables
                          << " local variables in one function): the controller will not load "
                             "the monitor";
     }
-    const Precedence precedence = monitor_.precedence;
     Writer w(*writer);
-    writeGeometryFunctions(w);
-    for (int k = 1; k <= n; ++k) {
-        writeZoneConstants(w, k, zones[k - 1]);
+    if (lowestLimit) {
+        writeLowestLimitMonitor(w, zones, monitor_);
+    } else {
+        writeZoneNumberMonitor(w, zones, monitor_);
     }
-    writeMonitorState(w, monitor_);
-    writeLoopHead(w, precedence);
-    writeMeasurements(w, n);
-    for (int k = 1; k <= n; ++k) {
-        writeDecision(w, k, precedence);
-    }
-    writeRestore(w);
-    if (precedence == Precedence::LowestLimit) {
-        writeReleaseCheck(w, n);
-    }
-    writeApplyAndStart(w);
 }

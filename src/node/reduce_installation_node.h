@@ -26,11 +26,16 @@ public:
     // One face of a zone.
     enum CubeBoundary { XPlus = 0, XMinus, YPlus, YMinus, ZPlus, ZMinus };
     // The most zones one program's monitor can hold: the controller's language allows 200
-    // local variables in one function. More are still written, with a warning.
+    // local variables in one function. More are still written, with a warning. The
+    // lowest-limit rule keeps less state per zone and holds more.
     static constexpr int kMaxMonitoredZones = 23;
+    static constexpr int kMaxMonitoredZonesLowestLimit = 30;
     // The farthest a face may lie from the zone's reference origin, m. Beyond it a box is
     // no longer drawn or monitored with any precision.
     static constexpr double kFaceLimit = 10.0;
+    // The least thickness of a zone along any axis, m (0.01 mm): a box thinner than the
+    // page's figures show is refused where it is typed or taught.
+    static constexpr double kThinnestZone = 1e-5;
     // The speeds the page lets a zone take, m/s.
     static constexpr double kLowestSpeed = 0.01;
     static constexpr double kHighestSpeed = 1.0;

@@ -16,7 +16,7 @@ bool isPose(const std::vector<double>& pose) {
 
 // The checks a face set must pass before the node is asked to store it, the same whichever
 // teach made it.
-Result judged(const Faces& faces, double limit) {
+Result judged(const Faces& faces, double limit, double thinnest) {
     Result result;
     for (double face : faces) {
         // Not finite counts as out of range: a point far enough away overflows.
@@ -26,7 +26,7 @@ Result judged(const Faces& faces, double limit) {
         }
     }
     for (int axis = 0; axis < 3; ++axis) {
-        if (faces[2 * axis] == faces[2 * axis + 1]) {
+        if (!(std::abs(faces[2 * axis] - faces[2 * axis + 1]) >= thinnest)) {
             result.refusal = Refusal::NoSize;
             return result;
         }
@@ -57,7 +57,7 @@ std::vector<double> pointInFrame(const std::vector<double>& framePose,
 }
 
 Result centredAt(const Faces& faces, const std::vector<double>& framePose,
-                 const std::vector<double>& tcpPose, double limit) {
+                 const std::vector<double>& tcpPose, double limit, double thinnest) {
     if (!isPose(framePose)) {
         return refused(Refusal::NoFrame);
     }
@@ -73,11 +73,11 @@ Result centredAt(const Faces& faces, const std::vector<double>& framePose,
         moved[2 * axis] = centre[axis] + half;
         moved[2 * axis + 1] = centre[axis] - half;
     }
-    return judged(moved, limit);
+    return judged(moved, limit, thinnest);
 }
 
 Result spannedBy(const std::vector<double>& framePose, const std::vector<double>& firstTcp,
-                 const std::vector<double>& secondTcp, double limit) {
+                 const std::vector<double>& secondTcp, double limit, double thinnest) {
     if (!isPose(framePose)) {
         return refused(Refusal::NoFrame);
     }
@@ -91,7 +91,7 @@ Result spannedBy(const std::vector<double>& framePose, const std::vector<double>
         faces[2 * axis] = std::max(a[axis], b[axis]);
         faces[2 * axis + 1] = std::min(a[axis], b[axis]);
     }
-    return judged(faces, limit);
+    return judged(faces, limit, thinnest);
 }
 
 }  // namespace zone_teach

@@ -21,7 +21,7 @@ enum class Refusal {
     NoFrame,      // the frame pose is not six finite values
     NoTcp,        // the TCP pose is not six finite values
     BeyondRange,  // a face would lie farther than the limit from the frame's origin
-    NoSize,       // the box would have no extent along one of the frame's axes
+    NoSize,       // the box would be thinner than the thinnest zone along one of the frame's axes
 };
 
 struct Result {
@@ -37,15 +37,17 @@ std::vector<double> pointInFrame(const std::vector<double>& framePose,
 
 // "Centre here": the box keeps its extents (and which face lies on which side) and its centre
 // moves to the TCP expressed in the frame. Refused when the frame or the TCP is not a pose,
-// when a face would lie beyond +-limit (m, limit itself allowed), and when the box has no
-// extent along some axis (it would still show and guard nothing).
+// when a face would lie beyond +-limit (m, limit itself allowed), and when the box is thinner
+// than `thinnest` (m) along some axis (a box of no size would still show and guard nothing,
+// and one thinner than the figures the page shows could not be seen or corrected there).
 Result centredAt(const Faces& faces, const std::vector<double>& framePose,
-                 const std::vector<double>& tcpPose, double limit);
+                 const std::vector<double>& tcpPose, double limit, double thinnest);
 
 // Two corners: the box spans the two TCP positions along the frame's axes, each plus face at
 // the larger coordinate and each minus face at the smaller, so the order of the corners does
-// not matter. Refused as centredAt is, and when the corners share a coordinate along an axis.
+// not matter. Refused as centredAt is, so also when the corners lie closer than `thinnest`
+// along an axis (a jog in x and y alone leaves z apart by rounding only).
 Result spannedBy(const std::vector<double>& framePose, const std::vector<double>& firstTcp,
-                 const std::vector<double>& secondTcp, double limit);
+                 const std::vector<double>& secondTcp, double limit, double thinnest);
 
 }  // namespace zone_teach

@@ -16,6 +16,7 @@
 #include "common/reduce_variable_name_validator.h"
 #include "node/reduce_installation_node.h"
 #include "ui_reduce_installation_node_view.h"
+#include "view/face_validator.h"
 #include "view/monitor_settings_panel.h"
 #include "view/zone_teach_panel.h"
 
@@ -83,17 +84,46 @@ void ReduceInstallationNodeView::UiInit() {
     ui->lsw_markers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     if (auto manager = keyboards()) {
-        // Faces within the node's limit either way of the origin, in the unit shown; the
-        // unit is asked at each check, so a changed setting applies at once.
-        auto faceRange = [this]() -> std::pair<double, double> {
-            const double most = ReduceInstallationNode::kFaceLimit * kMillimetresPerMetre /
-                                millimetresPerUnit(unitType());
-            return {-most, most};
+        // Faces within the node's limit either way of the origin, each plus face above its
+        // minus face by the thinnest zone, in the unit shown; the unit and the other face are
+        // asked at each check, so a change applies at once.
+        struct Face {
+            QLineEdit* edit;
+            ReduceInstallationNode::CubeBoundary opposite;
+            const char* name;
+            const char* oppositeName;
+            bool plus;
         };
-        for (QLineEdit* face : {ui->le_x_minus, ui->le_x_plus, ui->le_y_minus, ui->le_y_plus,
-                                ui->le_z_minus, ui->le_z_plus}) {
+        const Face faces[] = {
+            {ui->le_x_minus, ReduceInstallationNode::XPlus, "X-", "X+", false},
+            {ui->le_x_plus, ReduceInstallationNode::XMinus, "X+", "X-", true},
+            {ui->le_y_minus, ReduceInstallationNode::YPlus, "Y-", "Y+", false},
+            {ui->le_y_plus, ReduceInstallationNode::YMinus, "Y+", "Y-", true},
+            {ui->le_z_minus, ReduceInstallationNode::ZPlus, "Z-", "Z+", false},
+            {ui->le_z_plus, ReduceInstallationNode::ZMinus, "Z+", "Z-", true},
+        };
+        for (const Face& face : faces) {
+            const auto opposite = face.opposite;
+            auto limits = [this, opposite]() {
+                const double perMetre = kMillimetresPerMetre / millimetresPerUnit(unitType());
+                FaceValidator::Limits limits;
+                limits.most = ReduceInstallationNode::kFaceLimit * perMetre;
+                limits.thinnest = ReduceInstallationNode::kThinnestZone * perMetre;
+                limits.unit = unitType() == 1 ? "in" : "mm";
+                const QString name = ui->lbl_properties_name->text();
+                const FutureCube cube =
+                    node_ && !name.isEmpty() ? node_->getCube(name) : FutureCube();
+                if (!cube.name.isEmpty()) {
+                    const double stored[] = {cube.x_plus,  cube.x_minus, cube.y_plus,
+                                             cube.y_minus, cube.z_plus,  cube.z_minus};
+                    limits.opposite = stored[opposite] * perMetre;
+                }
+                return limits;
+            };
             manager->registerDoubleKeyboard(
-                face, {}, std::make_shared<lumo::tarv_scope::DoubleRangeValidator>(faceRange), {});
+                face.edit, {},
+                std::make_shared<FaceValidator>(limits, face.name, face.oppositeName, face.plus),
+                {});
         }
         // The limits are 10 mm/s to 1 m/s whatever the unit.
         auto speedRange = [this]() -> std::pair<double, double> {

@@ -91,7 +91,8 @@ void ZoneTeachPanel::teachCentre() {
     const zone_teach::Faces faces{cube.x_plus,  cube.x_minus, cube.y_plus,
                                   cube.y_minus, cube.z_plus,  cube.z_minus};
     const auto result = zone_teach::centredAt(faces, node_->framePoseOf(zone), source_->tcpPose(),
-                                              ReduceInstallationNode::kFaceLimit);
+                                              ReduceInstallationNode::kFaceLimit,
+                                              ReduceInstallationNode::kThinnestZone);
     if (result.refusal != zone_teach::Refusal::None) {
         say(refusalText(result.refusal,
                         tr("Refused: the zone has no size; teach its two corners first.")),
@@ -157,9 +158,9 @@ void ZoneTeachPanel::teachOppositeCorner() {
         say(tr("Refused: teach the first corner first."), true);
         return;
     }
-    const auto result =
-        zone_teach::spannedBy(node_->framePoseOf(zone), firstCorner_, source_->tcpPose(),
-                              ReduceInstallationNode::kFaceLimit);
+    const auto result = zone_teach::spannedBy(
+        node_->framePoseOf(zone), firstCorner_, source_->tcpPose(),
+        ReduceInstallationNode::kFaceLimit, ReduceInstallationNode::kThinnestZone);
     if (result.refusal != zone_teach::Refusal::None) {
         say(refusalText(result.refusal, tr("Refused: the two corners give a box of no size.")),
             true);

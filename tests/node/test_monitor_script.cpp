@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <lua.hpp>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -425,54 +426,63 @@ double entrySpeed(const RunResult& result, int zone) {
 
 }  // namespace
 
-TEST_F(MonitorScript, TheLowestLimitRuleJudgesEveryZoneEveryCycle) {
+TEST_F(MonitorScript, TheLowestLimitRuleJudgesEveryZoneEveryCycleWhateverTheHeading) {
     document->nodes["Reduce"]["monitor"] = kLowestLimit;
     json zones = json::array();
     for (int n = 1; n <= 3; ++n) {
         zones.push_back(zone("Z" + std::to_string(n), {0.2 * n, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
     }
     const HostScriptWriter writer = generate(zones);
-    // No zone waits for the ones before it to miss.
+    // No zone waits for the ones before it to miss, and no heading is looked at.
     EXPECT_EQ(indexOf(writer, "            -- 只有前面的立方体都未命中时，才判断立方体2"), -1);
-    EXPECT_EQ(writer
-                  .lines()[indexOf(writer,
-                                   "            in_cubic2 = isInCubic(tcp_pose, "
-                                   "center2, size2)") -
-                           1]
-                  .text,
-              "            -- 判断tcp是否在立方体2内");
+    EXPECT_EQ(writer.text().find("isApproachingCubic"), std::string::npos);
+    EXPECT_EQ(writer.text().find("lookahead_time"), std::string::npos);
     for (int k = 1; k <= 3; ++k) {
         const std::string n = std::to_string(k);
-        EXPECT_TRUE(hasLine(writer, "            in_cubic" + n + " = isInCubic(tcp_pose, center" +
-                                        n + ", size" + n + ")"));
-        EXPECT_TRUE(hasLine(writer, "                target_tcp_linear = math.min(speed" + n +
-                                        ", target_tcp_linear)"));
-        // Before a release, a zone within the new maximum's braking distance starts braking.
-        EXPECT_TRUE(hasLine(writer, "                if (cubic" + n +
-                                        "_approaching and not (in_cubic" + n + " or cubic" + n +
-                                        "_braking) and cubic" + n +
-                                        "_distance <= release_distance) then"));
-        EXPECT_TRUE(hasLine(writer, "                    cubic" + n + "_braking = true"));
+        // The zone's lines the controller, the check and the 3D view read stay as they were.
+        EXPECT_TRUE(hasLine(writer, "    local speed" + n + " = 0.200000 - 0.01"));
+        EXPECT_TRUE(
+            hasLine(writer, "    local center" + n + "_inverse = poseInverse(center" + n + ")"));
+        EXPECT_TRUE(hasLine(writer, "            in_cubic" + n +
+                                        ", cubic_allowed, cubic_bound = cubicSpeedLimit(tcp_pose, "
+                                        "center" +
+                                        n + "_inverse, size" + n + ", speed" + n +
+                                        ", reach_speed, cycle_travel)"));
+        EXPECT_TRUE(
+            hasLine(writer, "                    textmsg(\"[Cube] Enter cubic" + n + "\")"));
+        EXPECT_TRUE(hasLine(writer, "                binding_speed = speed" + n));
     }
-    // The limit starts from the program's maximum every cycle, before any zone is judged.
-    EXPECT_LT(indexOf(writer, "            target_tcp_linear = tcp_linear_original"),
-              indexOf(writer, "            in_cubic1 = isInCubic(tcp_pose, center1, size1)"));
-    // The slow-down is judged on the speed the robot may reach, not only the one it has.
-    EXPECT_TRUE(hasLine(writer,
-                        "            local brake_distance = (math.max(tcp_linear_speed, "
-                        "applied_tcp_linear) ^ 2) / (2 * braking_acc) + "
-                        "math.max(tcp_linear_speed, applied_tcp_linear) * "
-                        "delay_compensation + distance_margin"));
+    // The bound starts above every zone's each cycle; the target is taken after every zone.
+    EXPECT_LT(indexOf(writer, "            local allowed_tcp_linear = math.huge"),
+              indexOf(writer,
+                      "            in_cubic1, cubic_allowed, cubic_bound = "
+                      "cubicSpeedLimit(tcp_pose, center1_inverse, size1, speed1, "
+                      "reach_speed, cycle_travel)"));
+    EXPECT_GT(indexOf(writer,
+                      "            target_tcp_linear = math.min(math.max(ladderStep("
+                      "allowed_tcp_linear), binding_speed), tcp_linear_original)"),
+              indexOf(writer, "                binding_speed = speed3"));
+    EXPECT_EQ(loadError(writer.text()), "");
 
-    // 23 zones still load; the 24th is one too many under either rule.
+    // 30 zones load under this rule; the 31st is one too many, and the warning says so.
     zones = json::array();
-    for (int n = 1; n <= 24; ++n) {
+    for (int n = 1; n <= 31; ++n) {
         zones.push_back(zone("Z" + std::to_string(n), {0.01 * n, 0, 0.3, 0, 0, 0}, 0.05, 0.2));
     }
-    EXPECT_NE(loadError(generate(zones).text()).find("too many local variables"),
-              std::string::npos);
+    {
+        LogCapture log;
+        const std::string text = generate(zones).text();
+        EXPECT_NE(loadError(text).find("too many local variables"), std::string::npos);
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(
+            log.warnings()[0].contains("31 zones exceed the 30 that one program can "
+                                       "monitor"))
+            << log.warnings()[0].toStdString();
+    }
     zones.erase(zones.end() - 1);
+    LogCapture log;
     EXPECT_EQ(loadError(generate(zones).text()), "");
+    EXPECT_TRUE(log.warnings().isEmpty());
 }
 
 // A slow zone inside or against a looser one numbered before it: under the number rule the
@@ -543,7 +553,22 @@ struct ClusterOutcome {
     int stoppableAbove = 0;      // stoppable and entered above the limit
     double worstRatio = 0.0;     // of those: entry speed / limit
     std::vector<int> setPoints;  // per approach
+    int flips = 0;               // raises undone within 100 ms
 };
+
+// Raises of the maximum that a lowering follows within `within` seconds: the maximum going
+// back and forth.
+int raisesUndone(const std::vector<SetPoint>& points, double within) {
+    int count = 0;
+    for (std::size_t i = 2; i < points.size(); ++i) {
+        const SetPoint &before = points[i - 2], &raised = points[i - 1], &next = points[i];
+        if (raised.value > before.value && next.value < raised.value &&
+            next.time - raised.time < within) {
+            ++count;
+        }
+    }
+    return count;
+}
 
 double distance3(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
@@ -666,6 +691,7 @@ TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
             ClusterOutcome& o = outcome[rule];
             ++o.approaches;
             o.setPoints.push_back(static_cast<int>(result.setPoints.size()));
+            o.flips += raisesUndone(result.setPoints, 0.1);
             const auto entry = std::find_if(result.zoneEntries.begin(), result.zoneEntries.end(),
                                             [&](const ZoneEntry& e) { return e.zone == watched; });
             ASSERT_NE(entry, result.zoneEntries.end()) << "approach " << a;
@@ -690,8 +716,314 @@ TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
                   << outcome[rule].approaches << " approaches stoppable, "
                   << outcome[rule].stoppableAbove << " of them entered above the limit (worst "
                   << outcome[rule].worstRatio << " times); set-points per approach: median "
-                  << points[points.size() / 2] << ", max " << points.back() << "\n";
+                  << points[points.size() / 2] << ", max " << points.back()
+                  << "; raises undone within 100 ms: " << outcome[rule].flips << "\n";
     }
     EXPECT_EQ(outcome[1].stoppableAbove, 0);
     EXPECT_GT(outcome[0].stoppableAbove, 0) << "the layouts no longer show what the rule mends";
+}
+
+// ---- paths that turn, start near a zone or cross a thin one ----
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+struct PathBox {
+    Vec centre, half;
+    double speed;
+};
+
+// One sampled program among a cluster of zones, the zone it aims at first in the list.
+struct PathCase {
+    const char* kind = "";
+    std::vector<PathBox> boxes;
+    Program program;
+};
+
+Vec along(const Vec& from, const Vec& direction, double distance) {
+    return {from[0] + direction[0] * distance, from[1] + direction[1] * distance,
+            from[2] + direction[2] * distance};
+}
+
+Vec unitVector(const Vec& v) {
+    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+bool insideAny(const std::vector<PathBox>& boxes, const Vec& p) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const PathBox& b) {
+        return std::abs(p[0] - b.centre[0]) < b.half[0] &&
+               std::abs(p[1] - b.centre[1]) < b.half[1] && std::abs(p[2] - b.centre[2]) < b.half[2];
+    });
+}
+
+// Distance from `p` to the box, 0 inside.
+double boxDistance(const PathBox& b, const Vec& p) {
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double d = std::max(std::abs(p[i] - b.centre[i]) - b.half[i], 0.0);
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+// A zone at (0.5, 0, 0.3) among 0 to 4 neighbours, and a program of 2 to 4 linear moves at up
+// to 1.5 m/s that reaches it along one of four kinds of path. The robot brakes as the
+// installation's default figures say (2 m/s² after 0.01 s).
+PathCase samplePath(std::mt19937& rng, int index) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto uniform = [&](double low, double high) { return low + (high - low) * unit(rng); };
+    const auto pick = [&](int n) { return std::min(static_cast<int>(unit(rng) * n), n - 1); };
+    const char* kinds[] = {"turn", "start near", "thin", "edge"};
+    PathCase c;
+    c.kind = kinds[index % 4];
+    const Vec centre = {0.5, 0.0, 0.3};
+    PathBox watched{centre,
+                    {uniform(0.05, 0.15), uniform(0.05, 0.15), uniform(0.05, 0.15)},
+                    uniform(0.05, 0.5)};
+    if (std::string(c.kind) == "thin") {
+        // 1 mm to 10 cm thick, evenly on a logarithmic scale.
+        watched.half[static_cast<std::size_t>(pick(3))] = 0.5 * 0.001 * std::pow(100.0, unit(rng));
+    }
+    c.boxes.push_back(watched);
+    const int neighbours = pick(5);
+    for (int n = 0; n < neighbours; ++n) {
+        const auto axis = static_cast<std::size_t>(pick(3));
+        const double side = unit(rng) < 0.5 ? -1.0 : 1.0;
+        PathBox b{centre,
+                  {uniform(0.05, 0.15), uniform(0.05, 0.15), uniform(0.05, 0.15)},
+                  uniform(0.05, 1.0)};
+        b.centre[axis] += side * (watched.half[axis] + uniform(0.1, 0.45) + b.half[axis]);
+        c.boxes.push_back(b);
+    }
+    const auto speed = [&]() { return unit(rng) < 0.25 ? 1.5 : uniform(0.3, 1.5); };
+
+    // Waypoints before the last move, which goes through a point inside the watched zone and
+    // 0.3 m on, so that the program's own stop comes after the entry.
+    std::vector<Vec> points;
+    Vec target = centre;
+    for (std::size_t i = 0; i < 3; ++i) target[i] += uniform(-0.9, 0.9) * watched.half[i];
+    const std::string kind = c.kind;
+    if (kind == "turn") {
+        // Along a face within the slow-down distance, then into the zone.
+        const auto axis = static_cast<std::size_t>(pick(3));
+        const double side = unit(rng) < 0.5 ? -1.0 : 1.0;
+        const auto runAxis = (axis + 1 + static_cast<std::size_t>(pick(2))) % 3;
+        Vec corner = target;
+        corner[axis] = centre[axis] + side * (watched.half[axis] + uniform(0.01, 0.3));
+        Vec start = corner;
+        start[runAxis] += (unit(rng) < 0.5 ? -1.0 : 1.0) * uniform(0.3, 0.8);
+        if (unit(rng) < 0.5) {
+            // A first leg from farther away, at an angle.
+            Vec before = start;
+            for (std::size_t i = 0; i < 3; ++i) before[i] += uniform(-0.3, 0.3);
+            points.push_back(before);
+        }
+        points.push_back(start);
+        points.push_back(corner);
+    } else if (kind == "start near") {
+        // At rest 1 cm to 30 cm from the zone, then into it, straight or past a waypoint.
+        Vec direction{};
+        Vec start{};
+        do {
+            direction = unitVector({uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)});
+            start = along(target, direction, 0.05);
+            while (boxDistance(watched, start) < 1e-9) start = along(start, direction, 0.01);
+            start = along(start, direction, uniform(0.01, 0.3));
+        } while (insideAny(c.boxes, start));
+        points.push_back(start);
+        if (unit(rng) < 0.5) {
+            Vec side = start;
+            for (std::size_t i = 0; i < 3; ++i) side[i] += uniform(-0.15, 0.15);
+            if (!insideAny(c.boxes, side)) points.push_back(side);
+        }
+    } else {
+        // Straight at it from 0.4 to 1.2 m, or at a point within 5 mm of an edge or corner.
+        if (kind == "edge") {
+            const int faces = 2 + pick(2);  // an edge, or a corner
+            for (int f = 0; f < faces; ++f) {
+                const auto axis = static_cast<std::size_t>(pick(3));
+                const double side = unit(rng) < 0.5 ? -1.0 : 1.0;
+                target[axis] = centre[axis] + side * (watched.half[axis] - uniform(0.0005, 0.005));
+            }
+        }
+        Vec start{};
+        do {
+            const Vec direction = unitVector({uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)});
+            start = along(target, direction, uniform(0.4, 1.2));
+        } while (insideAny(c.boxes, start));
+        points.push_back(start);
+        if (unit(rng) < 0.5) {
+            Vec bend = start;
+            for (std::size_t i = 0; i < 3; ++i)
+                bend[i] += 0.5 * (target[i] - start[i]) + uniform(-0.1, 0.1);
+            if (!insideAny(c.boxes, bend)) points.push_back(bend);
+        }
+    }
+    const Vec last = points.back();
+    const Vec direction =
+        unitVector({target[0] - last[0], target[1] - last[1], target[2] - last[2]});
+    double through = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) through += std::abs(direction[i]) * 2 * watched.half[i];
+    points.push_back(along(target, direction, through + 0.3));
+
+    Program& program = c.program;
+    program.cycle = 0.002;
+    program.acceleration = uniform(2.5, 10.0);
+    program.deceleration = 2.0;
+    program.latency = 0.01;
+    program.start = {points[0][0], points[0][1], points[0][2], 0, 0, 0};
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        program.moves.push_back({{points[i][0], points[i][1], points[i][2], 0, 0, 0}, speed()});
+    }
+    return c;
+}
+
+struct PathOutcome {
+    int programs = 0;
+    int failing = 0;  // programs with an entry above a limit
+    int entriesAbove = 0;
+    double worst = 0.0;  // entry speed / limit
+    std::map<std::string, int> failingByKind;
+    std::vector<int> setPoints;
+    int flips = 0;  // a raise undone within 100 ms
+};
+
+}  // namespace
+
+// A zone among 0 to 4 neighbours, programs of 2 to 4 moves that run along it within its
+// slow-down distance and turn into it, start at rest near it, cross it when it is 1 mm to 10 cm
+// thin, or clip its edges and corners; the robot brakes as the installation says. Under the
+// lowest-limit rule no program enters any zone above its limit; the zone-number rule, which
+// slows down only while the TCP heads for a zone, lets some through.
+TEST_F(MonitorScript, TheLowestLimitHoldsOnPathsThatTurnStartNearOrCrossThinZones) {
+    std::mt19937 rng(39);
+    constexpr int kPrograms = 320;
+    PathOutcome outcome[2];  // [0] zone number, [1] lowest limit
+    for (int p = 0; p < kPrograms; ++p) {
+        const PathCase c = samplePath(rng, p);
+        json zones = json::array();
+        for (std::size_t k = 0; k < c.boxes.size(); ++k) {
+            zones.push_back(
+                box("Z" + std::to_string(k), c.boxes[k].centre, c.boxes[k].half, c.boxes[k].speed));
+        }
+        for (int rule = 0; rule < 2; ++rule) {
+            document->nodes = json::object();
+            if (rule == 1) document->nodes["Reduce"]["monitor"] = kLowestLimit;
+            const RunResult result = simulate(generate(zones).text(), c.program);
+            ASSERT_TRUE(result.ok()) << result.error;
+            PathOutcome& o = outcome[rule];
+            ++o.programs;
+            o.setPoints.push_back(static_cast<int>(result.setPoints.size()));
+            o.flips += raisesUndone(result.setPoints, 0.1);
+            bool failed = false;
+            for (const Zone& zone : result.zones) {
+                const auto crossing = firstCrossing(result.trace, zone);
+                if (crossing && crossing->speed > zone.limit + 1e-9) {
+                    ++o.entriesAbove;
+                    o.worst = std::max(o.worst, crossing->speed / zone.limit);
+                    failed = true;
+                    if (rule == 1) {
+                        ADD_FAILURE()
+                            << "program " << p << " (" << c.kind << ") enters zone " << zone.number
+                            << " at " << crossing->speed << " m/s, limit " << zone.limit;
+                    }
+                }
+            }
+            if (failed) {
+                ++o.failing;
+                ++o.failingByKind[c.kind];
+            }
+        }
+    }
+    const char* names[2] = {"zone_number", "lowest_limit"};
+    for (int rule = 0; rule < 2; ++rule) {
+        const PathOutcome& o = outcome[rule];
+        std::vector<int> points = o.setPoints;
+        std::sort(points.begin(), points.end());
+        std::cout << "[ paths ] " << names[rule] << ": " << o.failing << " of " << o.programs
+                  << " programs entered a zone above its limit (" << o.entriesAbove
+                  << " entries, worst " << o.worst << " times the limit;";
+        for (const auto& kind : o.failingByKind)
+            std::cout << " " << kind.first << " " << kind.second;
+        std::cout << "); set-points per program: median " << points[points.size() / 2] << ", max "
+                  << points.back() << "; raises undone within 100 ms: " << o.flips << "\n";
+    }
+    EXPECT_EQ(outcome[1].failing, 0);
+    EXPECT_GT(outcome[0].failing, 0) << "the paths no longer show what the rule mends";
+}
+
+// Straight at a zone, the lowest-limit rule lowers the maximum rung by rung and never raises
+// it before the entry, which comes at or below the limit.
+TEST_F(MonitorScript, OnAStraightApproachTheLowestLimitOnlyFallsUntilTheEntry) {
+    document->nodes["Reduce"]["monitor"] = kLowestLimit;
+    const std::string script =
+        generate(json::array({box("A", {0.5, 0, 0.3}, {0.1, 0.1, 0.1}, 0.25)})).text();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> speed(0.3, 1.5), angle(0, 2 * M_PI),
+        elevation(-0.6, 0.6), distance(0.5, 1.2);
+    for (int run = 0; run < 40; ++run) {
+        const double a = angle(rng), e = elevation(rng), d = distance(rng);
+        const Vec dir = {std::cos(a) * std::cos(e), std::sin(a) * std::cos(e), std::sin(e)};
+        const RunResult result = simulate(
+            script, matchedLine(along({0.5, 0, 0.3}, dir, -d), along({0.5, 0, 0.3}, dir, 0.3),
+                                run % 4 == 0 ? 1.5 : speed(rng)));
+        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_EQ(result.zoneEntries.size(), 1u) << "run " << run;
+        const ZoneEntry& entry = result.zoneEntries[0];
+        EXPECT_LE(entry.speed, entry.limit + 1e-9) << "run " << run;
+        int before = 0;
+        for (std::size_t i = 0; i < result.setPoints.size(); ++i) {
+            if (result.setPoints[i].time >= entry.time) break;
+            ++before;
+            if (i > 0) {
+                EXPECT_LT(result.setPoints[i].value, result.setPoints[i - 1].value)
+                    << "run " << run << ", set-point " << i;
+            }
+        }
+        // One rung per 15 % from 1.5 m/s down to the limit, and the limit itself.
+        EXPECT_LE(before, 13) << "run " << run;
+    }
+}
+
+// A slab thinner than one cycle's travel times the old look-ahead: a 5 mm slab on a robot that
+// brakes at 20 m/s² as the installation says, and slabs of 1 mm to 3 cm with no distance
+// margin. The number rule's look-ahead passes over them; the lowest-limit rule enters each at
+// or below its limit.
+TEST_F(MonitorScript, ThinSlabsHoldUnderTheLowestLimitRule) {
+    struct Case {
+        double thickness;  // m
+        double deceleration;
+        double margin;
+    };
+    std::vector<Case> cases = {{0.005, 20.0, 0.01}};
+    for (double t : {0.001, 0.002, 0.005, 0.01, 0.02, 0.03}) cases.push_back({t, 2.0, 0.0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("slab " + std::to_string(c.thickness) + " m, " +
+                     std::to_string(c.deceleration) + " m/s2, margin " + std::to_string(c.margin));
+        const json zones =
+            json::array({box("Slab", {0.5, 0, 0.3}, {0.1, c.thickness / 2, 0.1}, 0.25)});
+        Program program = matchedLine({0.5, -1.0, 0.3}, {0.5, 0.5, 0.3}, 1.5);
+        program.deceleration = c.deceleration;
+        double entered[2] = {0, 0};
+        for (int rule = 0; rule < 2; ++rule) {
+            json monitor = {{"braking_acc", c.deceleration},
+                            {"delay_compensation", 0.01},
+                            {"distance_margin", c.margin}};
+            if (rule == 1) monitor["precedence"] = "lowest_limit";
+            document->nodes = json::object();
+            document->nodes["Reduce"]["monitor"] = monitor.dump();
+            const RunResult result = simulate(generate(zones).text(), program);
+            ASSERT_TRUE(result.ok()) << result.error;
+            ASSERT_EQ(result.zones.size(), 1u);
+            const auto crossing = firstCrossing(result.trace, result.zones[0]);
+            ASSERT_TRUE(crossing.has_value());
+            entered[rule] = crossing->speed;
+        }
+        EXPECT_LE(entered[1], 0.24 + 1e-9) << "the lowest limit";
+        if (c.deceleration == 20.0) {
+            EXPECT_GT(entered[0], 2 * 0.24) << "the number rule's look-ahead passes over it";
+        }
+    }
 }

@@ -22,6 +22,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLimit = 10.0;
+constexpr double kThinnest = ReduceInstallationNode::kThinnestZone;
 
 // A point given in the frame, as the robot's TCP in the base frame (with an orientation of its
 // own, which teaching ignores).
@@ -120,15 +121,20 @@ TEST(ZoneTeachCorners, FacesAreTheTwoPointsInTheFrameEitherWayRound) {
          {-kLimit, -kLimit, -kLimit},
          {kLimit, kLimit, kLimit},
          {kLimit, -kLimit, kLimit, -kLimit, kLimit, -kLimit}},
+        {"a slab twice the thinnest zone",
+         kStraight,
+         {0.1, 0.2, 0.3},
+         {0.4, 0.5, 0.30002},
+         {0.4, 0.1, 0.5, 0.2, 0.30002, 0.3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto first = tcpAt(c.frame, c.a[0], c.a[1], c.a[2]);
         const auto second = tcpAt(c.frame, c.b[0], c.b[1], c.b[2]);
-        const auto forward = zone_teach::spannedBy(c.frame, first, second, kLimit);
+        const auto forward = zone_teach::spannedBy(c.frame, first, second, kLimit, kThinnest);
         ASSERT_TRUE(forward.ok()) << static_cast<int>(forward.refusal);
         expectFacesNear(forward.faces, c.faces, 1e-9);
-        const auto reversed = zone_teach::spannedBy(c.frame, second, first, kLimit);
+        const auto reversed = zone_teach::spannedBy(c.frame, second, first, kLimit, kThinnest);
         ASSERT_TRUE(reversed.ok());
         for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(reversed.faces[i], forward.faces[i]) << i;
     }
@@ -164,10 +170,18 @@ TEST(ZoneTeachCorners, RefusalsNameTheirCauseAndGiveNoFaces) {
          tcpAt(kTurned, 0.4, 0.5, 0.3), Refusal::NoSize},
         {"the same point twice", kTilted, tcpAt(kTilted, 0.1, 0.2, 0.3),
          tcpAt(kTilted, 0.1, 0.2, 0.3), Refusal::NoSize},
+        // A jog in x and y alone: the heights differ by rounding only.
+        {"corners apart by rounding",
+         kStraight,
+         {0.1, 0.2, 0.3, 0, 0, 0},
+         {0.4, 0.5, 0.3 + 3e-16, 0, 0, 0},
+         Refusal::NoSize},
+        {"corners 5 micrometres apart", kTurned, tcpAt(kTurned, 0.1, 0.2, 0.3),
+         tcpAt(kTurned, 0.4, 0.5, 0.300005), Refusal::NoSize},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = zone_teach::spannedBy(c.frame, c.first, c.second, kLimit);
+        const auto result = zone_teach::spannedBy(c.frame, c.first, c.second, kLimit, kThinnest);
         EXPECT_EQ(result.refusal, c.refusal);
         EXPECT_FALSE(result.ok());
         for (double face : result.faces) EXPECT_EQ(face, 0.0);
@@ -204,7 +218,7 @@ TEST(ZoneTeachCentre, CentreMovesToTheTcpAndTheExtentsStay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = zone_teach::centredAt(
-            c.faces, c.frame, tcpAt(c.frame, c.tcp[0], c.tcp[1], c.tcp[2]), kLimit);
+            c.faces, c.frame, tcpAt(c.frame, c.tcp[0], c.tcp[1], c.tcp[2]), kLimit, kThinnest);
         ASSERT_TRUE(result.ok()) << static_cast<int>(result.refusal);
         expectFacesNear(result.faces, c.expected, 1e-9);
         // The centre the node stores for these faces is the TCP itself, in the base frame.
@@ -227,7 +241,7 @@ TEST(ZoneTeachCentre, AFrameMovedSinceThePlacingIsTakenWhereItIsNow) {
     const std::vector<double> movedTo{0.8, -0.2, 0.1, 0, 0, 0.9};
     const Faces faces{0.1, -0.1, 0.1, -0.1, 0.2, 0.0};
     const auto tcp = tcpAt(movedTo, 0.3, 0.2, 0.1);
-    const auto result = zone_teach::centredAt(faces, movedTo, tcp, kLimit);
+    const auto result = zone_teach::centredAt(faces, movedTo, tcp, kLimit, kThinnest);
     ASSERT_TRUE(result.ok());
     expectFacesNear(result.faces, {0.4, 0.2, 0.3, 0.1, 0.2, 0.0}, 1e-9);
     // Placed on the moved frame the centre is the TCP; the same faces on the frame where the
@@ -240,7 +254,7 @@ TEST(ZoneTeachCentre, AFrameMovedSinceThePlacingIsTakenWhereItIsNow) {
 
     // Two corners taught on the moved frame span the box in its present axes.
     const auto spanned = zone_teach::spannedBy(movedTo, tcpAt(movedTo, 0.0, 0.0, 0.0),
-                                               tcpAt(movedTo, 0.2, 0.4, 0.6), kLimit);
+                                               tcpAt(movedTo, 0.2, 0.4, 0.6), kLimit, kThinnest);
     ASSERT_TRUE(spanned.ok());
     expectFacesNear(spanned.faces, {0.2, 0.0, 0.4, 0.0, 0.6, 0.0}, 1e-9);
 }
@@ -270,7 +284,7 @@ TEST(ZoneTeachCentre, RefusalsNameTheirCause) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = zone_teach::centredAt(c.faces, c.frame, c.tcp, kLimit);
+        const auto result = zone_teach::centredAt(c.faces, c.frame, c.tcp, kLimit, kThinnest);
         EXPECT_EQ(result.refusal, c.refusal);
         for (double face : result.faces) EXPECT_EQ(face, 0.0);
     }

@@ -424,7 +424,11 @@ void KeypadDialog::revalidate() {
         auto* range =
             dynamic_cast<lumo::tarv_scope::DoubleRangeValidator*>(keyboard_.validator.get());
         const auto limits = range ? range->range() : std::nullopt;
-        if (limits) {
+        // Only the range's own message: a validator that says more (which other field the
+        // value must clear) keeps its words.
+        lumo::tarv_scope::DoubleRangeValidator plain(
+            [limits]() { return limits.value_or(std::pair<double, double>{}); });
+        if (limits && message == plain.getMessage(text)) {
             shown = tr("Error: The value is between %1 and %2 %3.")
                         .arg(shownNumber(limits->first), shownNumber(limits->second), unit_);
         }
