@@ -83,6 +83,14 @@
         <comment>unit_suffix</comment>
         <translation>毫秒</translation>
     </message>
+    <message>
+        <source>Error: %1 must lie above %2 (%3); a zone is at least %4 thick.</source>
+        <translation>错误：%1 必须高于 %2（%3）；区域厚度至少为 %4。</translation>
+    </message>
+    <message>
+        <source>Error: %1 must lie below %2 (%3); a zone is at least %4 thick.</source>
+        <translation>错误：%1 必须低于 %2（%3）；区域厚度至少为 %4。</translation>
+    </message>
 </context>
 <context>
     <name>ReduceInstallationNodeView</name>

@@ -3,6 +3,7 @@
 
 #include "view/reduce_installation_node_view.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
@@ -109,7 +110,10 @@ void ReduceInstallationNodeView::UiInit() {
                 FaceValidator::Limits limits;
                 limits.most = ReduceInstallationNode::kFaceLimit * perMetre;
                 limits.thinnest = ReduceInstallationNode::kThinnestZone * perMetre;
-                limits.unit = unitType() == 1 ? "in" : "mm";
+                limits.unit =
+                    (unitType() == 1 ? QCoreApplication::translate("QObject", "in", "unit_suffix")
+                                     : QCoreApplication::translate("QObject", "mm", "unit_suffix"))
+                        .toStdString();
                 const QString name = ui->lbl_properties_name->text();
                 const FutureCube cube =
                     node_ && !name.isEmpty() ? node_->getCube(name) : FutureCube();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "quarvel/controller/simulator.h"
+#include "quarvel/controller/zone_check.h"
 #include "support.h"
 
 namespace quarvel {
@@ -133,6 +135,54 @@ TEST_F(MonitorOnApproach, HostResetsAtTheStopAndTheScriptSendsNothingAfter) {
     }
     EXPECT_EQ(result.trace.back().state, RuntimeState::Stopped);
     EXPECT_DOUBLE_EQ(result.trace.back().maxLinearVelocity, 1.5);
+}
+
+// A 0.1 m/s zone 1.0 x 0.2 x 0.2 m; the program runs at 1.5 m/s along it 15 cm from its face,
+// then turns into it, on a robot that brakes as the monitor plans (2 m/s² after 0.01 s). The
+// zone-number monitor slows down only while the TCP heads for the zone: running along it, it
+// gives the maximum back and the turn enters far above the limit. The lowest-limit monitor,
+// judging the distance alone, enters at the limit.
+Program turnIntoAZone() {
+    Program program;
+    program.acceleration = 10.0;
+    program.deceleration = 2.0;
+    program.latency = 0.01;
+    program.start = {-0.2, 0.25, 0.3, 3.141593, 0, 0};
+    program.moves = {{{0.5, 0.25, 0.3, 3.141593, 0, 0}, 1.5},
+                     {{0.5, -0.3, 0.3, 3.141593, 0, 0}, 1.5}};
+    return program;
+}
+
+TEST(MonitorOnATurn, TheLowestLimitEntersAtTheLimitWhereTheHeadingRuleDoesNot) {
+    struct Case {
+        const char* fragment;
+        bool holds;
+    };
+    for (const Case c :
+         {Case{"monitor_turn.lua", false}, Case{"monitor_turn_lowest_limit.lua", true}}) {
+        SCOPED_TRACE(c.fragment);
+        Simulator simulator(turnIntoAZone(),
+                            testing::readText(testing::sourceFile(
+                                std::string("tests/controller/data/") + c.fragment)),
+                            testing::testOptions());
+        const RunResult result = simulator.run();
+        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_EQ(result.zones.size(), 1u);
+        const auto crossing = firstCrossing(result.trace, result.zones[0]);
+        ASSERT_TRUE(crossing.has_value());
+        if (c.holds) {
+            EXPECT_LE(crossing->speed, 0.09 + 1e-9);
+            // At the corner, 15 cm from the face, the maximum in force is no more than a robot
+            // can still brake from there to the limit: about 0.73 m/s, not the program's 1.5.
+            const auto corner =
+                std::find_if(result.trace.begin(), result.trace.end(),
+                             [](const TraceRow& row) { return row.position[1] < 0.25 - 1e-9; });
+            ASSERT_NE(corner, result.trace.end());
+            EXPECT_LT(corner->maxLinearVelocity, 0.74);
+        } else {
+            EXPECT_GT(crossing->speed, 5 * 0.09);
+        }
+    }
 }
 
 }  // namespace

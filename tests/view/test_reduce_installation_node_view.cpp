@@ -73,6 +73,8 @@ private slots:
     void emptyFaceTextMovesFaceToOrigin();
     void speedKeypadRange_data();
     void speedKeypadRange();
+    void faceKeypadKeepsThePlusFaceAbove_data();
+    void faceKeypadKeepsThePlusFaceAbove();
     void renameKeypad();
     void zoneWithoutFrame();
     void frameNotChoosableAndStaleEntry();
@@ -316,6 +318,63 @@ void TestReduceInstallationNodeView::speedKeypadRange() {
     QCOMPARE(page.writes() > before, accepted);
     if (!accepted) {
         QCOMPARE(page.storedZone("Z")["speed"], json(0.2));
+    }
+}
+
+void TestReduceInstallationNodeView::faceKeypadKeepsThePlusFaceAbove_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    // Zone "Z": x from -100 to 100 mm, z from 0 to 200 mm.
+    QTest::newRow("x+ above x-") << 0 << "le_x_plus"
+                                 << "-99.98"
+                                 << "";
+    QTest::newRow("x+ below x-") << 0 << "le_x_plus"
+                                 << "-150"
+                                 << "Error: X+ must lie above X- (-100 mm); a zone is at least "
+                                    "0.01 mm thick.";
+    QTest::newRow("x+ on x-") << 0 << "le_x_plus"
+                              << "-100"
+                              << "X+ must lie above X-";
+    QTest::newRow("x+ thinner than 0.01 mm") << 0 << "le_x_plus"
+                                             << "-99.995"
+                                             << "X+ must lie above X-";
+    QTest::newRow("x- above x+") << 0 << "le_x_minus"
+                                 << "100"
+                                 << "Error: X- must lie below X+ (100 mm); a zone is at least "
+                                    "0.01 mm thick.";
+    QTest::newRow("z- below z+") << 0 << "le_z_minus"
+                                 << "150"
+                                 << "";
+    QTest::newRow("z- above z+") << 0 << "le_z_minus"
+                                 << "250"
+                                 << "Z- must lie below Z+ (200 mm)";
+    QTest::newRow("beyond the range") << 0 << "le_x_plus"
+                                      << "10001"
+                                      << "between";
+    QTest::newRow("in: x+ below x-") << 1 << "le_x_plus"
+                                     << "-4"
+                                     << "X+ must lie above X- (-3.93701 in)";
+    QTest::newRow("in: x+ above x-") << 1 << "le_x_plus"
+                                     << "-3.9"
+                                     << "";
+}
+
+// A plus face typed on or below its minus face, or within the thinnest zone of it, is refused
+// with the face it must clear and where that lies; nothing is stored.
+void TestReduceInstallationNodeView::faceKeypadKeepsThePlusFaceAbove() {
+    QFETCH(int, unit);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    Page page(document(json::array({zone("Z")}), unit));
+    const json before = page.storedZone("Z");
+    const auto entry = page.type(page.w(field.toStdString().c_str()), text.toStdString());
+    QCOMPARE(entry.accepted, message.isEmpty());
+    QVERIFY2(QString::fromStdString(entry.message).contains(message), entry.message.c_str());
+    if (!message.isEmpty()) {
+        QCOMPARE(page.storedZone("Z"), before);
     }
 }
 

@@ -192,9 +192,16 @@ private:
         // would be refused by the node while the field shows it, which the pendant's own
         // keyboard manager does not let happen.
         if (coin() || !inRange) {
-            // The keypad takes numbers within 10 m either way of the origin.
+            // The keypad takes numbers within 10 m either way of the origin, a plus face above
+            // its minus face by at least 0.01 mm and a minus face as far below its plus face,
+            // compared in the unit shown.
+            const double perMetre = unit() == 1 ? 1000.0 / 25.4 : 1000.0;
+            const double opposite = zones_[current_].faces[f ^ 1] * perMetre;
+            const double thinnest = 1e-5 * perMetre;
+            const bool ordered =
+                f % 2 == 0 ? shown >= opposite + thinnest : shown <= opposite - thinnest;
             const auto entry = page_.type(edit, text);
-            if (entry.accepted != (number && inRange)) {
+            if (entry.accepted != (number && inRange && ordered)) {
                 mismatch_ = "face keypad acceptance differs for " + text;
             }
             if (!entry.accepted) {

@@ -133,7 +133,7 @@ void TestNumericKeypad::keypadShowsWhatWasEnteredAndStoresOnlyThat_data() {
         {"decimal", "12.5", "12.5", ""},
         {"point first", ".5", "0.5", ""},
         {"integer", "250", "250", ""},
-        {"beyond ten metres", "10001", "", "Error: The value is between -10000 and 10000 mm."},
+        {"beyond ten metres", "10001", "", "Error: The value is between -99.99 and 10000 mm."},
     };
     // On the field (the keypad opens with the input) and on the keypad opened by a tap
     // (the input takes the place of the selected value).

@@ -506,10 +506,11 @@ void TestPendantWindow::keypadIsTheOnlyWayIntoAField_data() {
                                                  << "paste"
                                                  << "999999999999"
                                                  << "999999999999" << false << "100";
+    // X+ below X- (-100 mm): refused on the keypad, the field keeps its value.
     QTest::newRow("face in reverse pasted") << "le_x_plus"
                                             << "paste"
                                             << "-120.5"
-                                            << "-120.5" << true << "-120.5";
+                                            << "-120.5" << false << "100";
     QTest::newRow("face backspace") << "le_x_plus"
                                     << "backspace"
                                     << ""
@@ -582,12 +583,14 @@ void TestPendantWindow::faceKeypadTakesTenMetresEitherWay_data() {
     QTest::addColumn<QString>("reason");  // how a refusal begins
     const QString range = "Error: The value is between -";
     const QString exponent = "'e' is not a key of this keypad";
-    QTest::newRow("mm at the limit") << 0 << "10000" << true << "";
-    QTest::newRow("mm at the negative limit") << 0 << "-10000" << true << "";
-    QTest::newRow("mm beyond") << 0 << "10000.5" << false << range;
-    QTest::newRow("mm far beyond") << 0 << "1000000000000000000000" << false << range;
+    // Z- lies below Z+ (200 mm), so its range ends there; its far end is the face limit.
+    const QString order = "Error: Z- must lie below Z+ (200 mm)";
+    QTest::newRow("mm at the limit") << 0 << "-10000" << true << "";
+    QTest::newRow("mm above Z+") << 0 << "10000" << false << order;
+    QTest::newRow("mm beyond") << 0 << "-10000.5" << false << range;
+    QTest::newRow("mm far beyond") << 0 << "-1000000000000000000000" << false << range;
     QTest::newRow("mm far beyond, as an exponent") << 0 << "1e21" << false << exponent;
-    QTest::newRow("in within") << 1 << "393.7" << true << "";
+    QTest::newRow("in within") << 1 << "-393.7" << true << "";
     QTest::newRow("in beyond") << 1 << "-393.71" << false << range;
     QTest::newRow("not a number") << 0 << "1e400" << false << exponent;
 }
@@ -855,8 +858,9 @@ void TestPendantWindow::keypadTitleNamesTheFieldAndTheRange_data() {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("title");
-    QTest::newRow("face, mm") << "le_x_plus" << 0 << "X+: -10000 to 10000 mm";
-    QTest::newRow("face, in") << "le_z_minus" << 1 << "Z-: -393.701 to 393.701 in";
+    // A face's range ends 0.01 mm beyond the other face of its axis (X- -100 mm, Z+ 200 mm).
+    QTest::newRow("face, mm") << "le_x_plus" << 0 << "X+: -99.99 to 10000 mm";
+    QTest::newRow("face, in") << "le_z_minus" << 1 << "Z-: -393.701 to 7.87362 in";
     QTest::newRow("speed, mm/s") << "le_tcp_speed" << 0 << "Limit TCP speed: 10 to 1000 mm/s";
     QTest::newRow("speed, in/s") << "le_tcp_speed" << 1
                                  << "Limit TCP speed: 0.393701 to 39.3701 in/s";
