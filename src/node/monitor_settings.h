@@ -14,9 +14,9 @@ struct MonitorSettings {
         // The lowest-numbered zone hit sets the speed; the others are not judged. Stored as
         // "zone_number", or as no member at all (every installation from before the choice).
         ZoneNumber,
-        // Every enabled zone is judged every cycle and the lowest limit among those hit
-        // applies; a released maximum never exceeds what still allows braking to the limit of
-        // a zone being approached. Stored as "lowest_limit".
+        // Every enabled zone is judged every cycle by its distance alone, whatever the heading:
+        // the maximum never exceeds, for any zone, the speed from which the robot still brakes
+        // to the zone's limit within that distance less the margin. Stored as "lowest_limit".
         LowestLimit,
     };
 
