@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QString>
-#include <algorithm>
 #include <cmath>
 #include <utility>
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "lumo/tarv_scope/input_validator.h"
 
@@ -28,10 +29,10 @@ public:
 
     std::string getMessage(std::string text) override;
 
+private:
     // The range the limits allow: [-most, most], narrowed by the other face.
     static std::pair<double, double> rangeOf(const Limits& limits, bool plus);
 
-private:
     LimitsOf limits_;
     std::string face_;
     std::string oppositeFace_;
