@@ -342,24 +342,24 @@ void writeRestore(Writer& w) {
 // covered, because the bound depends on where the TCP is, not on where it is heading.
 //
 // The maximum sent follows a ladder (the program's maximum times whole powers of
-// ladder_ratio, one rung 0.85 of the next), so that an approach sends a set-point per rung instead
-// of one per cycle: it is lowered at once to the highest rung at or below the bound (never below
-// the limit of the zone that sets the bound), and raised only when the bound clears the higher rung
-// by half a rung.
+// ladder_ratio, one rung 0.85 of the next), so that an approach sends a set-point per rung
+// instead of one per cycle. It is lowered at once to the highest rung at or below the bound
+// (never below the limit of the zone that sets the bound). It is raised only as far as the
+// distance alone allows with 0.1 s more of reaction: a raised maximum then still holds after
+// the TCP has run 0.1 s straight at any zone, so no raise is taken back within 0.1 s.
 
 void writeLowestLimitState(Writer& w) {
     w.lines({
-        "    -- 限速阶梯：工程最大速度乘以 ladder_ratio 的整数次幂；升速时速度界须高出新阶梯半级",
+        "    -- 限速阶梯：工程最大速度乘以 ladder_ratio 的整数次幂",
         "    local ladder_ratio = 0.85",
         "    -- 上个周期的tcp位置：两次判断之间tcp可能再前进一个周期的距离",
         "    local tcp_pose_last = nil",
         "",
-        "    -- cubicSpeedLimit: tcp是否在立方体内，以及在立方体附近的速度界（与朝向无关）：",
-        "    -- bound: 以 braking_acc 减速、delay_compensation 反应后，仍能在到立方体的距离减去",
-        "    -- distance_margin 之内降到立方体限速 speed 的最高速度，不低于 speed",
-        "    -- allowed: 同上，但反应时间内按 "
-        "reach_speed（新限速生效之前机器人可能保持的速度）前进，",
-        "    -- 且先减去下次判断之前tcp可能前进的距离 travel",
+        "    -- cubicSpeedLimit: tcp是否在立方体内，以及在立方体附近的两个速度（与朝向无关）：",
+        "    -- allowed: 以 braking_acc 减速、delay_compensation 反应后，仍能在到立方体的距离减去",
+        "    -- distance_margin 及下次判断之前tcp可能前进的距离 travel 之内降到立方体限速 speed",
+        "    -- 的最高速度，不低于 speed；机器人更快时，反应时间内按 reach_speed 前进",
+        "    -- hold: 升速的上限，只看距离：以该速度朝立方体前进 0.1 s 之后仍不超过允许速度",
         "    function cubicSpeedLimit(tcp_pose, center_inverse, size, speed, reach_speed, travel)",
         "        local tcp_in_center = poseTrans(center_inverse, tcp_pose)",
         "        local dx = math.abs(tcp_in_center[1]) - size[1]/2",
@@ -373,10 +373,12 @@ void writeLowestLimitState(Writer& w) {
         "        if (dz < 0.0) then dz = 0.0 end",
         "        local room = math.sqrt(dx * dx + dy * dy + dz * dz) - distance_margin",
         "        local lag = braking_acc * delay_compensation",
-        "        local bound = math.sqrt(lag * lag + speed * speed + 2 * braking_acc * room) - lag",
+        "        local hold_lag = braking_acc * (delay_compensation + 0.1)",
+        "        local hold = math.sqrt(hold_lag * hold_lag + speed * speed + 2 * braking_acc * "
+        "room) - hold_lag",
         "        -- 也包括 nan（距离不足时开方为负）",
-        "        if (not (bound > speed)) then",
-        "            bound = speed",
+        "        if (not (hold > speed)) then",
+        "            hold = speed",
         "        end",
         "        local allowed = math.sqrt(lag * lag + speed * speed + 2 * braking_acc * (room - "
         "travel)) - lag",
@@ -387,7 +389,7 @@ void writeLowestLimitState(Writer& w) {
         "        if (not (allowed > speed)) then",
         "            allowed = speed",
         "        end",
-        "        return false, allowed, bound",
+        "        return false, allowed, hold",
         "    end",
         "",
         "    -- 不高于 v 的最高阶梯限速",
@@ -454,10 +456,10 @@ void writeLowestLimitTarget(Writer& w) {
         "降速立即进行：不高于允许速度的最高阶梯，不低于决定它的立方体的限速，不高于工程最大速度",
         "            target_tcp_linear = math.min(math.max(ladderStep(allowed_tcp_linear), "
         "binding_speed), tcp_linear_original)",
-        "            -- 升速只按与机器人当前速度无关的速度界判断，且须高出新阶梯半级（滞回）",
+        "            -- 升速只升到 hold 允许的阶梯：0.1 s 之内不会因靠近立方体再降回（滞回）",
         "            if (target_tcp_linear > applied_tcp_linear) then",
         "                target_tcp_linear = math.max(applied_tcp_linear, math.min("
-        "target_tcp_linear, math.max(ladderStep(bound_tcp_linear * math.sqrt(ladder_ratio)), "
+        "target_tcp_linear, math.max(ladderStep(bound_tcp_linear), "
         "binding_speed)))",
         "            end",
         "",

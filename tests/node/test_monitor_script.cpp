@@ -720,6 +720,7 @@ TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
                   << "; raises undone within 100 ms: " << outcome[rule].flips << "\n";
     }
     EXPECT_EQ(outcome[1].stoppableAbove, 0);
+    EXPECT_EQ(outcome[1].flips, 0) << "a raised maximum holds for 0.1 s";
     EXPECT_GT(outcome[0].stoppableAbove, 0) << "the layouts no longer show what the rule mends";
 }
 
@@ -951,6 +952,7 @@ TEST_F(MonitorScript, TheLowestLimitHoldsOnPathsThatTurnStartNearOrCrossThinZone
                   << points.back() << "; raises undone within 100 ms: " << o.flips << "\n";
     }
     EXPECT_EQ(outcome[1].failing, 0);
+    EXPECT_EQ(outcome[1].flips, 0) << "a raised maximum holds for 0.1 s";
     EXPECT_GT(outcome[0].failing, 0) << "the paths no longer show what the rule mends";
 }
 
