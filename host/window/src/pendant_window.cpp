@@ -439,7 +439,11 @@ ZoneCheckDialog* PendantWindow::showZoneCheck() {
                                        *installation_->document, keyboards_, this);
     dialog->setObjectName("zone_check_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &ZoneCheckDialog::checkFinished, this, [this, dialog]() {
+    // A check finished after another installation was opened is not this one's: neither its
+    // verdict nor its robot may reach the new installation.
+    const std::shared_ptr<InstallationDocument> document = installation_->document;
+    connect(dialog, &ZoneCheckDialog::checkFinished, this, [this, dialog, document]() {
+        if (!installation_ || installation_->document != document) return;
         verdicts_->showReport(dialog->script(), dialog->figures(), dialog->report());
     });
     dialog->show();

@@ -219,15 +219,26 @@ void ZoneCheckDialog::start() {
     // and the progress through atomics: the wakes only say that something is there.
     const std::string script = script_;
     const controller::CheckOptions options = figures_.options;
-    worker_ = std::thread([this, script, options]() {
-        controller::CheckReport report = controller::checkZones(
-            script, options,
-            [this](int done, int total) {
-                progressDone_ = done;
-                progressTotal_ = total;
-                progressWake_->wake();
-            },
-            &cancel_);
+    worker_ = std::thread([this, script, options, runner = runner_]() {
+        controller::CheckReport report;
+        // Nothing may leave this thread: an exception here would end the whole window, and
+        // with it the operator's unsaved edits.
+        try {
+            report = runner(
+                script, options,
+                [this](int done, int total) {
+                    progressDone_ = done;
+                    progressTotal_ = total;
+                    progressWake_->wake();
+                },
+                &cancel_);
+        } catch (const std::exception& error) {
+            report = {};
+            report.error = error.what();
+        } catch (...) {
+            report = {};
+            report.error = "the check failed";
+        }
         workerReport_ = std::move(report);  // read once this thread is joined
         doneWake_->wake();
     });

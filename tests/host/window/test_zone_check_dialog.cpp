@@ -16,7 +16,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <fstream>
+#include <stdexcept>
 
 #include "cell_installation.h"
 #include "leak_check.h"
@@ -26,6 +28,7 @@
 #include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/pendant_window.h"
 #include "quarvel/host/window/zone_check_dialog.h"
+#include "quarvel/host/window/zone_verdicts.h"
 
 using namespace quarvel::host;
 using quarvel::controller::CheckReport;
@@ -84,6 +87,8 @@ private slots:
     void keypadRefusesFiguresOutsideTheRange_data();
     void keypadRefusesFiguresOutsideTheRange();
     void openingDoesNotStartTheCheck();
+    void aCheckThatThrowsEndsWithItsErrorAndTheWindowStays();
+    void aCheckFinishedAfterAnotherInstallationOpenedIsNotItsRobot();
     void failingRowsNameTheirCause_data();
     void failingRowsNameTheirCause();
     void nestedZonesUnderEachRule_data();
@@ -267,6 +272,64 @@ void TestZoneCheckDialog::openingDoesNotStartTheCheck() {
     QVERIFY(dialog->verdict()->text().contains("Every zone holds"));
     QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::CauseColumn)->text(), QString());
     QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::ZoneColumn)->background(), QBrush());
+}
+
+// Whatever the check throws on the dialog's worker ends that check, with its message in the
+// verdict; the window, and the installation's edits, stay.
+void TestZoneCheckDialog::aCheckThatThrowsEndsWithItsErrorAndTheWindowStays() {
+    auto window = openWindow(0);
+    ZoneCheckDialog* dialog = window->showZoneCheck();
+    dialog->setCheckRunner([](const std::string&, const quarvel::controller::CheckOptions&,
+                              const quarvel::controller::CheckProgress&,
+                              const std::atomic<bool>*) -> CheckReport {
+        throw std::runtime_error("injected failure");
+    });
+    QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!dialog->running());
+    QCOMPARE(dialog->report().error, std::string("injected failure"));
+    QVERIFY2(dialog->verdict()->text().contains("injected failure"),
+             qPrintable(dialog->verdict()->text()));
+    QVERIFY(!dialog->verdict()->text().contains("Every zone holds"));
+    QVERIFY(dialog->checkButton()->isEnabled());
+    QVERIFY(window->isVisible());
+    // The next check runs as usual.
+    dialog->setCheckRunner(quarvel::controller::checkZones);
+    dialog->approaches()->setValue(5);
+    QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(dialog->report().error.empty());
+    QVERIFY(dialog->verdict()->text().contains("Every zone holds"));
+}
+
+// A dialog left open across Installation > Open: the check it finishes afterwards belongs to
+// the installation it was opened for, so the new one's automatic check keeps its own robot.
+void TestZoneCheckDialog::aCheckFinishedAfterAnotherInstallationOpenedIsNotItsRobot() {
+    auto window = openWindow(0);
+    ZoneCheckDialog* dialog = window->showZoneCheck();
+    dialog->approaches()->setValue(2);
+    const QString other = QDir(dir_->path()).filePath("other.json");
+    std::ofstream(other.toStdString()) << testfiles::cellInstallation(0, {}, {});
+    QVERIFY(window->openFile(other));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!window->verdicts()->robot().has_value());
+    QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    settle();
+    QVERIFY(!window->verdicts()->robot().has_value());
+    QVERIFY(window->verdicts()->status().isEmpty());
+
+    // A dialog opened for the installation now open does give it its robot.
+    ZoneCheckDialog* own = window->showZoneCheck();
+    own->approaches()->setValue(2);
+    QSignalSpy ownFinished(own, &ZoneCheckDialog::checkFinished);
+    QTest::mouseClick(own->checkButton(), Qt::LeftButton);
+    QVERIFY(ownFinished.wait(60000));
+    settle();
+    QVERIFY(window->verdicts()->robot().has_value());
+    QCOMPARE(window->verdicts()->robot()->options.approaches, 2);
 }
 
 void TestZoneCheckDialog::failingRowsNameTheirCause_data() {

@@ -5,9 +5,11 @@
 
 #include <QDialog>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "quarvel/host/sdk/installation_document.h"
@@ -53,6 +55,13 @@ public:
     void start();
     // Asks a running check to stop; the table then shows what had run.
     void cancel();
+    // The check the worker runs: controller::checkZones unless set. Whatever it throws ends
+    // that check with its message as the report's error, shown in the verdict; nothing of it
+    // leaves the worker thread.
+    using CheckRunner = std::function<controller::CheckReport(
+        const std::string&, const controller::CheckOptions&, const controller::CheckProgress&,
+        const std::atomic<bool>*)>;
+    void setCheckRunner(CheckRunner runner) { runner_ = std::move(runner); }
     bool running() const { return worker_.joinable(); }
     // The fragment the dialog checks.
     const std::string& script() const { return script_; }
@@ -120,6 +129,7 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<int> progressDone_{0};
     std::atomic<int> progressTotal_{1};
+    CheckRunner runner_ = controller::checkZones;
     controller::CheckReport workerReport_;
     std::thread worker_;
     ThreadWake* progressWake_;

@@ -66,6 +66,9 @@ public:
 
     void setAutomatic(bool on);
     bool automatic() const { return automatic_; }
+    // The figures the automatic check runs with: those of the last check in the dialog for
+    // this installation; empty before any (the monitor's own are used then).
+    const std::optional<CheckFigures>& robot() const { return robot_; }
     bool checking() const { return worker_.joinable(); }
 
     // The zones that failed the last check of the present script, in the report's order.
