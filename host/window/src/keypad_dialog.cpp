@@ -547,6 +547,13 @@ KeypadDialog* PendantKeyboardManager::open(QWidget* widget) {
     }
     auto* dialog = new KeypadDialog(*keyboard, widget->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed, the keypad hands the window back: without a window manager to do it, nothing
+    // would be active and the window's shortcuts (Ctrl+S) would go nowhere.
+    connect(dialog, &QDialog::finished, this, [field = QPointer<QWidget>(widget)]() {
+        if (field == nullptr) return;
+        field->window()->activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+    });
     dialog->open();
     current_ = dialog;
     return dialog;

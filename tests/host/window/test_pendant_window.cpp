@@ -106,6 +106,7 @@ private slots:
     void init();
     void treeShowsTheNodeAndItsPage();
     void numericKeypadTypesIntoTheFace();
+    void shortcutsWorkAfterAKeypadCloses();
     void keypadRefusesWhatTheValidatorRefuses_data();
     void keypadRefusesWhatTheValidatorRefuses();
     void textKeyboardTakesRealKeys();
@@ -217,6 +218,28 @@ void TestPendantWindow::numericKeypadTypesIntoTheFace() {
     QVERIFY(window->isWindowModified());
     const auto stored = nlohmann::json::parse(window->installation()->dataModel->get("cubes", ""));
     QCOMPARE(stored[0]["x_plus"].get<double>(), 0.25);
+}
+
+// After a keypad closes, the window is active again and the field it edited has the focus, so
+// that the window's shortcuts (Ctrl+S) work as before the tap.
+void TestPendantWindow::shortcutsWorkAfterAKeypadCloses() {
+    auto window = openWindow();
+    window->activateWindow();
+    settle();
+    auto* face = w<QLineEdit>(*window, "le_x_plus");
+    for (const char* close : {"keypad_ok", "keypad_cancel"}) {
+        KeypadDialog* keypad = tap(*window, face);
+        QVERIFY(keypad);
+        keypad->setText("250");
+        QTest::mouseClick(keypad->findChild<QPushButton*>(close), Qt::LeftButton);
+        settle();
+        QCOMPARE(QApplication::activeWindow(), window.get());
+        QCOMPARE(QApplication::focusWidget(), face);
+    }
+    QVERIFY(window->isModified());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    QVERIFY(!window->isModified());
 }
 
 void TestPendantWindow::keypadRefusesWhatTheValidatorRefuses_data() {
