@@ -672,6 +672,10 @@ above</source>
         <translation>可停止
 但超速</translation>
     </message>
+    <message>
+        <source>Enter a whole number.</source>
+        <translation>请输入整数。</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::ZoneVerdicts</name>

@@ -1,5 +1,6 @@
 #include "quarvel/host/window/zone_check_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -8,11 +9,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace quarvel {
 namespace host {
@@ -26,6 +28,35 @@ constexpr double kLimitBelowSpeed = 0.01;
 // The ranges `pendant check` takes on its command line, SI units.
 constexpr double kLowest[3] = {0.01, 0.0, 0.01};
 constexpr double kHighest[3] = {100.0, 5.0, 10.0};
+constexpr int kFewestApproaches = 1;
+constexpr int kMostApproaches = 100000;
+
+// A whole number within the range; any other text is refused with the range, or, for a number
+// with a fraction, with "a whole number". What the field shows is then what runs.
+class WholeNumberValidator : public lumo::tarv_scope::DoubleRangeValidator {
+public:
+    WholeNumberValidator(int lowest, int highest)
+        : DoubleRangeValidator([lowest, highest]() {
+              return std::pair<double, double>{lowest, highest};
+          }) {}
+    bool isValid(std::string text) override {
+        return DoubleRangeValidator::isValid(text) && wholeNumber(text).has_value();
+    }
+    std::string getMessage(std::string text) override {
+        if (DoubleRangeValidator::isValid(text) && !wholeNumber(text)) {
+            return QCoreApplication::translate("quarvel::host::ZoneCheckDialog",
+                                               "Enter a whole number.")
+                .toStdString();
+        }
+        return DoubleRangeValidator::getMessage(std::move(text));
+    }
+    // The number the text holds when it is a whole number (digits, an optional sign).
+    static std::optional<int> wholeNumber(const std::string& text) {
+        bool ok = false;
+        const int value = QString::fromStdString(text).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    }
+};
 
 QString zoneList(const std::vector<int>& zones) {
     QStringList numbers;
@@ -82,11 +113,23 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
                 {});
         }
     }
-    approaches_ = new QSpinBox;
-    approaches_->setObjectName("sb_check_approaches");
-    approaches_->setRange(1, 100000);
-    approaches_->setValue(figures_.options.approaches);
+    approaches_ = new QLineEdit;
+    approaches_->setObjectName("le_check_approaches");
+    approaches_->setAlignment(Qt::AlignCenter);
     approaches_->setFixedWidth(130);
+    approaches_->setText(QString::number(figures_.options.approaches));
+    // Only a whole number in range is taken; other text leaves the count as it was.
+    connect(approaches_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const auto count = WholeNumberValidator::wholeNumber(text.toStdString());
+        if (count && *count >= kFewestApproaches && *count <= kMostApproaches) {
+            approachCount_ = *count;
+        }
+    });
+    if (keyboards) {
+        keyboards->registerDoubleKeyboard(
+            approaches_, {},
+            std::make_shared<WholeNumberValidator>(kFewestApproaches, kMostApproaches), {});
+    }
     form->addWidget(new QLabel(tr("Approaches per zone:")), 3, 0);
     form->addWidget(approaches_, 3, 1);
     form->setColumnStretch(3, 1);
@@ -164,6 +207,11 @@ std::pair<double, double> ZoneCheckDialog::shownRange(Figure figure) const {
     return {kLowest[figure] * factor(figure), kHighest[figure] * factor(figure)};
 }
 
+void ZoneCheckDialog::showApproaches() {
+    const QSignalBlocker blocker(approaches_);
+    approaches_->setText(QString::number(approachCount_));
+}
+
 void ZoneCheckDialog::showFigure(Figure figure) {
     const QSignalBlocker blocker(editors_[figure]);
     editors_[figure]->setText(QString::number(values_[figure] * factor(figure), 'g', 6));
@@ -203,7 +251,8 @@ void ZoneCheckDialog::start() {
     figures_.options.deceleration = values_[Deceleration];
     figures_.options.latency = values_[ReactionTime];
     figures_.options.maxSpeed = values_[TopSpeed];
-    figures_.options.approaches = approaches_->value();
+    figures_.options.approaches = approachCount_;
+    showApproaches();
     for (int i = 0; i < 3; ++i) {
         // What runs, as the form shows it (text typed without a keypad may have been refused).
         showFigure(static_cast<Figure>(i));
@@ -267,7 +316,7 @@ void ZoneCheckDialog::showReport(const controller::CheckReport& report) {
     figures_.options.deceleration = values_[Deceleration];
     figures_.options.latency = values_[ReactionTime];
     figures_.options.maxSpeed = values_[TopSpeed];
-    figures_.options.approaches = approaches_->value();
+    figures_.options.approaches = approachCount_;
     report_ = report;
     fillTable();
 }

@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1291,7 +1290,7 @@ void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
     pressKeys(keypad, "500");
     QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
     settle();
-    dialog->approaches()->setValue(60);
+    dialog->approaches()->setText("60");
     dialog->start();
     QVERIFY(finished.wait(60000));
     QVERIFY(dialog->report().rows.at(0).failed > 0);
@@ -1301,7 +1300,7 @@ void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
              qPrintable(dialog->verdict()->text()));
 
     // Cancelled: the report says so; closing the window while a check runs waits for it.
-    dialog->approaches()->setValue(100000);
+    dialog->approaches()->setText("100000");
     dialog->start();
     dialog->cancel();
     QVERIFY(finished.wait(60000));

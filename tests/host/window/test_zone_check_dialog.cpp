@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,6 +85,8 @@ private slots:
     void keypadEntersFiguresInTheUnitShown();
     void keypadRefusesFiguresOutsideTheRange_data();
     void keypadRefusesFiguresOutsideTheRange();
+    void approachesTakeWholeNumbersOnTheKeypad_data();
+    void approachesTakeWholeNumbersOnTheKeypad();
     void openingDoesNotStartTheCheck();
     void aCheckThatThrowsEndsWithItsErrorAndTheWindowStays();
     void aCheckFinishedAfterAnotherInstallationOpenedIsNotItsRobot();
@@ -141,7 +142,7 @@ void TestZoneCheckDialog::figuresReachTheCheckExactly() {
         QCOMPARE(dialog->editor(static_cast<ZoneCheckDialog::Figure>(i))->text(), shown[i]);
     }
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
-    dialog->approaches()->setValue(2);
+    dialog->approaches()->setText("2");
     QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
     QVERIFY(dialog->running());
     QVERIFY(finished.wait(60000));
@@ -205,7 +206,7 @@ void TestZoneCheckDialog::keypadEntersFiguresInTheUnitShown() {
     QVERIFY2(dialog->figure(figure) == expected,
              qPrintable(QString::number(dialog->figure(figure), 'g', 17)));
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
-    dialog->approaches()->setValue(1);
+    dialog->approaches()->setText("1");
     dialog->start();
     QVERIFY(finished.wait(60000));
     const double ran[3] = {dialog->figures().options.deceleration,
@@ -247,6 +248,61 @@ void TestZoneCheckDialog::keypadRefusesFiguresOutsideTheRange() {
     QVERIFY(dialog->figure(figure) == before);
 }
 
+void TestZoneCheckDialog::approachesTakeWholeNumbersOnTheKeypad_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");  // how the refusal begins; empty: taken
+    QTest::newRow("1000") << "1000"
+                          << "";
+    QTest::newRow("1") << "1"
+                       << "";
+    QTest::newRow("100000") << "100000"
+                            << "";
+    QTest::newRow("1e3") << "1e3"
+                         << "'e' is not a key of this keypad";
+    QTest::newRow("-50") << "-50"
+                         << "Error: The value is between 1 and 100000";
+    QTest::newRow("2,000") << "2,000"
+                           << "',' is not a key of this keypad";
+    QTest::newRow("99999999") << "99999999"
+                              << "Error: The value is between 1 and 100000";
+    QTest::newRow("0") << "0"
+                       << "Error: The value is between 1 and 100000";
+    QTest::newRow("2.5") << "2.5"
+                         << "Enter a whole number.";
+}
+
+// The approaches per zone are entered on the keypad as the figures are: a whole number from 1
+// to 100000, else refused with the reason and the count kept; what the field shows is what runs.
+void TestZoneCheckDialog::approachesTakeWholeNumbersOnTheKeypad() {
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    auto window = openWindow(0);
+    ZoneCheckDialog* dialog = window->showZoneCheck();
+    QCOMPARE(dialog->approaches()->text(), QString("200"));
+    KeypadDialog* keypad = window->keyboards()->open(dialog->approaches());
+    QVERIFY(keypad != nullptr);
+    keypad->setText(text);
+    QCOMPARE(keypad->okButton()->isEnabled(), reason.isEmpty());
+    if (reason.isEmpty()) {
+        QVERIFY2(keypad->message().isEmpty(), qPrintable(keypad->message()));
+    } else {
+        QVERIFY2(keypad->message().startsWith(reason), qPrintable(keypad->message()));
+    }
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    if (!reason.isEmpty()) keypad->reject();
+    settle();
+    const QString shown = reason.isEmpty() ? text : QString("200");
+    QCOMPARE(dialog->approaches()->text(), shown);
+    // What runs is what the field shows.
+    dialog->setCheckRunner([](const std::string&, const quarvel::controller::CheckOptions&,
+                              const quarvel::controller::CheckProgress&,
+                              const std::atomic<bool>*) { return CheckReport{}; });
+    QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
+    dialog->start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(QString::number(dialog->figures().options.approaches), shown);
+}
+
 // The menu opens the dialog with the figures and an empty table; only Check starts the run.
 void TestZoneCheckDialog::openingDoesNotStartTheCheck() {
     auto window = openWindow(0);
@@ -261,7 +317,7 @@ void TestZoneCheckDialog::openingDoesNotStartTheCheck() {
     QVERIFY(!dialog->verdict()->text().contains("holds"));
 
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
-    dialog->approaches()->setValue(20);
+    dialog->approaches()->setText("20");
     QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
     QVERIFY(dialog->running());
     QVERIFY(!dialog->checkButton()->isEnabled());
@@ -296,7 +352,7 @@ void TestZoneCheckDialog::aCheckThatThrowsEndsWithItsErrorAndTheWindowStays() {
     QVERIFY(window->isVisible());
     // The next check runs as usual.
     dialog->setCheckRunner(quarvel::controller::checkZones);
-    dialog->approaches()->setValue(5);
+    dialog->approaches()->setText("5");
     QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
     QVERIFY(finished.wait(60000));
     QVERIFY(dialog->report().error.empty());
@@ -308,7 +364,7 @@ void TestZoneCheckDialog::aCheckThatThrowsEndsWithItsErrorAndTheWindowStays() {
 void TestZoneCheckDialog::aCheckFinishedAfterAnotherInstallationOpenedIsNotItsRobot() {
     auto window = openWindow(0);
     ZoneCheckDialog* dialog = window->showZoneCheck();
-    dialog->approaches()->setValue(2);
+    dialog->approaches()->setText("2");
     const QString other = QDir(dir_->path()).filePath("other.json");
     std::ofstream(other.toStdString()) << testfiles::cellInstallation(0, {}, {});
     QVERIFY(window->openFile(other));
@@ -323,7 +379,7 @@ void TestZoneCheckDialog::aCheckFinishedAfterAnotherInstallationOpenedIsNotItsRo
 
     // A dialog opened for the installation now open does give it its robot.
     ZoneCheckDialog* own = window->showZoneCheck();
-    own->approaches()->setValue(2);
+    own->approaches()->setText("2");
     QSignalSpy ownFinished(own, &ZoneCheckDialog::checkFinished);
     QTest::mouseClick(own->checkButton(), Qt::LeftButton);
     QVERIFY(ownFinished.wait(60000));
@@ -412,7 +468,7 @@ void TestZoneCheckDialog::nestedZonesUnderEachRule() {
     auto window = openWindow(0, monitor.toStdString(), cubes);
     ZoneCheckDialog* dialog = window->showZoneCheck();
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
-    dialog->approaches()->setValue(40);
+    dialog->approaches()->setText("40");
     QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
     QVERIFY(finished.wait(120000));
     QCOMPARE(dialog->table()->rowCount(), 2);

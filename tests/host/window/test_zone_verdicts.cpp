@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
@@ -58,7 +57,7 @@ void checkInDialog(PendantWindow& window, const QString& deceleration) {
     ZoneCheckDialog* dialog = window.showZoneCheck();
     QVERIFY(dialog != nullptr);
     dialog->editor(ZoneCheckDialog::Deceleration)->setText(deceleration);
-    dialog->approaches()->setValue(50);
+    dialog->approaches()->setText("50");
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
     QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
     QVERIFY(finished.wait(kHang));
@@ -129,7 +128,7 @@ void TestZoneVerdicts::aReportOfAnEarlierInstallationIsNotShown() {
     auto window = openWindow();
     ZoneCheckDialog* dialog = window->showZoneCheck();
     dialog->editor(ZoneCheckDialog::Deceleration)->setText("1000");
-    dialog->approaches()->setValue(50);
+    dialog->approaches()->setText("50");
     // The zone changes while the dialog holds the script of before.
     enter(*window, "le_x_plus", "150");
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <Qt3DExtras/Qt3DWindow>
 #include <QtTest>
 #include <cmath>
@@ -258,7 +257,7 @@ void TestRenderView3DShells::failedCheckOutlinesTheZoneRedUntilAChange() {
     ZoneCheckDialog* dialog = window_->showZoneCheck();
     QVERIFY(dialog);
     dialog->editor(ZoneCheckDialog::Deceleration)->setText("1000");  // mm/s²
-    dialog->approaches()->setValue(50);
+    dialog->approaches()->setText("50");
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
     dialog->start();
     QVERIFY(finished.wait(300000));

@@ -21,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 class QTableWidget;
 
 namespace quarvel {
@@ -84,7 +83,8 @@ public:
     QLabel* limitNote() const { return limitNote_; }
     QLabel* explanation() const { return explanation_; }
     QLineEdit* editor(Figure figure) const { return editors_[figure]; }
-    QSpinBox* approaches() const { return approaches_; }
+    // The approaches per zone: a whole number from 1 to 100000, on the numeric keypad.
+    QLineEdit* approaches() const { return approaches_; }
     QPushButton* checkButton() const { return startButton_; }
 
     // Table columns.
@@ -115,6 +115,7 @@ private:
     std::pair<double, double> shownRange(Figure figure) const;
     void entered(Figure figure, const QString& text);
     void showFigure(Figure figure);
+    void showApproaches();
     void fillTable();
 
     std::string script_;
@@ -136,7 +137,8 @@ private:
     ThreadWake* doneWake_;
 
     QLineEdit* editors_[3] = {};
-    QSpinBox* approaches_;
+    QLineEdit* approaches_;
+    int approachCount_ = controller::CheckOptions{}.approaches;
     QPushButton* startButton_;
     QPushButton* cancelButton_;
     QProgressBar* progress_;
