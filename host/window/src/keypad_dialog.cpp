@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace quarvel {
 namespace host {
@@ -69,6 +70,21 @@ QString nameFromLabel(QString text) {
 }
 
 QString shownNumber(double value) { return QString::number(value, 'g', 6); }
+
+// An end of the range [low, high] as the keypad shows it: six significant digits, rounded
+// towards the inside of the range when rounding would put it outside, so that the end as shown
+// is a value the range takes (39.37007874 in/s shown as 39.37, not 39.3701, which is 1.0000005
+// m/s and refused).
+QString shownEnd(double value, double low, double high) {
+    const QString text = shownNumber(value);
+    const double shown = text.toDouble();
+    if (shown >= low && shown <= high) return text;
+    const double unit =
+        value == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::abs(value))) - 5);
+    const QString inward = shownNumber(value == low ? shown + unit : shown - unit);
+    const double inside = inward.toDouble();
+    return inside >= low && inside <= high ? inward : QString::number(value, 'g', 17);
+}
 
 // Why the numeric keypad refuses `text`, for the first character its keys could not have
 // given; empty when every character is one of its keys. Its keys give digits, one point
@@ -156,7 +172,8 @@ KeypadDialog::KeypadDialog(const KeyboardRegistration& keyboard, QWidget* parent
     if (auto* range =
             dynamic_cast<lumo::tarv_scope::DoubleRangeValidator*>(keyboard_.validator.get())) {
         if (const auto limits = range->range()) {
-            const QString low = shownNumber(limits->first), high = shownNumber(limits->second);
+            const QString low = shownEnd(limits->first, limits->first, limits->second),
+                          high = shownEnd(limits->second, limits->first, limits->second);
             title_ = unit_.isEmpty() ? tr("%1: %2 to %3").arg(name, low, high)
                                      : tr("%1: %2 to %3 %4").arg(name, low, high, unit_);
         }
@@ -430,7 +447,8 @@ void KeypadDialog::revalidate() {
             [limits]() { return limits.value_or(std::pair<double, double>{}); });
         if (limits && message == plain.getMessage(text)) {
             shown = tr("Error: The value is between %1 and %2 %3.")
-                        .arg(shownNumber(limits->first), shownNumber(limits->second), unit_);
+                        .arg(shownEnd(limits->first, limits->first, limits->second),
+                             shownEnd(limits->second, limits->first, limits->second), unit_);
         }
     }
     if (!valid && shown.isEmpty()) {

@@ -104,7 +104,8 @@ void TestFramesDialog::frameCellTakesItsColumnsRangeOnTheKeypad_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("reason");  // how the refusal begins; empty: accepted
     const QString mm = "Error: The value is between -10000 and 10000 mm.";
-    const QString in = "Error: The value is between -393.701 and 393.701 in.";
+    // 10 m is 393.7007874 in: the ends are shown rounded inwards, as values the range takes.
+    const QString in = "Error: The value is between -393.7 and 393.7 in.";
     const QString deg = QString::fromUtf8("Error: The value is between -360 and 360 °.");
     const QString mmTitle = "Table x: -10000 to 10000 mm";
     QTest::newRow("1e9 mm") << 0 << 1 << mmTitle << "1000000000" << mm;
@@ -119,10 +120,10 @@ void TestFramesDialog::frameCellTakesItsColumnsRangeOnTheKeypad_data() {
                                     << "";
     QTest::newRow("just past 10 m in mm") << 0 << 2 << "Table y: -10000 to 10000 mm"
                                           << "-10000.1" << mm;
-    QTest::newRow("within 10 m in inches") << 1 << 1 << "Table x: -393.701 to 393.701 in"
+    QTest::newRow("within 10 m in inches") << 1 << 1 << "Table x: -393.7 to 393.7 in"
                                            << "393.7"
                                            << "";
-    QTest::newRow("past 10 m in inches") << 1 << 1 << "Table x: -393.701 to 393.701 in"
+    QTest::newRow("past 10 m in inches") << 1 << 1 << "Table x: -393.7 to 393.7 in"
                                          << "393.71" << in;
     QTest::newRow("full turn") << 0 << 6 << QString::fromUtf8("Table rz: -360 to 360 °") << "360"
                                << "";

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -134,6 +135,8 @@ private slots:
     void keypadReplacesTheValueOnTheFirstKey();
     void keypadTitleNamesTheFieldAndTheRange_data();
     void keypadTitleNamesTheFieldAndTheRange();
+    void keypadTakesBothEndsItShows_data();
+    void keypadTakesBothEndsItShows();
     void keypadGivesAReasonForEveryRefusal_data();
     void keypadGivesAReasonForEveryRefusal();
     void nameKeyboardShiftTypesCapitals();
@@ -882,10 +885,10 @@ void TestPendantWindow::keypadTitleNamesTheFieldAndTheRange_data() {
     QTest::addColumn<QString>("title");
     // A face's range ends 0.01 mm beyond the other face of its axis (X- -100 mm, Z+ 200 mm).
     QTest::newRow("face, mm") << "le_x_plus" << 0 << "X+: -99.99 to 10000 mm";
-    QTest::newRow("face, in") << "le_z_minus" << 1 << "Z-: -393.701 to 7.87362 in";
+    QTest::newRow("face, in") << "le_z_minus" << 1 << "Z-: -393.7 to 7.87362 in";
     QTest::newRow("speed, mm/s") << "le_tcp_speed" << 0 << "Limit TCP speed: 10 to 1000 mm/s";
     QTest::newRow("speed, in/s") << "le_tcp_speed" << 1
-                                 << "Limit TCP speed: 0.393701 to 39.3701 in/s";
+                                 << "Limit TCP speed: 0.393701 to 39.37 in/s";
     QTest::newRow("zone name") << "pbn_rename" << 0 << "New name for Cell";
 }
 
@@ -903,6 +906,47 @@ void TestPendantWindow::keypadTitleNamesTheFieldAndTheRange() {
     QCOMPARE(keypad->findChild<QLabel*>("keypad_title")->text(), title);
 }
 
+void TestPendantWindow::keypadTakesBothEndsItShows_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("unit");
+    for (int unit : {0, 1}) {
+        const char* suffix = unit == 0 ? ", mm" : ", in";
+        for (const char* field : {"le_tcp_speed", "le_x_plus", "le_z_minus", "le_braking_acc",
+                                  "le_reaction_time", "le_distance_margin"}) {
+            QTest::newRow((std::string(field) + suffix).c_str()) << field << unit;
+        }
+    }
+}
+
+// Whatever the unit, each end of the range the keypad's title shows is taken as shown (in
+// inches the exact ends have more digits than the title, which gives them rounded inwards).
+void TestPendantWindow::keypadTakesBothEndsItShows() {
+    QFETCH(QString, widget);
+    QFETCH(int, unit);
+    auto window = openWindow();
+    window->setUnit(unit);
+    settle();
+    QWidget* field = w(*window, widget.toUtf8().constData());
+    KeypadDialog* keypad = tap(*window, field);
+    QVERIFY(keypad);
+    const QRegularExpressionMatch range =
+        QRegularExpression(": (\\S+) to (\\S+)").match(keypad->title());
+    QVERIFY2(range.hasMatch(), qPrintable(keypad->title()));
+    for (const QString& end : {range.captured(1), range.captured(2)}) {
+        keypad->setText(end);
+        QVERIFY2(keypad->okButton()->isEnabled(),
+                 qPrintable(keypad->title() + ": " + end + " refused: " + keypad->message()));
+    }
+    // The upper end, stored: what the field shows is what is stored, within the range.
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+    keypad = tap(*window, field);
+    QVERIFY(keypad);
+    QVERIFY2(keypad->okButton()->isEnabled(), qPrintable(keypad->message()));
+    keypad->reject();
+    settle();
+}
+
 void TestPendantWindow::keypadGivesAReasonForEveryRefusal_data() {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<int>("unit");
@@ -911,7 +955,7 @@ void TestPendantWindow::keypadGivesAReasonForEveryRefusal_data() {
     QTest::newRow("speed below, mm/s") << "le_tcp_speed" << 0 << "5"
                                        << "Error: The value is between 10 and 1000 mm/s.";
     QTest::newRow("speed above, in/s") << "le_tcp_speed" << 1 << "50"
-                                       << "Error: The value is between 0.393701 and 39.3701 in/s.";
+                                       << "Error: The value is between 0.393701 and 39.37 in/s.";
     QTest::newRow("face beyond ten metres") << "le_y_plus" << 0 << "10001"
                                             << "10000 mm.";
     QTest::newRow("face not a number") << "le_y_plus" << 0 << "-"
