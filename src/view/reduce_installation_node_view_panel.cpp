@@ -301,6 +301,10 @@ void ReduceInstallationNodeView::on_cmb_feature_currentIndexChanged(const QStrin
         ui->pbn_fresh->hide();
         renderOneCube(name);
     }
+    // The teach group's TCP line is given in the zone's frame: the one just chosen.
+    if (teachPanel_ != nullptr) {
+        teachPanel_->zoneShown(name);
+    }
 }
 
 void ReduceInstallationNodeView::on_pbn_fresh_clicked() {

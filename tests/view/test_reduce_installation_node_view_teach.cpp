@@ -56,6 +56,7 @@ private slots:
     void refusedTeachSaysWhyAndStoresNothing();
     void tcpLineFollowsTheRobotInTheZonesFrameAndUnit_data();
     void tcpLineFollowsTheRobotInTheZonesFrameAndUnit();
+    void tcpLineFollowsAFrameChosenForTheZone();
 
 private:
     void offer() {
@@ -286,6 +287,16 @@ void TestReduceInstallationNodeViewTeach::tcpLineFollowsTheRobotInTheZonesFrameA
     QCOMPARE(page.w<QLabel>("lbl_teach_tcp")->text(), shown);
     tcp_->moveTo({});
     QCOMPARE(page.w<QLabel>("lbl_teach_tcp")->text(), QString("TCP in the zone's frame:\nunknown"));
+}
+
+// A zone without a frame has no frame to give the TCP in; once one is chosen the line gives it
+// there at once, without the robot moving.
+void TestReduceInstallationNodeViewTeach::tcpLineFollowsAFrameChosenForTheZone() {
+    Page page(document(json::array({zone("Loose", "")})));
+    QCOMPARE(page.w<QLabel>("lbl_teach_tcp")->text(), QString("TCP in the zone's frame:\nunknown"));
+    page.chooseFrame("Table");
+    QCOMPARE(page.w<QLabel>("lbl_teach_tcp")->text(),
+             QString("TCP in the zone's frame (mm):\nx 200.0, y 300.0, z 400.0"));
 }
 
 QUARVEL_TEST_MAIN(TestReduceInstallationNodeViewTeach)
