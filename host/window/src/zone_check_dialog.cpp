@@ -118,17 +118,17 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
     approaches_->setAlignment(Qt::AlignCenter);
     approaches_->setFixedWidth(130);
     approaches_->setText(QString::number(figures_.options.approaches));
-    // Only a whole number in range is taken; other text leaves the count as it was.
-    connect(approaches_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const auto count = WholeNumberValidator::wholeNumber(text.toStdString());
-        if (count && *count >= kFewestApproaches && *count <= kMostApproaches) {
-            approachCount_ = *count;
-        }
-    });
+    // Only what the keypad takes is taken; other text leaves the count as it was.
+    const auto approachesRule =
+        std::make_shared<WholeNumberValidator>(kFewestApproaches, kMostApproaches);
+    connect(approaches_, &QLineEdit::textChanged, this,
+            [this, approachesRule](const QString& text) {
+                if (approachesRule->isValid(text.toStdString())) {
+                    approachCount_ = *WholeNumberValidator::wholeNumber(text.toStdString());
+                }
+            });
     if (keyboards) {
-        keyboards->registerDoubleKeyboard(
-            approaches_, {},
-            std::make_shared<WholeNumberValidator>(kFewestApproaches, kMostApproaches), {});
+        keyboards->registerDoubleKeyboard(approaches_, {}, approachesRule, {});
     }
     form->addWidget(new QLabel(tr("Approaches per zone:")), 3, 0);
     form->addWidget(approaches_, 3, 1);
@@ -282,10 +282,8 @@ void ZoneCheckDialog::start() {
                 },
                 &cancel_);
         } catch (const std::exception& error) {
-            report = {};
             report.error = error.what();
         } catch (...) {
-            report = {};
             report.error = "the check failed";
         }
         workerReport_ = std::move(report);  // read once this thread is joined
