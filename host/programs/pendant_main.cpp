@@ -47,6 +47,6 @@ int main(int argc, char** argv) {
         std::cerr << "pendant: " << window << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    return quarvel::host::runPendant(args, QCoreApplication::applicationDirPath().toStdString(),
-                                     std::cout, std::cerr);
+    return quarvel::host::runPendantProgram(args,
+                                            QCoreApplication::applicationDirPath().toStdString());
 }

@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     QApplication app(argc, argv);
     quarvel::host::setWindowCommands(&quarvel::host::pendantWindowCommands());
-    return quarvel::host::runPendant(args, QCoreApplication::applicationDirPath().toStdString(),
-                                     std::cout, std::cerr);
+    return quarvel::host::runPendantProgram(args,
+                                            QCoreApplication::applicationDirPath().toStdString());
 }

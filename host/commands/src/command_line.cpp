@@ -249,7 +249,8 @@ std::string optionRow(const OptionEntry& option) {
 }
 
 std::string helpRows() {
-    return row("-h, --help", "this help; with a command, the command's") +
+    return row("--verbose", "also print the plug-in's log lines on standard error") +
+           row("-h, --help", "this help; with a command, the command's") +
            row("--version", "the version");
 }
 
@@ -304,6 +305,7 @@ std::vector<std::string> commandOptions(const std::string& name) {
     for (const OptionEntry* option : optionsOf(*command)) {
         names.push_back(std::string("--") + option->name);
     }
+    names.push_back("--verbose");
     names.push_back("--help");
     return names;
 }
@@ -359,7 +361,7 @@ std::string commandHelp(const std::string& name) {
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     // The command is the first word that is neither an option nor an option's value; every
-    // option but --help and --version takes a value.
+    // option but --verbose, --help and --version takes a value.
     std::string command;
     std::string missingValue;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -370,14 +372,16 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             break;
         }
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            if (arg.find('=') == std::string::npos && takesValue(arg.substr(2))) {
+        // "-name" is read as "--name" (the parser below does the same).
+        const std::size_t dashes = arg.compare(0, 2, "--") == 0 ? 2 : 1;
+        if (arg.size() > dashes && arg[0] == '-') {
+            if (arg.find('=') == std::string::npos && takesValue(arg.substr(dashes))) {
                 if (i + 1 == args.size()) {
                     missingValue = arg;
                 }
                 ++i;
             }
-        } else if (command.empty() && !(arg.size() > 1 && arg[0] == '-')) {
+        } else if (command.empty()) {
             command = arg;
         }
     }
@@ -388,8 +392,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(verbose);
     std::vector<const OptionEntry*> options;
     if (entry != nullptr) {
         options = optionsOf(*entry);
@@ -448,10 +454,19 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     parsed.status = ParsedCommandLine::Status::Run;
     parsed.options.command = command;
+    parsed.options.verbose = parser.isSet(verbose);
     for (const OptionEntry* option : options) {
         const QString name = QString::fromLatin1(option->name);
         if (parser.isSet(name)) {
-            parsed.options.*(option->member) = parser.value(name).toStdString();
+            const std::string value = parser.value(name).toStdString();
+            // An unset variable in a script (`--junit "$REPORT"`) must not switch a feature
+            // off quietly.
+            if (value.empty()) {
+                return failure(
+                    std::string("--") + option->name + " needs a value, not an empty one",
+                    usageLine(*entry));
+            }
+            parsed.options.*(option->member) = value;
         }
     }
     QStringList positional = parser.positionalArguments();

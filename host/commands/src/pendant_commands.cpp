@@ -19,10 +19,14 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
+#include <iostream>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -30,7 +34,9 @@
 #include "quarvel/host/commands/command_line.h"
 #include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/commands/install_layout.h"
+#include "quarvel/host/commands/output_file.h"
 #include "quarvel/host/commands/window_commands.h"
+#include "quarvel/host/sdk/input_file.h"
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/simulation/program_simulation.h"
@@ -48,12 +54,74 @@ std::chrono::steady_clock::time_point& processStart() {
 
 using Options = PendantOptions;
 
-std::shared_ptr<InstallationDocument> loadInstallation(const Options& options) {
+// The installation the command line names, read once: "-" is standard input.
+std::shared_ptr<InstallationDocument> readInstallation(const Options& options) {
     if (options.installation.empty()) {
         return std::make_shared<InstallationDocument>();
     }
+    if (options.installation == "-") {
+        return std::make_shared<InstallationDocument>(
+            InstallationDocument::parse(readStandardInput("installation"), "standard input"));
+    }
     return std::make_shared<InstallationDocument>(InstallationDocument::load(options.installation));
 }
+
+// Text for a terminal: control characters (an escape sequence in a zone's name, a carriage
+// return) shown as \xHH instead of acting on the terminal. Line feeds and tabs stay.
+std::string terminalSafe(const std::string& text) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string safe;
+    safe.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f) {
+            safe += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            // A C1 control in UTF-8 (U+0080 to U+009F), e.g. the one-byte CSI.
+            safe += std::string("\\u00") + kHex[next >> 4] + kHex[next & 15];
+            ++i;
+        } else {
+            safe += text[i];
+        }
+    }
+    return safe;
+}
+
+// The plug-in's own log lines ("[Reduce]->..."), which name its functions and are meant for
+// its developers, are left out of the command's output unless --verbose asks for them.
+class PluginLogFilter {
+public:
+    explicit PluginLogFilter(bool shown) : installed_(!shown) {
+        if (installed_) {
+            previous() = qInstallMessageHandler(&PluginLogFilter::handle);
+        }
+    }
+    ~PluginLogFilter() {
+        if (installed_) {
+            qInstallMessageHandler(previous());
+        }
+    }
+    PluginLogFilter(const PluginLogFilter&) = delete;
+    PluginLogFilter& operator=(const PluginLogFilter&) = delete;
+
+private:
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("[Reduce]"))) {
+            return;
+        }
+        if (previous() != nullptr) {
+            previous()(type, context, message);
+        } else {
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        }
+    }
+    bool installed_;
+};
 
 // The window commands, or a HostError when this program was built without them.
 WindowCommands& requireWindow(const char* command) {
@@ -93,8 +161,8 @@ int info(PluginHost& host, std::ostream& out) {
     return 0;
 }
 
-int open(PluginHost& host, const Options& options, std::ostream& out) {
-    auto document = loadInstallation(options);
+int open(PluginHost& host, const Options& options,
+         const std::shared_ptr<InstallationDocument>& document, std::ostream& out) {
     auto installation = host.open(document);
     out << "Installation: "
         << (options.installation.empty() ? std::string("(empty)") : options.installation) << "\n";
@@ -112,8 +180,9 @@ std::string quoted(const std::string& text) {
     return "\"" + (text.size() > kMost ? text.substr(0, kMost) + "..." : text) + "\"";
 }
 
-int script(PluginHost& host, const Options& options, std::ostream& out) {
-    auto installation = host.open(loadInstallation(options));
+int script(PluginHost& host, const std::shared_ptr<InstallationDocument>& document,
+           std::ostream& out) {
+    auto installation = host.open(document);
     out << installation->generateScript().text();
     return 0;
 }
@@ -151,9 +220,10 @@ void printSummary(const controller::RunResult& result, std::ostream& out) {
     }
 }
 
-int simulate(PluginHost& host, const Options& options, const controller::Program& program,
-             std::ostream& out, std::ostream& err) {
-    auto installation = host.open(loadInstallation(options));
+int simulate(PluginHost& host, const Options& options,
+             const std::shared_ptr<InstallationDocument>& document,
+             const controller::Program& program, std::ostream& out, std::ostream& err) {
+    auto installation = host.open(document);
     const std::string script = installation->generateScript().text();
     if (script.empty()) {
         out << "No zone is written into the program: the monitor does not run.\n";
@@ -166,15 +236,19 @@ int simulate(PluginHost& host, const Options& options, const controller::Program
     simulation.start();
     loop.exec();
     const controller::RunResult& result = simulation.result();
-    printSummary(result, out);
+    std::ostringstream summary;
+    printSummary(result, summary);
+    out << terminalSafe(summary.str());
     if (!options.trace.empty()) {
-        controller::writeTraceCsv(result, options.trace);
+        std::ostringstream csv;
+        controller::writeTraceCsv(result, csv);
+        writeOutputFile(options.trace, csv.str(), "trace");
     }
     if (!options.plot.empty()) {
         requireWindow("simulate --plot").writePlot(result, options.plot);
     }
     if (!result.ok()) {
-        err << "pendant: the controller stopped the script: " << result.error << "\n";
+        err << terminalSafe("pendant: the controller stopped the script: " + result.error) << "\n";
         return 1;
     }
     return 0;
@@ -241,17 +315,33 @@ bool checkOptions(const Options& options, const controller::MonitorBraking& moni
         check.approaches = static_cast<int>(whole);
     }
     if (!options.seed.empty()) {
-        // Seeds a double holds exactly.
-        if (!wholeOption(options.seed, "--seed", 0, 9007199254740992.0, whole, error)) {
+        // Every seed the check can use, read exactly: digits only, none rounded.
+        const std::string& text = options.seed;
+        const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
+        const char* end = text.data() + text.size();
+        std::uint64_t seed = 0;
+        const auto parsed = std::from_chars(begin, end, seed);
+        if (begin == end || parsed.ec != std::errc() || parsed.ptr != end) {
+            error = "--seed takes a whole number from 0 to " +
+                    std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not " +
+                    quoted(text);
             return false;
         }
-        check.seed = static_cast<std::uint64_t>(whole);
+        check.seed = seed;
     }
     return true;
 }
 
-int check(PluginHost& host, const Options& options, std::ostream& out, std::ostream& err) {
-    auto document = loadInstallation(options);
+// The document `pendant check --format json` writes for bad input instead of a report.
+std::string jsonError(const std::string& message) {
+    return checkErrorJson(message).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n";
+}
+
+int check(PluginHost& host, const Options& options,
+          const std::shared_ptr<InstallationDocument>& document, std::ostream& out,
+          std::ostream& err) {
+    const bool json = options.format == "json";
     auto installation = host.open(document);
     const std::string script = installation->generateScript().text();
     const std::vector<controller::Zone> zones = controller::parseZones(script);
@@ -259,13 +349,17 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
     figures.monitor = controller::parseMonitorBraking(script);
     std::string error;
     if (!checkOptions(options, figures.monitor, figures.options, error)) {
-        err << "pendant: check: " << error << "\n";
+        err << terminalSafe("pendant: check: " + error) << "\n";
+        if (json) {
+            out << jsonError("check: " + error);
+        }
         return 2;
     }
     // Zones stored beyond the page's ranges fail as they are; their approaches are not run.
     const std::vector<ZoneProblem> problems = zoneProblems(*document, zones);
     figures.options.skipZones = zonesToSkip(problems);
     const bool terminal = isatty(STDERR_FILENO) == 1;
+    const auto started = std::chrono::system_clock::now();
     const controller::CheckReport report =
         controller::checkZones(script, figures.options, [&](int done, int total) {
             if (terminal) {
@@ -275,30 +369,41 @@ int check(PluginHost& host, const Options& options, std::ostream& out, std::ostr
     if (terminal) {
         err << "\r" << std::string(48, ' ') << "\r" << std::flush;
     }
-    if (options.format == "json") {
-        // Names and paths are bytes as stored; what is not UTF-8 becomes U+FFFD.
-        out << checkJson(options.installation, report, figures, zoneNames(*document, zones),
-                         problems)
-                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-            << "\n";
-    } else {
-        out << "Zone check of " << options.installation << "\n"
-            << describeCheck(report, figures, zoneNames(*document, zones), problems);
-    }
+    const std::vector<std::string> names = zoneNames(*document, zones);
+    int status = checkExitStatus(report, problems);
+    // The JUnit report first, so that the report on standard output gives the status the
+    // process ends with, a failed write included.
+    std::string writeError;
     if (!options.junit.empty()) {
-        QSaveFile file(QString::fromStdString(options.junit));
-        const std::string xml = checkJUnit(options.installation, report, figures,
-                                           zoneNames(*document, zones), problems);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(xml.data(), static_cast<qint64>(xml.size())) !=
-                static_cast<qint64>(xml.size()) ||
-            !file.commit()) {
-            err << "pendant: check: cannot write " << options.junit << ": "
-                << file.errorString().toStdString() << "\n";
-            return 2;
+        CheckRun run;
+        run.started = started;
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
+        try {
+            writeOutputFile(options.junit,
+                            checkJUnit(options.installation, report, figures, names, problems, run),
+                            "JUnit report");
+        } catch (const HostError& e) {
+            writeError = e.what();
+            err << terminalSafe("pendant: check: " + writeError) << "\n";
+            status = 2;
         }
     }
-    return checkExitStatus(report, problems);
+    if (json) {
+        // Names and paths are bytes as stored; what is not UTF-8 becomes U+FFFD.
+        nlohmann::json document = checkJson(options.installation, report, figures, names, problems);
+        document["exit_status"] = status;
+        if (!writeError.empty()) {
+            document["error"] = document["error"].is_null()
+                                    ? writeError
+                                    : document["error"].get<std::string>() + "; " + writeError;
+        }
+        out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    } else {
+        out << terminalSafe("Zone check of " + options.installation + "\n" +
+                            describeCheck(report, figures, names, problems));
+    }
+    return status;
 }
 
 }  // namespace
@@ -307,21 +412,40 @@ void setProcessStart(std::chrono::steady_clock::time_point start) { processStart
 
 std::chrono::steady_clock::time_point processStartTime() { return processStart(); }
 
-int runPendant(const std::vector<std::string>& args, const std::string& programDir,
-               std::ostream& out, std::ostream& err) {
-    const ParsedCommandLine parsed = parseCommandLine(args);
-    switch (parsed.status) {
-        case ParsedCommandLine::Status::Help:
-        case ParsedCommandLine::Status::Version:
-            out << parsed.text;
-            return 0;
-        case ParsedCommandLine::Status::Error:
-            err << parsed.text;
-            return 2;
-        case ParsedCommandLine::Status::Run:
-            break;
+namespace {
+
+// Whether the command line asks for a JSON report, for errors found before it is parsed whole.
+bool asksForJson(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--format=json" || args[i] == "-format=json" ||
+            ((args[i] == "--format" || args[i] == "-format") && i + 1 < args.size() &&
+             args[i + 1] == "json")) {
+            return true;
+        }
     }
-    Options options = parsed.options;
+    return false;
+}
+
+// Bad input or a failed write: exit status 2, the message on standard error and, when a JSON
+// report was asked for, as a JSON document on standard output.
+int inputError(const std::string& message, bool json, std::ostream& out, std::ostream& err) {
+    err << terminalSafe(message);
+    if (json) {
+        std::string first = message.substr(0, message.find('\n'));
+        if (first.rfind("pendant: ", 0) == 0) {
+            first = first.substr(9);
+        }
+        out << jsonError(first);
+    }
+    return 2;
+}
+
+int runParsed(Options options, const std::string& programDir, std::ostream& out,
+              std::ostream& err) {
+    const bool json = options.command == "check" && options.format == "json";
+    const auto refuse = [&](const std::string& message) {
+        return inputError(message, json, out, err);
+    };
     if (options.command == "info" && options.bundle.empty() && !options.positional.empty()) {
         options.bundle = options.positional.front();
         options.positional.erase(options.positional.begin());
@@ -330,51 +454,56 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
     std::string programPath;
     if (options.command == "simulate") {
         if (options.installation.empty() || options.positional.empty()) {
-            err << "pendant: simulate needs --installation FILE and a PROGRAM file\n" << usage;
-            return 2;
+            return refuse("pendant: simulate needs --installation FILE and a PROGRAM file\n" +
+                          usage);
         }
         programPath = options.positional.front();
         options.positional.erase(options.positional.begin());
     } else if (options.command == "check") {
-        if (options.installation.empty()) {
-            err << "pendant: check needs --installation FILE\n" << usage;
-            return 2;
-        }
         if (!options.format.empty() && options.format != "text" && options.format != "json") {
-            err << "pendant: --format is text or json\n" << usage;
-            return 2;
+            return refuse("pendant: --format is text or json\n" + usage);
+        }
+        if (options.installation.empty()) {
+            return refuse("pendant: check needs --installation FILE\n" + usage);
         }
     } else if (options.command == "screenshot" && options.out.empty()) {
-        err << "pendant: screenshot needs --out PAGE.png\n" << usage;
-        return 2;
+        return refuse("pendant: screenshot needs --out PAGE.png\n" + usage);
     }
     if (!options.unit.empty() && options.unit != "mm" && options.unit != "in") {
-        err << "pendant: --unit is mm or in\n" << usage;
-        return 2;
+        return refuse("pendant: --unit is mm or in\n" + usage);
+    }
+    if (options.installation == "-" && programPath == "-") {
+        return refuse("pendant: the installation and the program cannot both be standard input\n");
     }
     if (options.bundle.empty()) {
         options.bundle = defaultBundlePath(programDir);
     }
     // Before the bundle starts: the plug-in picks its catalogue by the locale set here.
     const HostTranslation translation(options.lang);
+    const PluginLogFilter logFilter(options.verbose);
     try {
-        // Read the installation before touching the bundle, so that a bad document is
-        // reported as such even when the bundle would load.
-        if (!options.installation.empty()) {
-            try {
-                InstallationDocument::load(options.installation);
-            } catch (const std::exception& e) {
-                // The window opens anyway and shows the problem itself.
-                if (options.command != "gui") {
-                    // For the check, a bad installation is bad input like a bad option.
-                    err << "pendant: " << e.what() << "\n";
-                    return options.command == "check" ? 2 : 1;
-                }
+        // The installation is read once, before the bundle is touched, so that a bad document
+        // is reported as such even when the bundle would load.
+        std::shared_ptr<InstallationDocument> document;
+        try {
+            document = readInstallation(options);
+            if (!options.installation.empty()) {
+                document->requireInstallationMembers(
+                    options.installation == "-" ? "standard input" : options.installation);
             }
+        } catch (const std::exception& e) {
+            // The window opens anyway, reports the problem itself and starts empty.
+            if (options.command != "gui") {
+                throw;
+            }
+            document.reset();
         }
         controller::Program program;
         if (!programPath.empty()) {
-            program = controller::loadProgram(programPath);
+            const std::string text = programPath == "-"
+                                         ? readStandardInput("program")
+                                         : readInputFile(programPath, "program file");
+            program = controller::parseProgram(text, programPath);
             const std::string tooLong =
                 controller::checkProgramFits(program, ProgramSimulation::options());
             if (!tooLong.empty()) {
@@ -387,32 +516,69 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
             return info(host, out);
         }
         if (options.command == "open") {
-            return open(host, options, out);
+            return open(host, options, document, out);
         }
         if (options.command == "screenshot") {
             return requireWindow("screenshot")
-                .screenshot(host, loadInstallation(options), windowOptions(options), out);
+                .screenshot(host, document, windowOptions(options), out);
         }
         if (options.command == "gui") {
-            // An installation that cannot be read: the window reports it and starts empty.
-            std::shared_ptr<InstallationDocument> document;
-            try {
-                document = loadInstallation(options);
-            } catch (const std::exception&) {
-            }
             return requireWindow("gui").gui(host, document, windowOptions(options), err);
         }
         if (options.command == "simulate") {
-            return simulate(host, options, program, out, err);
+            return simulate(host, options, document, program, out, err);
         }
         if (options.command == "check") {
-            return check(host, options, out, err);
+            return check(host, options, document, out, err);
         }
-        return script(host, options, out);
+        return script(host, document, out);
     } catch (const std::exception& e) {
-        err << "pendant: " << e.what() << "\n";
-        return 1;
+        // Everything that ends a command here is its input (a file, a bundle, a value) or a
+        // file it could not write.
+        return refuse(std::string("pendant: ") + e.what() + "\n");
     }
+}
+
+}  // namespace
+
+int runPendant(const std::vector<std::string>& args, const std::string& programDir,
+               std::ostream& out, std::ostream& err) {
+    const ParsedCommandLine parsed = parseCommandLine(args);
+    int status = 2;
+    switch (parsed.status) {
+        case ParsedCommandLine::Status::Help:
+        case ParsedCommandLine::Status::Version:
+            out << parsed.text;
+            status = 0;
+            break;
+        case ParsedCommandLine::Status::Error:
+            status = inputError(parsed.text, asksForJson(args), out, err);
+            break;
+        case ParsedCommandLine::Status::Run:
+            status = runParsed(parsed.options, programDir, out, err);
+            break;
+    }
+    // What could not be written to standard output is a failed command, whatever it found.
+    out.flush();
+    if (!out) {
+        err << "pendant: cannot write standard output\n";
+        return 2;
+    }
+    return status;
+}
+
+int runPendantProgram(const std::vector<std::string>& args, const std::string& programDir) {
+    const int status = runPendant(args, programDir, std::cout, std::cerr);
+    std::cout.flush();
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = errno;
+        std::cerr << "pendant: cannot write standard output"
+                  << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+                  << "\n";
+        return 2;
+    }
+    return status;
 }
 
 }  // namespace host

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "quarvel/host/sdk/input_file.h"
+
 namespace quarvel {
 namespace host {
 namespace {
@@ -137,24 +139,26 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
 }
 
 InstallationDocument InstallationDocument::load(const std::string& path) {
-    // Named in plain words before a stream would turn them into an empty or failed read.
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists()) {
-        fail(path, "cannot open the installation file: there is no such file");
+    return parse(readInputFile(path, "installation file"), path);
+}
+
+void InstallationDocument::requireInstallationMembers(const std::string& source) const {
+    if (!stored.is_object()) {
+        return;
     }
-    if (info.isDir()) {
-        fail(path, "cannot open the installation file: it is a directory");
+    std::vector<std::string> missing;
+    for (const char* member : {"features", "nodes"}) {
+        if (!stored.contains(member)) {
+            missing.push_back(std::string("\"") + member + "\"");
+        }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fail(path, std::string("cannot open the installation file: ") +
-                       (info.isReadable() ? "it cannot be opened" : "permission denied"));
+    if (missing.empty()) {
+        return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        fail(path, "cannot read the installation file");
-    }
-    return parse(text, path);
+    fail(source, "not an installation: it has no " +
+                     (missing.size() == 1 ? missing[0] : missing[0] + " and no " + missing[1]) +
+                     " member (an installation has \"features\", the frames, and \"nodes\", "
+                     "the nodes' data)");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "quarvel/host/simulation/zone_check_report.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QString>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -17,6 +18,7 @@ struct ZoneEntry {
     const controller::ZoneCheckRow* row = nullptr;
     std::string name;
     std::vector<ZoneFailureCause> causes;  // "stored values" last, as the table marks it
+    std::string notJudged;                 // why it could not be judged; empty when it was
     bool failed = false;
 };
 
@@ -47,7 +49,8 @@ std::vector<ZoneEntry> zoneEntries(const controller::CheckReport& report,
                 entry.causes.push_back({"stored values", 0, {}, problem.reason});
             }
         }
-        entry.failed = row.failed > 0 || !entry.causes.empty();
+        entry.notJudged = notJudgedReason(report, row, problems);
+        entry.failed = row.failed > 0 || !entry.causes.empty() || !entry.notJudged.empty();
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -65,11 +68,16 @@ int checkExitStatus(const controller::CheckReport& report,
     return checkHolds(report, problems) ? 0 : 1;
 }
 
+json checkErrorJson(const std::string& message) {
+    return {{"schema_version", kCheckSchemaVersion}, {"error", message}, {"exit_status", 2}};
+}
+
 json checkJson(const std::string& installation, const controller::CheckReport& report,
                const CheckFigures& figures, const std::vector<std::string>& names,
                const std::vector<ZoneProblem>& problems) {
     const controller::CheckOptions& o = figures.options;
     json document = json::object();
+    document["schema_version"] = kCheckSchemaVersion;
     document["installation"] = installation;
     document["robot"] = {{"deceleration_m_per_s2", o.deceleration},
                          {"latency_s", o.latency},
@@ -98,6 +106,10 @@ json checkJson(const std::string& installation, const controller::CheckReport& r
                          {"stoppable", row.stoppable},
                          {"stoppable_above_limit", row.failed},
                          {"failed", entry.failed},
+                         {"state", !entry.notJudged.empty() ? "not_judged"
+                                   : entry.failed           ? "fails"
+                                                            : "holds"},
+                         {"not_judged_reason", orNull(entry.notJudged)},
                          {"causes", causes}});
     }
     document["zones"] = zones;
@@ -137,14 +149,19 @@ json checkJson(const std::string& installation, const controller::CheckReport& r
 
 std::string checkJUnit(const std::string& installation, const controller::CheckReport& report,
                        const CheckFigures& figures, const std::vector<std::string>& names,
-                       const std::vector<ZoneProblem>& problems) {
+                       const std::vector<ZoneProblem>& problems, const CheckRun& run) {
     const std::vector<ZoneEntry> entries = zoneEntries(report, names, problems);
     const std::string advice = mendingAdvice(report, figures);
     int tests = 0;
     int failures = 0;
+    int unjudged = 0;
     for (const ZoneEntry& entry : entries) {
         ++tests;
-        failures += entry.failed ? 1 : 0;
+        if (!entry.notJudged.empty()) {
+            ++unjudged;
+        } else if (entry.failed) {
+            ++failures;
+        }
     }
     for (const ZoneProblem& problem : problems) {
         if (problem.number == 0) {
@@ -152,7 +169,13 @@ std::string checkJUnit(const std::string& installation, const controller::CheckR
             ++failures;
         }
     }
-    const int errors = report.error.empty() ? 0 : 1;
+    const int errors = (report.error.empty() ? 0 : 1) + unjudged;
+    const QString timestamp =
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(run.started.time_since_epoch())
+                .count())
+            .toString(Qt::ISODate);
+    const QString seconds = QString::number(run.seconds, 'f', 3);
     const QString suite = QString::fromStdString("zone check of " + installation);
     QByteArray xml;
     QXmlStreamWriter writer(&xml);
@@ -160,15 +183,18 @@ std::string checkJUnit(const std::string& installation, const controller::CheckR
     writer.writeStartDocument();
     writer.writeStartElement("testsuites");
     writer.writeAttribute("name", "pendant check");
-    writer.writeAttribute("tests", QString::number(tests + errors));
+    writer.writeAttribute("tests", QString::number(tests + (report.error.empty() ? 0 : 1)));
     writer.writeAttribute("failures", QString::number(failures));
     writer.writeAttribute("errors", QString::number(errors));
+    writer.writeAttribute("time", seconds);
     writer.writeStartElement("testsuite");
     writer.writeAttribute("name", suite);
-    writer.writeAttribute("tests", QString::number(tests + errors));
+    writer.writeAttribute("tests", QString::number(tests + (report.error.empty() ? 0 : 1)));
     writer.writeAttribute("failures", QString::number(failures));
     writer.writeAttribute("errors", QString::number(errors));
     writer.writeAttribute("skipped", "0");
+    writer.writeAttribute("timestamp", timestamp);
+    writer.writeAttribute("time", seconds);
     writer.writeStartElement("properties");
     const controller::CheckOptions& o = figures.options;
     const std::pair<const char*, QString> properties[] = {
@@ -193,7 +219,13 @@ std::string checkJUnit(const std::string& installation, const controller::CheckR
         writer.writeAttribute(
             "name",
             QString::fromStdString(entry.name + " (zone " + std::to_string(entry.row->zone) + ")"));
-        if (entry.failed) {
+        if (!entry.notJudged.empty()) {
+            writer.writeStartElement("error");
+            writer.writeAttribute("message",
+                                  QString::fromStdString("not judged: " + entry.notJudged));
+            writer.writeAttribute("type", "not judged");
+            writer.writeEndElement();
+        } else if (entry.failed) {
             std::string kinds;
             std::string text;
             bool braking = false;

@@ -271,9 +271,46 @@ std::vector<int> zonesToSkip(const std::vector<ZoneProblem>& problems) {
     return numbers;
 }
 
-bool checkHolds(const controller::CheckReport& report, const std::vector<ZoneProblem>& problems) {
-    return report.holds() && problems.empty();
+std::string notJudgedReason(const controller::CheckReport& report,
+                            const controller::ZoneCheckRow& row,
+                            const std::vector<ZoneProblem>& problems) {
+    if (std::any_of(problems.begin(), problems.end(),
+                    [&](const ZoneProblem& problem) { return problem.number == row.zone; })) {
+        return {};
+    }
+    if (row.approaches == 0) {
+        return str(report.error.empty()
+                       ? QCoreApplication::translate("ZoneCheck", "none of its approaches ran")
+                       : QCoreApplication::translate(
+                             "ZoneCheck",
+                             "none of its approaches ran, as the program could not "
+                             "be run"));
+    }
+    if (row.entered == 0) {
+        return str(
+            QCoreApplication::translate("ZoneCheck", "none of its %1 approaches reached its inside")
+                .arg(row.approaches));
+    }
+    return {};
 }
+
+bool checkHolds(const controller::CheckReport& report, const std::vector<ZoneProblem>& problems) {
+    return report.holds() && problems.empty() &&
+           std::none_of(report.rows.begin(), report.rows.end(), [&](const auto& row) {
+               return !notJudgedReason(report, row, problems).empty();
+           });
+}
+
+namespace {
+
+int notJudgedCount(const controller::CheckReport& report,
+                   const std::vector<ZoneProblem>& problems) {
+    return static_cast<int>(std::count_if(
+        report.rows.begin(), report.rows.end(),
+        [&](const auto& row) { return !notJudgedReason(report, row, problems).empty(); }));
+}
+
+}  // namespace
 
 std::string mendingAdvice(const controller::CheckReport& report, const CheckFigures& figures) {
     if (report.cancelled || !report.error.empty()) {
@@ -416,6 +453,12 @@ std::vector<std::string> verdictLines(const controller::CheckReport& report,
                         "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
                         .arg(static_cast<int>(problems.size()))));
         }
+        if (const int unjudged = notJudgedCount(report, problems); unjudged > 0) {
+            lines.push_back(
+                str(QCoreApplication::translate(
+                        "ZoneCheck", "NOT HELD: %1 zones of the program could not be judged.")
+                        .arg(unjudged)));
+        }
     }
     return lines;
 }
@@ -513,6 +556,17 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
                           .arg(qs(problem.name), qs(problem.reason))) +
             "\n";
     }
+    for (const auto& row : report.rows) {
+        const std::string reason = notJudgedReason(report, row, problems);
+        if (!reason.empty()) {
+            stored += str(QCoreApplication::translate("ZoneCheck",
+                                                      "%1 (zone %2) could not be judged: %3.")
+                              .arg(qs(nameOf(row.zone)))
+                              .arg(row.zone)
+                              .arg(qs(reason))) +
+                      "\n";
+        }
+    }
     if (!stored.empty()) {
         paragraphs.push_back(stored);
     }
@@ -568,7 +622,9 @@ std::string describeCheck(const controller::CheckReport& report, const CheckFigu
                 std::any_of(problems.begin(), problems.end(),
                             [&](const ZoneProblem& p) { return p.number == row.zone; });
             std::string marks;
-            if (row.failed > 0 || unfit) {
+            if (!notJudgedReason(report, row, problems).empty()) {
+                marks = "  NOT JUDGED";
+            } else if (row.failed > 0 || unfit) {
                 marks = "  FAILS";
                 const std::pair<int, const char*> kinds[] = {{row.causes.braking, "braking"},
                                                              {row.causes.precedence, "precedence"},

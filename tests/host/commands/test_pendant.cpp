@@ -126,7 +126,7 @@ TEST_F(Pendant, RejectsFilesThatAreNotBundles) {
     };
     for (const auto& c : cases) {
         const Result r = pendant({"info", "--bundle", c.file});
-        EXPECT_EQ(r.code, 1) << c.file;
+        EXPECT_EQ(r.code, 2) << c.file;
         EXPECT_EQ(r.out, "") << c.file;
         EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
@@ -176,7 +176,7 @@ TEST_F(Pendant, RejectsBadInstallationsAndWritesNothing) {
         testfiles::writeAll(file, c.text);
         for (const char* command : {"open", "script", "info"}) {
             const Result r = pendant({command, "--installation", file});
-            EXPECT_EQ(r.code, 1) << c.text;
+            EXPECT_EQ(r.code, 2) << c.text;
             EXPECT_EQ(r.out, "");
             EXPECT_NE(r.err.find(file + ": "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
@@ -221,7 +221,7 @@ TEST_F(Pendant, InstallationThatCannotBeReadIsNamedInPlainWords) {
     for (const auto& c : cases) {
         for (const char* command : {"open", "script", "info"}) {
             const Result r = pendant({command, "--installation", c.file});
-            EXPECT_EQ(r.code, 1) << command;
+            EXPECT_EQ(r.code, 2) << command;
             EXPECT_EQ(r.err, "pendant: " + c.file + ": " + c.problem + "\n") << r.err;
         }
     }
@@ -428,7 +428,7 @@ TEST_F(Pendant, SimulateRejectsABadProgramAndWritesNothing) {
     const Result r =
         pendant({"simulate", "--installation", source + "/examples/approach_installation.json",
                  program, "--trace", path("trace.csv"), "--plot", path("plot.png")});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(program + ":3:"), std::string::npos) << r.err;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"program.json"});
@@ -473,7 +473,7 @@ TEST_F(Pendant, ScreenshotRefusesUnknownZoneAndBadOptions) {
     const std::string png = path("page.png");
     const Result unknown = pendant(
         {"screenshot", "--installation", installation, "--out", png, "--select", "Nowhere"});
-    EXPECT_EQ(unknown.code, 1);
+    EXPECT_EQ(unknown.code, 2);
     EXPECT_NE(unknown.err.find("no zone named \"Nowhere\""), std::string::npos) << unknown.err;
     EXPECT_NE(unknown.err.find("installation.json"), std::string::npos) << unknown.err;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
@@ -508,10 +508,10 @@ TEST_F(Pendant, ScreenshotOfAFieldsKeypad) {
     };
     const std::vector<Case> cases = {
         {{"screenshot", "--installation", installation, "--out", png, "--keypad", "le_nothing"},
-         1,
+         2,
          "the page has no field named \"le_nothing\""},
         {{"screenshot", "--installation", installation, "--out", png, "--keypad", "lsw_markers"},
-         1,
+         2,
          "the field \"lsw_markers\" has no keypad open to it"},
         {{"open", "--installation", installation, "--keypad", "le_tcp_speed"},
          2,
@@ -547,7 +547,7 @@ struct ScriptRun {
 ScriptRun scriptOver(const std::string& cubes, const std::string& file) {
     testfiles::writeAll(file, installationWith(cubes));
     LogCapture log;
-    ScriptRun run{pendant({"script", "--installation", file}), {}, {}};
+    ScriptRun run{pendant({"script", "--verbose", "--installation", file}), {}, {}};
     for (const QString& warning : log.warnings()) {
         if (!warning.startsWith("[Reduce]->")) {
             continue;
@@ -645,7 +645,7 @@ TEST_F(PendantSimulate, ReportsDeeplyNestedValuesWithoutRenderingThem) {
     for (const auto& c : cases) {
         const std::string file = program(c.settings, c.move);
         const Result r = simulate(file);
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("pendant: " + file + ": " + c.problem, 0), 0u) << r.err;
         EXPECT_LT(r.err.size(), 300u);
@@ -656,7 +656,7 @@ TEST_F(PendantSimulate, ReportsDeeplyNestedValuesWithoutRenderingThem) {
 TEST_F(PendantSimulate, RefusesAProgramBeyondTheCycleLimitBeforeRunningIt) {
     const std::string file = program("\"cycle\": 1e-9, ");
     const Result r = simulate(file);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("pendant: " + file + ": the program needs at least ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("control cycles of 1e-09 s, more than the simulator runs (1000000)"),
@@ -677,6 +677,7 @@ TEST_F(PendantSimulate, PlotsARunWhoseVelocityRangeIsTiny) {
 TEST_F(PendantSimulate, ErrorMessagesQuoteInputInBoundedLength) {
     const std::string huge(10 << 20, 'x');
     const std::string installation = path("installation.json");
+    const std::string kEmpty = R"({"features": [], "nodes": {}})";
     const struct {
         std::string installation;
         std::string settings;
@@ -685,15 +686,16 @@ TEST_F(PendantSimulate, ErrorMessagesQuoteInputInBoundedLength) {
         {R"({"unit": ")" + huge + "\"}", "", "\"unit\" must be 0"},
         {R"({"nodes": {")" + huge + "\": 1}}", "", "nodes.\"xxxx"},
         {R"({"nodes": {"Reduce": {")" + huge + "\": 1}}}", "", "nodes.Reduce.\"xxxx"},
-        {R"({"nodes": {"Reduce": {"cubes": ")" + huge + "\x01\"}}}", "", "not valid JSON"},
-        {"{}", "\"cycle\": \"" + huge + "\", ", "cycle: expected a positive number"},
-        {"{}", "\"" + huge + "\": 1, ", "unknown key"},
-        {"{}", "\"cycle\": \"" + huge + "\x01\", ", "JSON syntax error"},
+        {R"({"features": [], "nodes": {"Reduce": {"cubes": ")" + huge + "\x01\"}}}", "",
+         "not valid JSON"},
+        {kEmpty, "\"cycle\": \"" + huge + "\", ", "cycle: expected a positive number"},
+        {kEmpty, "\"" + huge + "\": 1, ", "unknown key"},
+        {kEmpty, "\"cycle\": \"" + huge + "\x01\", ", "JSON syntax error"},
     };
     for (const auto& c : cases) {
         testfiles::writeAll(installation, c.installation);
         const Result r = pendant({"simulate", "--installation", installation, program(c.settings)});
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err.substr(0, 300);
         EXPECT_NE(r.err.find(" bytes)"), std::string::npos) << r.err.substr(0, 300);
         EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 300);

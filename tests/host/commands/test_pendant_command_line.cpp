@@ -164,7 +164,8 @@ TEST(PendantCommandLine, EachCommandsHelpListsItsOwnOptions) {
                 << help;
         }
         for (const std::string& option : own) {
-            if (option == "--help") {
+            // Flags, which take no value.
+            if (option == "--help" || option == "--verbose") {
                 continue;
             }
             const ParsedCommandLine parsed =
@@ -190,7 +191,7 @@ TEST(PendantCommandLine, AnOptionACommandDoesNotTakeIsRefusedNamingItsOptions) {
                 EXPECT_EQ(r.out, "");
                 EXPECT_TRUE(contains(r.err, command + " does not take " + option)) << r.err;
                 for (const std::string& taken : own) {
-                    if (taken != "--help") {
+                    if (taken != "--help" && taken != "--verbose") {
                         EXPECT_TRUE(contains(r.err, taken)) << taken << "\n" << r.err;
                     }
                 }
@@ -225,7 +226,7 @@ TEST(PendantCommandLine, AnOptionACommandDoesNotTakeIsRefusedNamingItsOptions) {
 TEST(PendantCommandLine, BothSpellingsOfAnOptionMeanTheSame) {
     for (const std::string& command : quarvel::host::pendantCommands()) {
         for (const std::string& option : quarvel::host::commandOptions(command)) {
-            if (option == "--help") {
+            if (option == "--help" || option == "--verbose") {
                 continue;
             }
             const ParsedCommandLine spaced =

@@ -33,6 +33,8 @@ struct PendantOptions {
     std::string seed;
     std::string format;
     std::string junit;
+    // Every command: also show the plug-in's log lines (otherwise only the command's output).
+    bool verbose = false;
     // The arguments after the subcommand that are not options (info's BUNDLE, simulate's
     // PROGRAM), in order.
     std::vector<std::string> positional;
@@ -53,7 +55,9 @@ struct ParsedCommandLine {
 // Parses a command line (without the program name). Options may come before or after the
 // subcommand, as `--name VALUE` or `--name=VALUE`; the last of a repeated option counts. An
 // option the subcommand does not take is an error naming the subcommand and the options it
-// takes. `--help` gives the subcommand's help (the general help without a subcommand) and
+// takes; an option given with an empty value (`--junit ""`, `--format=`) is an error, never
+// taken as not given. `-name` is read as `--name`. `--help` gives the subcommand's help (the
+// general help without a subcommand) and
 // `--version` the version, whatever else is given. Requirements on the values themselves
 // (--installation for check, --out for screenshot, numbers) are the subcommands' own. Never
 // throws; needs no QCoreApplication.
@@ -76,7 +80,8 @@ std::string pendantVersion();
 // The subcommands, in the order the help lists them.
 std::vector<std::string> pendantCommands();
 
-// The options `command` takes, as "--name", in the order its help lists them (--help last);
+// The options `command` takes, as "--name", in the order its help lists them (--verbose and
+// --help last);
 // empty for a command that does not exist.
 std::vector<std::string> commandOptions(const std::string& command);
 

@@ -52,8 +52,14 @@ struct InstallationDocument {
     // Throws HostError naming `sourceName` and the problem (line and column for bad JSON).
     static InstallationDocument parse(const std::string& text, const std::string& sourceName);
     // Throws HostError naming the file and the problem in plain words: a missing file,
-    // a directory, a file that cannot be read, or what parse() finds.
+    // a directory, a file that cannot be read (read once, at most 64 MiB), or what parse()
+    // finds.
     static InstallationDocument load(const std::string& path);
+    // For a document read from a file: throws HostError naming `sourceName` unless the file's
+    // object has the members every installation the pendant writes has, "features" and
+    // "nodes" (so that `{}` or a program file is not taken for an empty installation). A new
+    // document passes.
+    void requireInstallationMembers(const std::string& sourceName) const;
     // A document read from a file keeps the members the file had, with their numbers as
     // written while their values stay the same, and members the pendant does not know;
     // a member is added only when its value differs from the default.

@@ -66,7 +66,15 @@ struct CheckFigures {
 constexpr const char* kNothingToCheck =
     "No zone is written into the program: there is nothing to check.";
 
-// Whether the check holds: the report holds and no stored zone has a problem.
+// Why the check could not judge `row`'s zone, translated; empty when it could. A zone is judged
+// when at least one of its approaches ran and entered it; a zone whose approaches were not run
+// for its stored values (in `problems`) fails for those instead and is not named here.
+std::string notJudgedReason(const controller::CheckReport& report,
+                            const controller::ZoneCheckRow& row,
+                            const std::vector<ZoneProblem>& problems);
+
+// Whether the check holds: the report holds, every zone of the program was judged and no
+// stored zone has a problem.
 bool checkHolds(const controller::CheckReport& report, const std::vector<ZoneProblem>& problems);
 
 // The whole report as text: the figures, one row per zone, and checkConclusion.
