@@ -14,7 +14,7 @@ PACKAGES=(
     lintian fakeroot
     nlohmann-json3-dev libeigen3-dev libceres-dev liblua5.4-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    binutils python3 file locales
+    binutils python3 python3-jsonschema file locales
     help2man
     clang-14 libclang-rt-14-dev
 )

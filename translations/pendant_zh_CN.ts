@@ -138,6 +138,30 @@
         <source>NOT HELD: %1 enabled zones cannot be checked as stored.</source>
         <translation>未通过：%1 个已启用的区域按其存储的数值无法检查。</translation>
     </message>
+    <message>
+        <source>none of its approaches ran</source>
+        <translation>它的接近一次也没有运行</translation>
+    </message>
+    <message>
+        <source>none of its approaches ran, as the program could not be run</source>
+        <translation>程序无法运行，它的接近一次也没有运行</translation>
+    </message>
+    <message>
+        <source>none of its %1 approaches reached its inside</source>
+        <translation>它的 %1 次接近都没有进入其内部</translation>
+    </message>
+    <message>
+        <source>NOT HELD: %1 zones of the program could not be judged.</source>
+        <translation>未通过：程序中有 %1 个区域无法判定。</translation>
+    </message>
+    <message>
+        <source>%1 (zone %2) could not be judged: %3.</source>
+        <translation>%1（区域 %2）无法判定：%3。</translation>
+    </message>
+    <message>
+        <source>its stored values could not all be read as they are; the program watches it with a limit of %1 m/s</source>
+        <translation>其存储的数值无法全部按原样读取；程序以 %1 m/s 的限速监视它</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::FramesDialog</name>

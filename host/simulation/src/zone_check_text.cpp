@@ -74,12 +74,27 @@ nlohmann::json storedCubes(const InstallationDocument& document) {
     return nlohmann::json::array();
 }
 
-// For each zone of the program, the index of its stored zone, or -1. The monitor numbers the
-// usable zones in list order, so each is matched to the next stored zone with the same centre,
-// size and speed (as the script writes them).
-std::vector<long> matchStored(const nlohmann::json& cubes,
-                              const std::vector<controller::Zone>& zones) {
-    std::vector<long> matched;
+bool enabledZone(const nlohmann::json& cube) {
+    if (!cube.is_object()) {
+        return false;
+    }
+    const auto disable = cube.find("disable");
+    return !(disable != cube.end() && disable->is_boolean() && disable->get<bool>());
+}
+
+// For each zone of the program, the index of its stored zone, or -1, and whether its stored
+// values are the ones the program has. The monitor numbers the usable zones in list order, so
+// each is matched to the next stored zone with the same centre, size and speed (as the script
+// writes them); a zone of the program left unmatched then takes the enabled stored zone that
+// lies, unmatched, between its neighbours' (the node read that one with a member it could not
+// take as stored, e.g. a speed of "fast").
+struct StoredMatch {
+    std::vector<long> index;
+    std::vector<bool> asStored;
+};
+
+StoredMatch matchStored(const nlohmann::json& cubes, const std::vector<controller::Zone>& zones) {
+    StoredMatch match;
     std::size_t next = 0;
     for (const controller::Zone& zone : zones) {
         long found = -1;
@@ -90,9 +105,31 @@ std::vector<long> matchStored(const nlohmann::json& cubes,
                 break;
             }
         }
-        matched.push_back(found);
+        match.index.push_back(found);
+        match.asStored.push_back(found >= 0);
     }
-    return matched;
+    long previous = -1;
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        if (match.index[z] >= 0) {
+            previous = match.index[z];
+            continue;
+        }
+        long bound = static_cast<long>(cubes.size());
+        for (std::size_t later = z + 1; later < zones.size(); ++later) {
+            if (match.index[later] >= 0) {
+                bound = match.index[later];
+                break;
+            }
+        }
+        for (long i = previous + 1; i < bound; ++i) {
+            if (enabledZone(cubes[static_cast<std::size_t>(i)])) {
+                match.index[z] = i;
+                previous = i;
+                break;
+            }
+        }
+    }
+    return match;
 }
 
 std::string storedName(const nlohmann::json& cube, std::size_t index) {
@@ -214,7 +251,7 @@ std::string zoneList(const std::vector<int>& numbers,
 std::vector<std::string> zoneNames(const InstallationDocument& document,
                                    const std::vector<controller::Zone>& zones) {
     const nlohmann::json cubes = storedCubes(document);
-    const std::vector<long> matched = matchStored(cubes, zones);
+    const std::vector<long> matched = matchStored(cubes, zones).index;
     std::vector<std::string> names;
     for (std::size_t z = 0; z < zones.size(); ++z) {
         std::string name = "zone " + std::to_string(zones[z].number);
@@ -233,7 +270,8 @@ std::vector<std::string> zoneNames(const InstallationDocument& document,
 std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
                                       const std::vector<controller::Zone>& zones) {
     const nlohmann::json cubes = storedCubes(document);
-    const std::vector<long> matched = matchStored(cubes, zones);
+    const StoredMatch match = matchStored(cubes, zones);
+    const std::vector<long>& matched = match.index;
     std::vector<ZoneProblem> problems;
     for (std::size_t i = 0; i < cubes.size(); ++i) {
         const nlohmann::json& cube = cubes[i];
@@ -250,8 +288,19 @@ std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
         if (in == matched.end()) {
             problem.reason = str(leftOutReason(document, cube));
         } else {
-            problem.number = zones[static_cast<std::size_t>(in - matched.begin())].number;
+            const auto z = static_cast<std::size_t>(in - matched.begin());
+            problem.number = zones[z].number;
             problem.reason = str(outOfRangeReason(cube));
+            if (!match.asStored[z]) {
+                const QString unread =
+                    QCoreApplication::translate(
+                        "ZoneCheck",
+                        "its stored values could not all be read as they are; the program "
+                        "watches it with a limit of %1 m/s")
+                        .arg(qs(figure(zones[z].limit)));
+                problem.reason =
+                    problem.reason.empty() ? str(unread) : str(unread) + "; " + problem.reason;
+            }
             if (problem.reason.empty()) {
                 continue;
             }

@@ -612,3 +612,244 @@ TEST(PendantCompletion, OffersTheCommandsOptionsAndFilesTheParserTakes) {
         EXPECT_EQ(completions(c.words), c.offered) << c.words.back();
     }
 }
+
+namespace {
+
+// `script` run by bash with $PENDANT the program, headless, in `dir`: for what only a shell
+// gives (redirections, process substitution, a file size limit).
+Outcome shell(const std::string& script, const QString& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    env.insert("PENDANT", QString::fromStdString(testfiles::binDir() + "/pendant"));
+    env.insert("EXAMPLES", QString::fromStdString(source() + "/examples"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir);
+    process.start("bash", {"-c", QString::fromStdString(script)});
+    if (!process.waitForFinished(300000)) {
+        return {-1, "", "did not finish"};
+    }
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+std::string example(const std::string& name) { return source() + "/examples/" + name; }
+
+}  // namespace
+
+// Every input a pipeline can get wrong ends with exit status 2 and a message naming it, before
+// anything is checked: never 1 (which `check` keeps for a zone that does not hold), never 0.
+TEST(PendantCommandLine, BadInputExitsTwoNamingTheProblem) {
+    QTemporaryDir dir;
+    const std::string empty = dir.path().toStdString() + "/empty.json";
+    testfiles::writeAll(empty, "{}");
+    const std::string approach = example("approach_installation.json");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"info", "--bundle", "/nonexistent.so"}, "/nonexistent.so: cannot open the file"},
+        {{"script", "--installation", "/x.json"},
+         "/x.json: cannot open the installation file: there is no such file"},
+        {{"check", "--installation", empty}, "not an installation: it has no \"features\""},
+        {{"check", "--installation", example("approach.json")}, "not an installation"},
+        {{"check", "--installation", approach, "--junit", ""}, "--junit needs a value"},
+        {{"check", "--installation", approach, "--format="}, "--format needs a value"},
+        {{"check", "--installation", approach, "--deceleration="}, "--deceleration needs a value"},
+        {{"check", "--installation="}, "--installation needs a value"},
+        {{"script", "--installation", "/dev/zero"},
+         "/dev/zero: the installation file is larger than 64 MiB"},
+        {{"simulate", "--installation", approach, dir.path().toStdString()},
+         "cannot open the program file: it is a directory"},
+        {{"check", "--installation", approach, "--seed", "18446744073709551616"},
+         "--seed takes a whole number from 0 to 18446744073709551615, not "
+         "\"18446744073709551616\""},
+        {{"check", "--installation", approach, "--junit", dir.path().toStdString() + "/no/r.xml"},
+         "cannot write the JUnit report: there is no such folder"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = program(c.args);
+        EXPECT_EQ(r.code, 2) << c.message << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << c.message << "\n" << r.err;
+        // The check's junit case has printed its report; every other case prints nothing.
+        if (c.message.find("JUnit") == std::string::npos) {
+            EXPECT_EQ(r.out, "") << c.message;
+        }
+    }
+}
+
+// A pipe (process substitution, standard input) can be read once: the installation is read
+// once, and "-" is standard input. "-installation" means "--installation".
+TEST(PendantCommandLine, TheInstallationIsReadOnceFromAFileAPipeOrStandardInput) {
+    QTemporaryDir dir;
+    const Outcome file = program({"script", "--installation", example("installation.json")});
+    ASSERT_EQ(file.code, 0) << file.err;
+    ASSERT_FALSE(file.out.empty());
+    for (const std::string& script :
+         {std::string("\"$PENDANT\" script --installation <(cat \"$EXAMPLES/installation.json\")"),
+          std::string("\"$PENDANT\" script --installation - < \"$EXAMPLES/installation.json\""),
+          std::string("cat \"$EXAMPLES/installation.json\" | \"$PENDANT\" --installation=- script"),
+          std::string("\"$PENDANT\" -installation \"$EXAMPLES/installation.json\" script")}) {
+        const Outcome r = shell(script, dir.path());
+        EXPECT_EQ(r.code, 0) << script << "\n" << r.err;
+        EXPECT_EQ(r.out, file.out) << script;
+        EXPECT_EQ(r.err, "") << script;
+    }
+    const Outcome check = shell(
+        "\"$PENDANT\" check --approaches 5 --installation <(cat "
+        "\"$EXAMPLES/approach_installation.json\") --seed 9007199254740993",
+        dir.path());
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_TRUE(contains(check.out, "seed 9007199254740993\n")) << check.out;
+}
+
+// A write that fails (here: the file size limit, which fails it as a full disk would) is exit
+// status 2, with the old report left whole and nothing half written beside it.
+TEST(PendantCheckReports, AFailedWriteExitsTwoAndLeavesTheOldReport) {
+    QTemporaryDir dir;
+    const std::string args =
+        " check --installation \"$EXAMPLES/approach_installation.json\" --approaches 20"
+        " --deceleration 0.5";
+    // The reports are larger than the limit of 1 KiB set below.
+    const Outcome whole =
+        shell("\"$PENDANT\"" + args + " --junit whole.xml --format json", dir.path());
+    ASSERT_EQ(whole.code, 1) << whole.err;
+    ASSERT_GT(whole.out.size(), 1024u);
+    ASSERT_GT(testfiles::readAll(dir.path().toStdString() + "/whole.xml").size(), 1024u);
+    const std::string limited = "ulimit -f 1; trap '' XFSZ; ";
+
+    testfiles::writeAll(dir.path().toStdString() + "/report.xml", "old");
+    const Outcome junit =
+        shell(limited + "\"$PENDANT\"" + args + " --junit report.xml --format json", dir.path());
+    EXPECT_EQ(junit.code, 2) << junit.err;
+    EXPECT_TRUE(contains(junit.err,
+                         "report.xml: cannot write the JUnit report: the file would "
+                         "exceed the size limit"))
+        << junit.err;
+    EXPECT_EQ(json::parse(junit.out).at("exit_status"), 2);
+    EXPECT_EQ(testfiles::readAll(dir.path().toStdString() + "/report.xml"), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"report.xml", "whole.xml"}));
+
+    const Outcome out =
+        shell(limited + "\"$PENDANT\"" + args + " --format json > out.json", dir.path());
+    EXPECT_EQ(out.code, 2) << out.err;
+    EXPECT_TRUE(contains(out.err, "pendant: cannot write standard output")) << out.err;
+}
+
+// A report path that is not a regular file is written to as it is: /dev/stdout keeps the text
+// report before it, and a named pipe stays a pipe.
+TEST(PendantCheckReports, AReportPathThatIsNoFileIsWrittenToNotReplaced) {
+    QTemporaryDir dir;
+    const std::string check =
+        "\"$PENDANT\" check --installation \"$EXAMPLES/approach_installation.json\" "
+        "--approaches 5 --junit /dev/stdout";
+    for (const std::string& script :
+         {check, check + " > both.txt; status=$?; cat both.txt; exit $status"}) {
+        const Outcome r = shell(script, dir.path());
+        EXPECT_EQ(r.code, 0) << script << "\n" << r.err;
+        EXPECT_TRUE(contains(r.out, "Every zone holds")) << script << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, "<testsuites name=\"pendant check\"")) << script;
+    }
+    const Outcome fifo = shell(
+        "mkfifo report.fifo && { cat report.fifo > read.xml & } && "
+        "\"$PENDANT\" check --installation \"$EXAMPLES/approach_installation.json\" "
+        "--approaches 5 --junit report.fifo; status=$?; wait; test -p report.fifo || exit 9; "
+        "exit $status",
+        dir.path());
+    EXPECT_EQ(fifo.code, 0) << fifo.err;
+    EXPECT_TRUE(contains(testfiles::readAll(dir.path().toStdString() + "/read.xml"),
+                         "<testsuites name=\"pendant check\""));
+}
+
+// A zone the check could not judge is never a passing test case: a monitor too large to load
+// (25 zones) and a zone too thin for any approach to reach its inside.
+TEST(PendantCheckReports, AZoneNotJudgedIsNeverAPassingTestCase) {
+    QTemporaryDir dir;
+    std::vector<json> many;
+    for (int i = 0; i < 25; ++i) {
+        many.push_back(cube("Z" + std::to_string(i + 1), {0.3 + 0.05 * i, 0.0, 0.3}, 0.04, 0.25));
+    }
+    json thin = cube("Thin", {0.5, 0.0, 0.3}, 0.2, 0.25);
+    thin["z_minus"] = -1.5e-16;
+    thin["z_plus"] = 1.5e-16;
+    struct Case {
+        std::string name;
+        std::string installation;
+        int exitStatus;
+        int zones;
+    };
+    const std::vector<Case> cases = {
+        {"25 zones", layoutFile(dir, "many.json", many), 2, 25},
+        {"3e-16 m thin", layoutFile(dir, "thin.json", {thin}), 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = dir.path().toStdString() + "/report.xml";
+        const Outcome r = program({"check", "--installation", c.installation, "--approaches", "5",
+                                   "--format", "json", "--junit", xml});
+        EXPECT_EQ(r.code, c.exitStatus) << c.name << "\n" << r.err;
+        const json report = json::parse(r.out);
+        EXPECT_FALSE(report.at("holds")) << c.name;
+        ASSERT_EQ(report.at("zones").size(), static_cast<std::size_t>(c.zones)) << c.name;
+        for (const json& zone : report.at("zones")) {
+            EXPECT_EQ(zone.at("state"), "not_judged") << c.name;
+            EXPECT_TRUE(zone.at("failed")) << c.name;
+            EXPECT_TRUE(zone.at("not_judged_reason").is_string()) << c.name;
+        }
+        // Every zone's test case carries an error.
+        QFile file(QString::fromStdString(xml));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&file);
+        int cases = 0;
+        int judgedOut = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (!reader.isStartElement()) {
+                continue;
+            }
+            if (reader.name() == QLatin1String("testcase") &&
+                reader.attributes().value("name") != QLatin1String("approaches")) {
+                ++cases;
+            }
+            if (reader.name() == QLatin1String("error") &&
+                reader.attributes().value("type") == QLatin1String("not judged")) {
+                ++judgedOut;
+            }
+        }
+        EXPECT_EQ(cases, c.zones) << c.name;
+        EXPECT_EQ(judgedOut, c.zones) << c.name;
+    }
+}
+
+// Only the command's own output: the plug-in's log lines (which name its functions) appear with
+// --verbose only, and control characters stored in a zone's name reach no terminal raw.
+TEST(PendantCommandLine, PrintsOnlyItsOwnOutput) {
+    QTemporaryDir dir;
+    json fast = cube("\x1b[31mRed\x1b[0m\x07", {0.5, 0.0, 0.3}, 0.2, 0.25);
+    fast["speed"] = "fast";
+    const std::string damaged = layoutFile(dir, "damaged.json", {fast});
+    const Outcome quiet = program({"script", "--installation", damaged});
+    EXPECT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const Outcome verbose = program({"script", "--verbose", "--installation", damaged});
+    EXPECT_EQ(verbose.code, 0);
+    EXPECT_TRUE(contains(verbose.err, "[Reduce]->")) << verbose.err;
+    EXPECT_EQ(verbose.out, quiet.out);
+
+    const std::string named =
+        layoutFile(dir, "named.json", {cube("\x1b[31mRed\x1b[0m\x07", {0.5, 0.0, 0.3}, 0.2, 0.25)});
+    const Outcome check = program({"check", "--installation", named, "--approaches", "5"});
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_EQ(check.out.find('\x1b'), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find('\x07'), std::string::npos) << check.out;
+    EXPECT_TRUE(contains(check.out, "\\x1b[31mRed\\x1b[0m\\x07")) << check.out;
+    const Outcome json =
+        program({"check", "--installation", named, "--approaches", "5", "--format", "json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("zones").at(0).at("name"),
+              "\x1b[31mRed\x1b[0m\x07");
+    const Outcome info = program({"info"});
+    EXPECT_EQ(info.code, 0);
+    EXPECT_EQ(info.err, "");
+}
