@@ -559,9 +559,12 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
             break;
     }
     // What could not be written to standard output is a failed command, whatever it found.
+    errno = 0;
     out.flush();
     if (!out) {
-        err << "pendant: cannot write standard output\n";
+        const int error = errno;
+        err << "pendant: cannot write standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
         return 2;
     }
     return status;
@@ -569,7 +572,9 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
 
 int runPendantProgram(const std::vector<std::string>& args, const std::string& programDir) {
     const int status = runPendant(args, programDir, std::cout, std::cerr);
-    std::cout.flush();
+    if (!std::cout) {
+        return 2;  // runPendant has said so
+    }
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         const int error = errno;
