@@ -162,6 +162,22 @@
         <source>its stored values could not all be read as they are; the program watches it with a limit of %1 m/s</source>
         <translation>其存储的数值无法全部按原样读取；程序以 %1 m/s 的限速监视它</translation>
     </message>
+    <message>
+        <source>its &quot;cubes&quot; text holds %1, not a list of zones</source>
+        <translation>其 &quot;cubes&quot; 文本中是 %1，而不是区域列表</translation>
+    </message>
+    <message>
+        <source>its &quot;cubes&quot; text is not valid JSON: %1</source>
+        <translation>其 &quot;cubes&quot; 文本不是有效的 JSON：%1</translation>
+    </message>
+    <message>
+        <source>NOT HELD: the stored zone list cannot be read.</source>
+        <translation>未通过：无法读取存储的区域列表。</translation>
+    </message>
+    <message>
+        <source>The stored zone list cannot be read: %1. The node loads no zone from it, so no zone is monitored.</source>
+        <translation>无法读取存储的区域列表：%1。节点不会从中载入任何区域，因此没有区域受到监视。</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::FramesDialog</name>

@@ -114,12 +114,16 @@ json checkJson(const std::string& installation, const controller::CheckReport& r
     }
     document["zones"] = zones;
     json leftOut = json::array();
+    std::string zoneListError;
     for (const ZoneProblem& problem : problems) {
-        if (problem.number == 0) {
+        if (problem.zoneList()) {
+            zoneListError = problem.reason;
+        } else if (problem.number == 0) {
             leftOut.push_back({{"name", problem.name}, {"reason", problem.reason}});
         }
     }
     document["left_out"] = leftOut;
+    document["zone_list_error"] = orNull(zoneListError);
     const auto nameOf = namer(report, names);
     json overlaps = json::array();
     for (const auto& overlap : report.overlaps) {
@@ -257,11 +261,15 @@ std::string checkJUnit(const std::string& installation, const controller::CheckR
         }
         writer.writeStartElement("testcase");
         writer.writeAttribute("classname", suite);
-        writer.writeAttribute("name", QString::fromStdString(problem.name));
+        writer.writeAttribute(
+            "name", QString::fromStdString(problem.zoneList() ? "zone list" : problem.name));
         writer.writeStartElement("failure");
-        writer.writeAttribute("message",
-                              QString::fromStdString("left out of the program: " + problem.reason));
-        writer.writeAttribute("type", "left out");
+        writer.writeAttribute(
+            "message",
+            QString::fromStdString((problem.zoneList() ? "the stored zone list cannot be read: "
+                                                       : "left out of the program: ") +
+                                   problem.reason));
+        writer.writeAttribute("type", problem.zoneList() ? "zone list" : "left out");
         writer.writeEndElement();
         writer.writeEndElement();
     }

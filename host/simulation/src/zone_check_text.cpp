@@ -1,5 +1,7 @@
 #include "quarvel/host/simulation/zone_check_text.h"
 
+#include <quarvel/json_input.h>
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -59,19 +61,55 @@ bool matches(const nlohmann::json& cube, const controller::Zone& zone) {
     }
 }
 
-// The stored zone list of the "Reduce" node; empty when there is none or it does not parse.
-nlohmann::json storedCubes(const InstallationDocument& document) {
+// The stored zone list of the "Reduce" node, and why it cannot be read (empty when it can).
+// No node or no "cubes" text, or an empty text (the node's default), is an empty list.
+struct StoredList {
+    nlohmann::json cubes = nlohmann::json::array();
+    std::string problem;
+};
+
+StoredList storedList(const InstallationDocument& document) {
+    StoredList list;
     const auto node = document.nodes.find("Reduce");
-    if (node != document.nodes.end() && node->is_object()) {
-        const auto text = node->find("cubes");
-        if (text != node->end() && text->is_string()) {
-            nlohmann::json cubes = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
-            if (cubes.is_array()) {
-                return cubes;
-            }
-        }
+    if (node == document.nodes.end() || !node->is_object()) {
+        return list;
     }
-    return nlohmann::json::array();
+    const auto text = node->find("cubes");
+    if (text == node->end() || !text->is_string()) {
+        return list;
+    }
+    const std::string& stored = text->get_ref<const std::string&>();
+    if (stored.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return list;
+    }
+    try {
+        const nlohmann::json cubes = parseJsonInput(stored);
+        if (cubes.is_array()) {
+            list.cubes = cubes;
+        } else {
+            list.problem = str(QCoreApplication::translate(
+                                   "ZoneCheck", "its \"cubes\" text holds %1, not a list of zones")
+                                   .arg(qs(describeJson(cubes))));
+        }
+    } catch (const JsonInputError& e) {
+        if (e.kind == JsonInputError::Kind::NumberOutOfRange) {
+            // The node reads such a list, taking the number as it can; the zone is matched and
+            // named by what the program holds.
+            list.cubes = nlohmann::json::parse(stored, nullptr, false);
+            if (!list.cubes.is_array()) {
+                list.cubes = nlohmann::json::array();
+            }
+            return list;
+        }
+        list.problem =
+            str(QCoreApplication::translate("ZoneCheck", "its \"cubes\" text is not valid JSON: %1")
+                    .arg(qs(e.what())));
+    }
+    return list;
+}
+
+nlohmann::json storedCubes(const InstallationDocument& document) {
+    return storedList(document).cubes;
 }
 
 bool enabledZone(const nlohmann::json& cube) {
@@ -269,10 +307,14 @@ std::vector<std::string> zoneNames(const InstallationDocument& document,
 
 std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
                                       const std::vector<controller::Zone>& zones) {
-    const nlohmann::json cubes = storedCubes(document);
+    const StoredList list = storedList(document);
+    const nlohmann::json& cubes = list.cubes;
     const StoredMatch match = matchStored(cubes, zones);
     const std::vector<long>& matched = match.index;
     std::vector<ZoneProblem> problems;
+    if (!list.problem.empty()) {
+        problems.push_back({std::string(), 0, list.problem});
+    }
     for (std::size_t i = 0; i < cubes.size(); ++i) {
         const nlohmann::json& cube = cubes[i];
         if (!cube.is_object()) {
@@ -496,11 +538,18 @@ std::vector<std::string> verdictLines(const controller::CheckReport& report,
                 lines.push_back(advice);
             }
         }
-        if (!problems.empty()) {
+        const auto zoneProblems = static_cast<int>(
+            std::count_if(problems.begin(), problems.end(),
+                          [](const ZoneProblem& problem) { return !problem.zoneList(); }));
+        if (zoneProblems < static_cast<int>(problems.size())) {
+            lines.push_back(str(QCoreApplication::translate(
+                "ZoneCheck", "NOT HELD: the stored zone list cannot be read.")));
+        }
+        if (zoneProblems > 0) {
             lines.push_back(
                 str(QCoreApplication::translate(
                         "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
-                        .arg(static_cast<int>(problems.size()))));
+                        .arg(zoneProblems)));
         }
         if (const int unjudged = notJudgedCount(report, problems); unjudged > 0) {
             lines.push_back(
@@ -594,7 +643,13 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
     std::string stored;
     for (const ZoneProblem& problem : problems) {
         stored +=
-            str(problem.number > 0
+            str(problem.zoneList()
+                    ? QCoreApplication::translate(
+                          "ZoneCheck",
+                          "The stored zone list cannot be read: %1. The node loads no zone from "
+                          "it, so no zone is monitored.")
+                          .arg(qs(problem.reason))
+                : problem.number > 0
                     ? QCoreApplication::translate(
                           "ZoneCheck", "%1 (zone %2) lies outside what the node's page takes: %3.")
                           .arg(qs(problem.name))

@@ -853,3 +853,62 @@ TEST(PendantCommandLine, PrintsOnlyItsOwnOutput) {
     EXPECT_EQ(info.code, 0);
     EXPECT_EQ(info.err, "");
 }
+
+// A stored zone list the node cannot read leaves nothing monitored: the check fails naming it,
+// never "nothing to check". The node's empty default text is no zone at all. A zone the node
+// read with a member it could not take ("speed": "fast") is named once, as the program has it.
+TEST(PendantCheckReports, ADamagedZoneListFailsAndADamagedZoneIsNamedOnce) {
+    QTemporaryDir dir;
+    const auto withCubes = [&](const std::string& name, const std::string& cubes) {
+        const json installation = {{"unit", 0},
+                                   {"features", {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}}}},
+                                   {"nodes", {{"Reduce", {{"cubes", cubes}}}}}};
+        const std::string file = dir.path().toStdString() + "/" + name;
+        testfiles::writeAll(file, installation.dump());
+        return file;
+    };
+    const json zone = cube("A", {0.5, 0.0, 0.3}, 0.2, 0.25);
+    const std::string list = json::array({zone}).dump();
+    struct Case {
+        std::string name;
+        std::string cubes;
+        int exitStatus;
+        std::string listError;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"cut short", list.substr(0, list.size() - 2), 1, "is not valid JSON"},
+        {"one object", zone.dump(), 1, "holds an object of 13 members, not a list of zones"},
+        {"empty text", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string file = withCubes(c.name + ".json", c.cubes);
+        const Outcome text = program({"check", "--installation", file, "--approaches", "5"});
+        EXPECT_EQ(text.code, c.exitStatus) << c.name << "\n" << text.err;
+        EXPECT_EQ(contains(text.out, "NOT HELD: the stored zone list cannot be read."),
+                  !c.listError.empty())
+            << c.name << "\n"
+            << text.out;
+        const Outcome r =
+            program({"check", "--installation", file, "--approaches", "5", "--format", "json"});
+        const json report = json::parse(r.out);
+        if (c.listError.empty()) {
+            EXPECT_TRUE(report.at("zone_list_error").is_null()) << c.name;
+        } else {
+            EXPECT_TRUE(contains(report.at("zone_list_error").get<std::string>(), c.listError))
+                << c.name << ": " << report.at("zone_list_error");
+            EXPECT_FALSE(report.at("holds"));
+        }
+    }
+    json fast = zone;
+    fast["name"] = "Fast";
+    fast["speed"] = "fast";
+    const Outcome r =
+        program({"check", "--installation", withCubes("fast.json", json::array({fast}).dump()),
+                 "--approaches", "5", "--format", "json"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    const json report = json::parse(r.out);
+    EXPECT_EQ(report.at("left_out"), json::array());
+    ASSERT_EQ(report.at("zones").size(), 1u);
+    EXPECT_EQ(report.at("zones")[0].at("name"), "Fast");
+    EXPECT_EQ(report.at("zones")[0].at("causes")[0].at("kind"), "stored values");
+}

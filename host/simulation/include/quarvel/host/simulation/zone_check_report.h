@@ -34,6 +34,7 @@ constexpr int kCheckSchemaVersion = 1;
 //                               (kind "braking" | "precedence" | "release" | "stored values",
 //                               approaches, zones [numbers], text)
 //   left_out[]                  enabled zones the program leaves out: name, reason
+//   zone_list_error             why the stored zone list cannot be read, or null
 //   overlaps[]                  looser, tighter (zone numbers), text
 //   holds                       bool; exit_status 0, 1 or 2 as the command's
 //   verdict[]                   the verdict's lines; advice: the mending advice, or null

@@ -37,17 +37,21 @@ constexpr double kPageHighestDeceleration = 20.0;
 constexpr double kPageHighestReaction = 0.5;
 constexpr double kPageHighestMargin = 0.5;
 
-// An enabled zone of the installation that the check cannot judge as it is stored.
+// An enabled zone of the installation that the check cannot judge as it is stored, or the
+// stored zone list itself when it cannot be read (then `name` is empty and `number` 0: the
+// node loads no zone from it, so nothing is monitored).
 struct ZoneProblem {
-    std::string name;    // the stored zone's name
+    std::string name;    // the stored zone's name; empty for the zone list
     int number = 0;      // its number in the program; 0 when the program leaves it out
     std::string reason;  // why, translated ("its speed 2.008 m/s is outside 0.01 to 1 m/s")
+    bool zoneList() const { return name.empty() && number == 0; }
 };
 
 // The enabled zones stored in the installation's "Reduce" node that the program leaves out
 // (no such frame, a face of zero size, values that are not finite numbers), and those in the
 // program whose stored values lie outside the page's ranges, in stored order. Never throws:
-// a "cubes" text that does not parse gives no problem (the node loads no zone from it).
+// a "cubes" text that is not empty and does not read as a list of zones (cut short, one zone
+// object instead of a list) gives one problem, the zone list's.
 std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
                                       const std::vector<controller::Zone>& zones);
 
