@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "c_numeric_scope.h"
+#include "quarvel/controller/zone_check.h"
 #include "motion.h"
 #include "script_runtime.h"
 
@@ -179,16 +180,50 @@ void Simulator::Impl::changeState(RuntimeState next) {
     }
 }
 
+namespace {
+
+// Whether the segment from `a` to `b` can meet the box at all: the spheres around the segment
+// and around the box overlap. Cheap enough for every zone in every cycle.
+bool segmentMayCross(const Zone& zone, const std::array<double, 3>& a,
+                     const std::array<double, 3>& b) {
+    double between = 0.0;
+    double along = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double middle = (a[k] + b[k]) / 2.0 - zone.center[k];
+        between += middle * middle;
+        along += (b[k] - a[k]) * (b[k] - a[k]);
+    }
+    const double box = std::sqrt(zone.size[0] * zone.size[0] + zone.size[1] * zone.size[1] +
+                                 zone.size[2] * zone.size[2]) /
+                       2.0;
+    const double reach = box + std::sqrt(along) / 2.0;
+    return between <= reach * reach * (1.0 + 1e-9) + 1e-18;
+}
+
+}  // namespace
+
 void Simulator::Impl::record(RunResult& out, double usedMaximum) {
     const Pose& pose = motion.pose();
     const double speed = motion.speed();
     int zone = 0;
+    const std::array<double, 3> position = {pose[0], pose[1], pose[2]};
     for (std::size_t i = 0; i < out.zones.size(); ++i) {
         const bool in = zoneContains(out.zones[i], pose);
+        if (!in && !inside[i] && !out.trace.empty() && out.trace.back().position != position &&
+            segmentMayCross(out.zones[i], out.trace.back().position, position)) {
+            const TraceRow& before = out.trace.back();
+            const auto share = segmentEntry(out.zones[i], before.position, position);
+            if (share && *share > 0.0) {
+                out.zoneEntries.push_back({out.zones[i].number,
+                                           before.time + *share * (time - before.time),
+                                           before.speed + *share * (speed - before.speed),
+                                           out.zones[i].limit, time, true});
+            }
+        }
         if (in && !inside[i]) {
             openEntry[i] = out.zoneEntries.size();
             out.zoneEntries.push_back(
-                {out.zones[i].number, time, speed, out.zones[i].limit, std::nullopt});
+                {out.zones[i].number, time, speed, out.zones[i].limit, std::nullopt, false});
         } else if (!in && inside[i]) {
             out.zoneEntries[openEntry[i]].exitTime = time;
         }

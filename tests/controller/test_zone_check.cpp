@@ -367,7 +367,9 @@ TEST(ZoneCheck, AThinZoneIsEnteredBetweenTwoSamplesAndJudged) {
         Simulator simulator(sampleApproach(zones[0], options, i).program, script, simulation);
         const RunResult result = simulator.run();
         ASSERT_TRUE(result.ok()) << result.error;
-        unsampled += result.zoneEntries.empty() ? 1 : 0;
+        // The run's own entries find it too, between the two samples.
+        ASSERT_FALSE(result.zoneEntries.empty()) << i;
+        unsampled += result.zoneEntries.front().betweenCycles ? 1 : 0;
         EXPECT_TRUE(firstCrossing(result.trace, zones[0])) << i;
     }
     EXPECT_GT(unsampled, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -96,6 +97,45 @@ TEST(ZoneContains, TestsInTheBoxFrame) {
     EXPECT_TRUE(zoneContains(zone, at(0.5, -0.2 + 0.19, 0.3)));
     EXPECT_FALSE(zoneContains(zone, at(0.5 + 0.19, -0.2, 0.3)));
     EXPECT_FALSE(zoneContains(zone, at(0.5, -0.2, 0.3 + 0.06)));
+}
+
+}  // namespace
+}  // namespace controller
+}  // namespace quarvel
+
+namespace quarvel {
+namespace controller {
+namespace {
+
+// A zone thinner than one cycle's travel is entered once, wherever the cycles fall: inside at a
+// cycle, or crossed between two (then at the speed where the segment enters it), as the zone
+// check counts it.
+TEST(ZoneEntries, AZoneThinnerThanACycleIsEnteredOnceWhereverTheCyclesFall) {
+    int between = 0;
+    for (const double offset : {0.0, 0.0003, 0.0007, 0.0011, 0.0015, 0.0019}) {
+        char script[256];
+        std::snprintf(script, sizeof script,
+                      "local center1 = {0.500000, %.6f, 0.300000, 0.000000, 0.000000, 0.000000}\n"
+                      "local size1 = {0.200000, 0.000500, 0.200000}\n"
+                      "local speed1 = 0.25 - 0.01\n",
+                      0.1 + offset);
+        // 2 mm a cycle at 1 m/s, four times the zone's thickness.
+        Program program = testing::lineProgram(-0.4, 0.4, 1.0);
+        program.cycle = 0.002;
+        Simulator simulator(program, script, testing::testOptions());
+        const RunResult result = simulator.run();
+        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_EQ(result.zoneEntries.size(), 1u) << offset;
+        const ZoneEntry& entry = result.zoneEntries[0];
+        EXPECT_EQ(entry.zone, 1);
+        EXPECT_NEAR(entry.speed, 1.0, 1e-6) << offset;
+        ASSERT_TRUE(entry.exitTime.has_value());
+        EXPECT_LE(*entry.exitTime - entry.time, 0.002 + 1e-9);
+        between += entry.betweenCycles ? 1 : 0;
+    }
+    // Both kinds were met.
+    EXPECT_GT(between, 0);
+    EXPECT_LT(between, 6);
 }
 
 }  // namespace

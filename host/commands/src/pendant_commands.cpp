@@ -207,7 +207,8 @@ void printSummary(const controller::RunResult& result, std::ostream& out) {
         const bool over = entry.speed > entry.limit + 1e-6;
         out << "  zone " << entry.zone << " at " << fixed(entry.time, 3) << " s: TCP "
             << fixed(entry.speed, 3) << " m/s, limit " << fixed(entry.limit, 3) << " m/s"
-            << (over ? "  ABOVE THE LIMIT" : "") << "\n";
+            << (over ? "  ABOVE THE LIMIT" : "")
+            << (entry.betweenCycles ? "  (crossed between two cycles)" : "") << "\n";
     }
     out << "Set-points sent: " << result.setPoints.size() << "\n";
     for (const auto& point : result.setPoints) {

@@ -140,12 +140,17 @@ struct TraceRow {
 };
 
 // The TCP entering a zone.
+// An entry of the TCP into a zone. A zone crossed between two control cycles (thinner than one
+// cycle's travel, or an edge clipped) is entered too, as the zone check counts it: at the time
+// and speed interpolated where the straight segment between the two cycles enters the box, and
+// left at the later cycle.
 struct ZoneEntry {
     int zone = 0;
-    double time = 0.0;               // first cycle with the TCP inside, s
-    double speed = 0.0;              // TCP speed in that cycle, m/s
+    double time = 0.0;               // first cycle with the TCP inside, s (or the crossing's)
+    double speed = 0.0;              // TCP speed in that cycle, m/s (or at the crossing)
     double limit = 0.0;              // the zone's limit, m/s
     std::optional<double> exitTime;  // first cycle outside again; empty if still inside at the end
+    bool betweenCycles = false;      // crossed between two cycles, inside at neither
 };
 
 // A value handed to setTcpMaxLinearVelocity by the script.
