@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -75,6 +76,8 @@ private slots:
     void init();
     void longRunEndsAtOnceWithTheResetOfTheStop_data();
     void longRunEndsAtOnceWithTheResetOfTheStop();
+    void quitThenDiscardClosesAtOnce_data();
+    void quitThenDiscardClosesAtOnce();
     void stopDuringTheSimulationShowsWhatRanWithThePluginsReset();
     void stopDuringThePlaybackEndsItThere();
     void replayGivesTheSameChartAsTheRun_data();
@@ -186,6 +189,71 @@ void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop() {
                            " s  Maximum linear velocity reset to 1500.0 mm/s"),
              qPrintable(text));
     QVERIFY(text.contains("The run was stopped before the program ended."));
+}
+
+void TestProgramRuns::quitThenDiscardClosesAtOnce_data() {
+    QTest::addColumn<bool>("simulated");  // Discard once the simulation has ended
+    QTest::newRow("while the run is simulated") << false;
+    QTest::newRow("while the arm's path is planned") << true;
+}
+
+// Quit with unsaved changes during a long run, then Discard in the box: the window closes
+// without waiting for the run. A simulation still going on is cancelled at its next cycle,
+// with the host's reset; a plan of the arm's path being made is dropped. The log holds what
+// ran; the 3D view, which nobody sees any more, is not drawn the whole run into.
+void TestProgramRuns::quitThenDiscardClosesAtOnce() {
+    QFETCH(bool, simulated);
+    LogCapture log;
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(window->renderView()->arm(), kHang);
+    startAndWaitForRunning(*window, longProgram());
+    if (QTest::currentTestFailed()) return;
+    // A change to save: Quit asks first, and the run goes on while the box is up.
+    panel.setRunsKept(2);
+    QVERIFY(window->isModified());
+    bool discarded = false;
+    size_t trail = 0;
+    QElapsedTimer clock;
+    QTimer::singleShot(0, window.get(), [&]() {
+        auto* box = window->findChild<QMessageBox*>("unsaved_box");
+        QVERIFY(box);
+        // The simulation's end, seen from the box's own event loop.
+        if (simulated) QTRY_VERIFY_WITH_TIMEOUT(panel.isPlanning(), kHang);
+        QCOMPARE(panel.isPlanning(), simulated);
+        trail = window->renderView()->trail().size();
+        discarded = true;
+        clock.start();
+        box->button(QMessageBox::Discard)->click();
+    });
+    QAction* quit = nullptr;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == "&Quit") quit = action;
+    }
+    QVERIFY(quit);
+    quit->trigger();
+    QVERIFY(discarded);
+    // The figure, for the record; the test waits for what the close leaves, not for a time.
+    std::fprintf(stderr, "Discard %s: the window closed %lld ms after it\n",
+                 simulated ? "while planning" : "while simulating",
+                 static_cast<long long>(clock.elapsed()));
+    QVERIFY(!window->isVisible());
+    QVERIFY(!panel.isSimulating());
+    QVERIFY(!panel.isPlanning());
+    QVERIFY(!panel.isPlaying());
+    const auto& result = panel.result();
+    QVERIFY(!result.trace.empty());
+    QCOMPARE(result.cancelled, !simulated);
+    const QStringList stopped = log.debug().filter("Program run stopped at ");
+    QCOMPARE(stopped.size(), simulated ? 0 : 1);
+    if (!simulated) QVERIFY(result.trace.back().time < 500.0);
+    // The log holds the run to its end: the reset of its stop in the unit shown.
+    const QString text = panel.logText();
+    QVERIFY2(text.contains(QString::number(result.resets.back(), 'f', 3) +
+                           " s  Maximum linear velocity reset to 1500.0 mm/s"),
+             qPrintable(text.right(500)));
+    // The 3D view as it was when the box was answered.
+    QCOMPARE(window->renderView()->trail().size(), trail);
 }
 
 // Stop while the run is simulated: the simulation ends at its next cycle like a program
