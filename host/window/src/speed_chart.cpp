@@ -97,11 +97,25 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     auto* speed = static_cast<QLineSeries*>(series[0]);
     auto* maximum = static_cast<QLineSeries*>(series[1]);
     auto* setPoints = static_cast<QScatterSeries*>(series[2]);
-    // Zone entries: one vertical line each, added after the three fixed series and the
-    // earlier runs'.
-    for (int i = series.size() - 1; i >= 3 + earlierSeries_; --i) {
-        chart_->removeSeries(series[i]);
-        delete series[i];
+    // Zone entries: one vertical line each, after the three fixed series and the earlier
+    // runs'. While a run plays, the entries shown only grow: the marks drawn stay, and only
+    // the new ones are added. A series added or removed has the legend laid out again, its
+    // markers hidden until then: made anew at every frame, the legend was hardly ever seen.
+    std::vector<EntryMark> entries;
+    for (const auto& entry : result.zoneEntries) {
+        if (entry.time <= untilTime && std::isfinite(entry.time) && std::isfinite(entry.limit)) {
+            entries.push_back({entry.zone, entry.time, entry.limit});
+        }
+    }
+    const bool growing = entryUnit_ == unit_ && !earlierChanged_ && earlierUnit_ == unit_ &&
+                         entries.size() >= entries_.size() &&
+                         std::equal(entries_.begin(), entries_.end(), entries.begin());
+    if (!growing) {
+        for (int i = series.size() - 1; i >= 3 + earlierSeries_; --i) {
+            chart_->removeSeries(series[i]);
+            delete series[i];
+        }
+        entries_.clear();
     }
 
     const bool shownUnit = unit_ == 0 || unit_ == 1;
@@ -142,11 +156,8 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     // colour and its one legend entry.
     static const QColor kZoneColours[] = {{255, 127, 14},  {148, 103, 189}, {140, 86, 75},
                                           {227, 119, 194}, {188, 189, 34},  {23, 190, 207}};
-    std::vector<int> named;
-    for (const auto& entry : result.zoneEntries) {
-        if (entry.time > untilTime || !std::isfinite(entry.time) || !std::isfinite(entry.limit)) {
-            continue;
-        }
+    for (size_t i = entries_.size(); i < entries.size(); ++i) {
+        const EntryMark& entry = entries[i];
         auto* mark = new QLineSeries(chart_);
         mark->setName(QObject::tr("Zone %1 entry").arg(entry.zone));
         const size_t colours = sizeof(kZoneColours) / sizeof(kZoneColours[0]);
@@ -157,12 +168,15 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         chart_->addSeries(mark);
         mark->attachAxis(time);
         mark->attachAxis(value);
-        if (std::find(named.begin(), named.end(), entry.zone) != named.end()) {
+        const bool named =
+            std::any_of(entries_.begin(), entries_.end(),
+                        [&entry](const EntryMark& m) { return m.zone == entry.zone; });
+        if (named) {
             for (auto* marker : chart_->legend()->markers(mark)) marker->setVisible(false);
-        } else {
-            named.push_back(entry.zone);
         }
+        entries_.push_back(entry);
     }
+    entryUnit_ = unit_;
     double start = std::numeric_limits<double>::infinity();
     double end = -std::numeric_limits<double>::infinity();
     if (!trace.empty()) {

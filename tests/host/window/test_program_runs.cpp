@@ -397,7 +397,8 @@ void TestProgramRuns::sliderShowsTheRunAtThatMoment() {
     QVERIFY(!panel.isPlaying());
 }
 
-// The legend names the curves before any run and while a run plays, not only at its end.
+// The legend names the curves before any run and all through the first playback, not only
+// at its end: looked at every few milliseconds, between the frames too, its markers are there.
 void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
     auto window = exampleWindow();
     ProgramRunPanel& panel = *window->runPanel();
@@ -411,13 +412,28 @@ void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
     QTRY_VERIFY_WITH_TIMEOUT(shown(), kHang);
     panel.setPlaybackSpeed(1.0);
     QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    QSignalSpy finished(&panel, &ProgramRunPanel::playbackFinished);
     QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
     QVERIFY(shown());
     QVERIFY(simulated.wait(kHang));
     QVERIFY(panel.isPlaying());
-    settle();
+    QVERIFY(!panel.result().zoneEntries.empty());
+    const double entered = panel.result().zoneEntries.front().time;
+    QStringList missing;
+    int afterEntry = 0;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&]() {
+        if (!panel.isPlaying()) return;
+        if (panel.position() > entered) ++afterEntry;
+        if (!shown()) missing << QString::number(panel.position(), 'f', 3);
+    });
+    look.start(5);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHang);
+    look.stop();
+    QVERIFY2(missing.isEmpty(), qPrintable("no legend at " + missing.join(", ") + " s"));
+    // It was looked at once the zone's entry was drawn too, where the marks change.
+    QVERIFY(afterEntry > 0);
     QVERIFY(shown());
-    panel.stop();
 }
 
 QString TestProgramRuns::namedProgram(const QString& name) const {

@@ -62,6 +62,16 @@ private:
     // The earlier runs' series, made again when their curves or the unit have changed.
     void showEarlierRuns(double scale, QtCharts::QValueAxis* time, QtCharts::QValueAxis* value);
 
+    // A zone entry as its vertical line shows it: the zone, the time (s), the limit (m/s).
+    struct EntryMark {
+        int zone;
+        double time;
+        double limit;
+        bool operator==(const EntryMark& other) const {
+            return zone == other.zone && time == other.time && limit == other.limit;
+        }
+    };
+
     QtCharts::QChart* chart_;
     bool owned_ = true;
     int unit_ = -1;
@@ -72,6 +82,9 @@ private:
     int earlierSeries_ = 0;
     int earlierUnit_ = -1;
     bool earlierChanged_ = false;
+    // The zone entries drawn, in order, after the earlier runs' series, in the unit drawn in.
+    std::vector<EntryMark> entries_;
+    int entryUnit_ = -1;
 };
 
 }  // namespace host
