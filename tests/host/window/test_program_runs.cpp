@@ -25,6 +25,7 @@
 #include "leak_check.h"
 #include "loaded_bundle.h"
 #include "log_capture.h"
+#include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/window/pendant_window.h"
@@ -85,6 +86,9 @@ private slots:
     void sliderShowsTheRunAtThatMoment_data();
     void sliderShowsTheRunAtThatMoment();
     void legendIsShownBeforeAndWhileTheRunPlays();
+    void runSharesOneResultWithItsSimulation();
+    void startLineBesideThePluginsCarriesTheUnit_data();
+    void startLineBesideThePluginsCarriesTheUnit();
     void runPanelKeepsOnlyTheLastRuns_data();
     void runPanelKeepsOnlyTheLastRuns();
     void runPanelRunsKeptIsTheInstallationsSetting();
@@ -471,6 +475,77 @@ int earlierSeries(ProgramRunPanel& panel) {
 }
 
 }  // namespace
+
+// The last run's result exists once: the panel, its log and its chart, Replay, the slider and
+// a change of unit all read the simulation's own, and a run moved to the earlier runs lets go
+// of it (only its log and its thinned speed curve are kept).
+void TestProgramRuns::runSharesOneResultWithItsSimulation() {
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    panel.setRunsKept(2);
+    runToTheEnd(*window, sourceDir() + "/examples/approach.json");
+    const std::shared_ptr<const quarvel::controller::RunResult> first = panel.sharedResult();
+    QCOMPARE(&panel.result(), first.get());
+    const auto* rows = first->trace.data();
+    QVERIFY(first->trace.size() > 100);
+    const long holders = first.use_count();
+    QVERIFY(panel.replay());
+    panel.seek(first->trace[first->trace.size() / 2].time);
+    window->setUnit(1);
+    window->setUnit(0);
+    QCOMPARE(panel.sharedResult(), first);
+    QCOMPARE(panel.result().trace.data(), rows);
+    QCOMPARE(first.use_count(), holders);
+
+    runToTheEnd(*window, namedProgram("second.json"));
+    QVERIFY(panel.sharedResult() != first);
+    QCOMPARE(panel.earlierRuns(), size_t(1));
+    // Nothing holds the first run's result but this test: its trace goes with it.
+    QCOMPARE(first.use_count(), 1L);
+    QCOMPARE(programsInLog(panel), (QStringList{"approach.json", "second.json"}));
+}
+
+void TestProgramRuns::startLineBesideThePluginsCarriesTheUnit_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("en, mm") << QString() << 0
+                            << "Maximum linear velocity at the program's start: 1500.0 mm/s";
+    QTest::newRow("en, in") << QString() << 1
+                            << "Maximum linear velocity at the program's start: 59.06 in/s";
+    QTest::newRow("zh_CN, mm") << "zh_CN" << 0
+                               << QString::fromUtf8("程序启动时的最大线速度：1500.0 mm/s");
+    QTest::newRow("zh_CN, in") << "zh_CN" << 1
+                               << QString::fromUtf8("程序启动时的最大线速度：59.06 in/s");
+}
+
+// The plug-in's line at the program's start gives the maximum without a unit and stays as it
+// wrote it; the host's own line beside it gives the same maximum in the installation's unit,
+// in the language of the window.
+void TestProgramRuns::startLineBesideThePluginsCarriesTheUnit() {
+    QFETCH(QString, locale);
+    QFETCH(int, unit);
+    QFETCH(QString, line);
+    std::unique_ptr<HostTranslation> translation;
+    if (!locale.isEmpty()) {
+        translation = std::make_unique<HostTranslation>(locale.toStdString());
+        QVERIFY(translation->installed());
+    }
+    auto window = exampleWindow();
+    window->setUnit(unit);
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    runToTheEnd(*window, sourceDir() + "/examples/approach.json");
+    const QStringList lines = panel.logText().split('\n');
+    const int plugin =
+        lines.indexOf(QRegularExpression(".* s  \\[Reduce\\]->\\[Program-Start\\]: current tcp "
+                                         "max linear velc : 1\\.5$"));
+    QVERIFY2(plugin >= 0, qPrintable(lines.join('\n')));
+    QVERIFY(plugin + 1 < lines.size());
+    const QString at = lines[plugin].section("  ", 0, 0);
+    QCOMPARE(lines[plugin + 1], at + "  " + line);
+}
 
 void TestProgramRuns::runPanelKeepsOnlyTheLastRuns_data() {
     QTest::addColumn<int>("kept");
