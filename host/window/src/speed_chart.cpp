@@ -1,9 +1,11 @@
 #include "quarvel/host/window/speed_chart.h"
 
 #include <QCoreApplication>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -110,10 +112,13 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     const bool growing = entryUnit_ == unit_ && !earlierChanged_ && earlierUnit_ == unit_ &&
                          entries.size() >= entries_.size() &&
                          std::equal(entries_.begin(), entries_.end(), entries.begin());
+    // Series added or removed: the legend is laid out again before it is painted.
+    bool relaid = false;
     if (!growing) {
         for (int i = series.size() - 1; i >= 3 + earlierSeries_; --i) {
             chart_->removeSeries(series[i]);
             delete series[i];
+            relaid = true;
         }
         entries_.clear();
     }
@@ -150,7 +155,7 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         }
     }
     setPoints->replace(sent);
-    showEarlierRuns(scale, time, value);
+    relaid = showEarlierRuns(scale, time, value) || relaid;
 
     // One colour per zone, none of the fixed series'; a zone entered again keeps its
     // colour and its one legend entry.
@@ -175,8 +180,16 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
             for (auto* marker : chart_->legend()->markers(mark)) marker->setVisible(false);
         }
         entries_.push_back(entry);
+        relaid = true;
     }
     entryUnit_ = unit_;
+    if (relaid) {
+        // A series added leaves the legend's markers hidden until the legend is laid out
+        // again, which Qt does later, after a paint in between: laid out here and now, the
+        // legend is never painted without them.
+        if (QGraphicsLayout* layout = chart_->legend()->layout()) layout->activate();
+        if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
+    }
     double start = std::numeric_limits<double>::infinity();
     double end = -std::numeric_limits<double>::infinity();
     if (!trace.empty()) {
@@ -231,10 +244,10 @@ void SpeedChart::setEarlierRuns(std::vector<QVector<QPointF>> curves) {
     earlierChanged_ = true;
 }
 
-void SpeedChart::showEarlierRuns(double scale, QValueAxis* time, QValueAxis* value) {
+bool SpeedChart::showEarlierRuns(double scale, QValueAxis* time, QValueAxis* value) {
     // Made again only when the curves or the unit change: show() runs at every frame of a
     // playback, and the earlier runs do not move.
-    if (!earlierChanged_ && earlierUnit_ == unit_) return;
+    if (!earlierChanged_ && earlierUnit_ == unit_) return false;
     const auto series = chart_->series();
     for (int i = 3 + earlierSeries_ - 1; i >= 3; --i) {
         chart_->removeSeries(series[i]);
@@ -263,6 +276,7 @@ void SpeedChart::showEarlierRuns(double scale, QValueAxis* time, QValueAxis* val
     }
     earlierUnit_ = unit_;
     earlierChanged_ = false;
+    return true;
 }
 
 void SpeedChart::writePng(const controller::RunResult& result, const std::string& path) {

@@ -14,12 +14,14 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QXYSeries>
 #include <QtTest>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "leak_check.h"
@@ -401,8 +403,23 @@ void TestProgramRuns::sliderShowsTheRunAtThatMoment() {
     QVERIFY(!panel.isPlaying());
 }
 
+// Looks at the legend whenever the chart is painted: what the operator sees of it.
+class LegendAtPaint : public QObject {
+public:
+    LegendAtPaint(QWidget* viewport, std::function<void()> look) : look_(std::move(look)) {
+        viewport->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) look_();
+        return false;
+    }
+
+private:
+    std::function<void()> look_;
+};
+
 // The legend names the curves before any run and all through the first playback, not only
-// at its end: looked at every few milliseconds, between the frames too, its markers are there.
+// at its end: at every paint of the chart while the run plays, its markers are there.
 void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
     auto window = exampleWindow();
     ProgramRunPanel& panel = *window->runPanel();
@@ -425,17 +442,16 @@ void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
     const double entered = panel.result().zoneEntries.front().time;
     QStringList missing;
     int afterEntry = 0;
-    QTimer look;
-    connect(&look, &QTimer::timeout, this, [&]() {
+    auto* view = window->findChild<QtCharts::QChartView*>("speed_chart_view");
+    QVERIFY(view);
+    const LegendAtPaint look(view->viewport(), [&]() {
         if (!panel.isPlaying()) return;
         if (panel.position() > entered) ++afterEntry;
         if (!shown()) missing << QString::number(panel.position(), 'f', 3);
     });
-    look.start(5);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHang);
-    look.stop();
     QVERIFY2(missing.isEmpty(), qPrintable("no legend at " + missing.join(", ") + " s"));
-    // It was looked at once the zone's entry was drawn too, where the marks change.
+    // Painted once the zone's entry was drawn too, where the marks change.
     QVERIFY(afterEntry > 0);
     QVERIFY(shown());
 }

@@ -59,8 +59,9 @@ public:
     static void writePng(const controller::RunResult& result, const std::string& path);
 
 private:
-    // The earlier runs' series, made again when their curves or the unit have changed.
-    void showEarlierRuns(double scale, QtCharts::QValueAxis* time, QtCharts::QValueAxis* value);
+    // The earlier runs' series, made again when their curves or the unit have changed; true
+    // when they were.
+    bool showEarlierRuns(double scale, QtCharts::QValueAxis* time, QtCharts::QValueAxis* value);
 
     // A zone entry as its vertical line shows it: the zone, the time (s), the limit (m/s).
     struct EntryMark {
