@@ -111,7 +111,8 @@ private:
 };
 
 // A click on a docked panel's title bar opens or collapses the panel (`toggle`); a double
-// click counts as one click and never floats the panel (it floats by dragging its title).
+// click counts as one click and never floats the panel (it floats by dragging its title or
+// by its float button).
 class TitleClickOpens : public QObject {
 public:
     TitleClickOpens(QDockWidget* dock, std::function<void()> toggle)
@@ -130,13 +131,14 @@ public:
             }
             case QEvent::MouseButtonDblClick: {
                 const auto* mouse = static_cast<QMouseEvent*>(event);
-                if (!onTitle(mouse->pos())) return false;
+                // Floating, a double click docks the panel again, as the dock does.
+                if (dock_->isFloating() || !onTitle(mouse->pos())) return false;
                 // The second press of a double click: one click with the first, which has
                 // counted already when it came just before. Its release counts for nothing.
                 pressed_ = false;
                 const bool counted =
                     clicked_.isValid() && clicked_.elapsed() <= QApplication::doubleClickInterval();
-                if (!counted && !dock_->isFloating()) click();
+                if (!counted) click();
                 return true;
             }
             case QEvent::MouseButtonRelease: {
