@@ -33,9 +33,10 @@ void ArmPlanner::plan(const RobotArm3D& arm, std::shared_ptr<const controller::R
                                  run = std::move(run)]() {
         auto path = std::make_shared<ArmPath>(followTrace(solver, home, run->trace, cancel.get()));
         if (!cancel->load()) {
-            // Handed over under the lock; the wake only says that it is there.
+            // Handed over under the lock; the wake only says that it is there. A thread
+            // cancelled too late to notice never replaces the plan of a later one.
             const std::lock_guard<std::mutex> lock(plannedMutex_);
-            planned_ = {generation, std::move(path)};
+            if (generation > planned_.first) planned_ = {generation, std::move(path)};
         }
         *done = true;
         wake_->wake();
@@ -69,7 +70,9 @@ void ArmPlanner::takePlan() {
     std::pair<unsigned, std::shared_ptr<ArmPath>> taken;
     {
         const std::lock_guard<std::mutex> lock(plannedMutex_);
-        std::swap(taken, planned_);
+        // The generation stays: what an older thread hands over after this is still older.
+        taken = {planned_.first, std::move(planned_.second)};
+        planned_.second.reset();
     }
     if (taken.second && taken.first == generation_ && planning_) {
         planning_ = false;
