@@ -553,6 +553,10 @@
         <source>Runs kept:</source>
         <translation>保留运行数：</translation>
     </message>
+    <message>
+        <source>Maximum linear velocity at the program&apos;s start: %1</source>
+        <translation>程序启动时的最大线速度：%1</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::RenderView3D</name>

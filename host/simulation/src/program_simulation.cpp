@@ -41,6 +41,7 @@ ProgramSimulation::ProgramSimulation(controller::Program program, std::string sc
       simulator_(std::make_shared<controller::Simulator>(std::move(program), script_, options())),
       motion_(std::move(motion)),
       proxy_(std::move(proxy)),
+      result_(std::make_shared<const controller::RunResult>()),
       wake_([this]() { takeHandovers(); }) {}
 
 ProgramSimulation::~ProgramSimulation() { cancelAndWait(); }
@@ -122,9 +123,8 @@ void ProgramSimulation::start() {
 }
 
 void ProgramSimulation::work() {
-    controller::RunResult result = simulator_->run();
-    // Read on the owning thread once it has joined this one.
-    result_ = std::move(result);
+    // Read on the owning thread once it has joined this one; moved, never copied.
+    result_ = std::make_shared<const controller::RunResult>(simulator_->run());
     handOver({Handover::Done, 0.0, {}});
 }
 

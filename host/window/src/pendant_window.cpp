@@ -222,7 +222,7 @@ std::unique_ptr<PendantWindow> PendantWindow::forFile(PluginHost& host, const QS
 
 PendantWindow::~PendantWindow() {
     // A run still going on ends here, while the installation it runs against still exists.
-    runPanel_->stopNow(false);
+    runPanel_->stopNow(ProgramRunPanel::Shown::Nothing);
     // The page hands the 3D view back while the installation still exists.
     pages_->setCurrentIndex(0);
     renderView_->release();
@@ -491,9 +491,10 @@ void PendantWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A run still going on is cancelled and waited for here: it stops at its next control
-    // cycle, with the host's reset at that moment.
-    runPanel_->stopNow();
+    // A run still going on is cancelled here: it stops at its next control cycle, with the
+    // host's reset at that moment. The window goes at once: what ran is written to the log
+    // and the chart, not drawn into the 3D view nobody sees any more.
+    runPanel_->stopNow(ProgramRunPanel::Shown::LogAndChart);
     event->accept();
 }
 

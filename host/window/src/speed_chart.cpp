@@ -1,9 +1,11 @@
 #include "quarvel/host/window/speed_chart.h"
 
 #include <QCoreApplication>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -97,11 +99,28 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
     auto* speed = static_cast<QLineSeries*>(series[0]);
     auto* maximum = static_cast<QLineSeries*>(series[1]);
     auto* setPoints = static_cast<QScatterSeries*>(series[2]);
-    // Zone entries: one vertical line each, added after the three fixed series and the
-    // earlier runs'.
-    for (int i = series.size() - 1; i >= 3 + earlierSeries_; --i) {
-        chart_->removeSeries(series[i]);
-        delete series[i];
+    // Zone entries: one vertical line each, after the three fixed series and the earlier
+    // runs'. While a run plays, the entries shown only grow: the marks drawn stay, and only
+    // the new ones are added. A series added or removed has the legend laid out again, its
+    // markers hidden until then: made anew at every frame, the legend was hardly ever seen.
+    std::vector<EntryMark> entries;
+    for (const auto& entry : result.zoneEntries) {
+        if (entry.time <= untilTime && std::isfinite(entry.time) && std::isfinite(entry.limit)) {
+            entries.push_back({entry.zone, entry.time, entry.limit});
+        }
+    }
+    const bool growing = entryUnit_ == unit_ && !earlierChanged_ && earlierUnit_ == unit_ &&
+                         entries.size() >= entries_.size() &&
+                         std::equal(entries_.begin(), entries_.end(), entries.begin());
+    // Series added or removed: the legend is laid out again before it is painted.
+    bool relaid = false;
+    if (!growing) {
+        for (int i = series.size() - 1; i >= 3 + earlierSeries_; --i) {
+            chart_->removeSeries(series[i]);
+            delete series[i];
+            relaid = true;
+        }
+        entries_.clear();
     }
 
     const bool shownUnit = unit_ == 0 || unit_ == 1;
@@ -136,17 +155,14 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         }
     }
     setPoints->replace(sent);
-    showEarlierRuns(scale, time, value);
+    relaid = showEarlierRuns(scale, time, value) || relaid;
 
     // One colour per zone, none of the fixed series'; a zone entered again keeps its
     // colour and its one legend entry.
     static const QColor kZoneColours[] = {{255, 127, 14},  {148, 103, 189}, {140, 86, 75},
                                           {227, 119, 194}, {188, 189, 34},  {23, 190, 207}};
-    std::vector<int> named;
-    for (const auto& entry : result.zoneEntries) {
-        if (entry.time > untilTime || !std::isfinite(entry.time) || !std::isfinite(entry.limit)) {
-            continue;
-        }
+    for (size_t i = entries_.size(); i < entries.size(); ++i) {
+        const EntryMark& entry = entries[i];
         auto* mark = new QLineSeries(chart_);
         mark->setName(QObject::tr("Zone %1 entry").arg(entry.zone));
         const size_t colours = sizeof(kZoneColours) / sizeof(kZoneColours[0]);
@@ -157,11 +173,22 @@ void SpeedChart::show(const controller::RunResult& result, double untilTime) {
         chart_->addSeries(mark);
         mark->attachAxis(time);
         mark->attachAxis(value);
-        if (std::find(named.begin(), named.end(), entry.zone) != named.end()) {
+        const bool named =
+            std::any_of(entries_.begin(), entries_.end(),
+                        [&entry](const EntryMark& m) { return m.zone == entry.zone; });
+        if (named) {
             for (auto* marker : chart_->legend()->markers(mark)) marker->setVisible(false);
-        } else {
-            named.push_back(entry.zone);
         }
+        entries_.push_back(entry);
+        relaid = true;
+    }
+    entryUnit_ = unit_;
+    if (relaid) {
+        // A series added leaves the legend's markers hidden until the legend is laid out
+        // again, which Qt does later, after a paint in between: laid out here and now, the
+        // legend is never painted without them.
+        if (QGraphicsLayout* layout = chart_->legend()->layout()) layout->activate();
+        if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
     }
     double start = std::numeric_limits<double>::infinity();
     double end = -std::numeric_limits<double>::infinity();
@@ -217,10 +244,10 @@ void SpeedChart::setEarlierRuns(std::vector<QVector<QPointF>> curves) {
     earlierChanged_ = true;
 }
 
-void SpeedChart::showEarlierRuns(double scale, QValueAxis* time, QValueAxis* value) {
+bool SpeedChart::showEarlierRuns(double scale, QValueAxis* time, QValueAxis* value) {
     // Made again only when the curves or the unit change: show() runs at every frame of a
     // playback, and the earlier runs do not move.
-    if (!earlierChanged_ && earlierUnit_ == unit_) return;
+    if (!earlierChanged_ && earlierUnit_ == unit_) return false;
     const auto series = chart_->series();
     for (int i = 3 + earlierSeries_ - 1; i >= 3; --i) {
         chart_->removeSeries(series[i]);
@@ -249,6 +276,7 @@ void SpeedChart::showEarlierRuns(double scale, QValueAxis* time, QValueAxis* val
     }
     earlierUnit_ = unit_;
     earlierChanged_ = false;
+    return true;
 }
 
 void SpeedChart::writePng(const controller::RunResult& result, const std::string& path) {

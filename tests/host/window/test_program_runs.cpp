@@ -7,23 +7,27 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QXYSeries>
 #include <QtTest>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "leak_check.h"
 #include "loaded_bundle.h"
 #include "log_capture.h"
+#include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/sdk/plugin_host.h"
 #include "quarvel/host/window/pendant_window.h"
@@ -75,6 +79,8 @@ private slots:
     void init();
     void longRunEndsAtOnceWithTheResetOfTheStop_data();
     void longRunEndsAtOnceWithTheResetOfTheStop();
+    void quitThenDiscardClosesAtOnce_data();
+    void quitThenDiscardClosesAtOnce();
     void stopDuringTheSimulationShowsWhatRanWithThePluginsReset();
     void stopDuringThePlaybackEndsItThere();
     void replayGivesTheSameChartAsTheRun_data();
@@ -82,6 +88,9 @@ private slots:
     void sliderShowsTheRunAtThatMoment_data();
     void sliderShowsTheRunAtThatMoment();
     void legendIsShownBeforeAndWhileTheRunPlays();
+    void runSharesOneResultWithItsSimulation();
+    void startLineBesideThePluginsCarriesTheUnit_data();
+    void startLineBesideThePluginsCarriesTheUnit();
     void runPanelKeepsOnlyTheLastRuns_data();
     void runPanelKeepsOnlyTheLastRuns();
     void runPanelRunsKeptIsTheInstallationsSetting();
@@ -186,6 +195,71 @@ void TestProgramRuns::longRunEndsAtOnceWithTheResetOfTheStop() {
                            " s  Maximum linear velocity reset to 1500.0 mm/s"),
              qPrintable(text));
     QVERIFY(text.contains("The run was stopped before the program ended."));
+}
+
+void TestProgramRuns::quitThenDiscardClosesAtOnce_data() {
+    QTest::addColumn<bool>("simulated");  // Discard once the simulation has ended
+    QTest::newRow("while the run is simulated") << false;
+    QTest::newRow("while the arm's path is planned") << true;
+}
+
+// Quit with unsaved changes during a long run, then Discard in the box: the window closes
+// without waiting for the run. A simulation still going on is cancelled at its next cycle,
+// with the host's reset; a plan of the arm's path being made is dropped. The log holds what
+// ran; the 3D view, which nobody sees any more, is not drawn the whole run into.
+void TestProgramRuns::quitThenDiscardClosesAtOnce() {
+    QFETCH(bool, simulated);
+    LogCapture log;
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(window->renderView()->arm(), kHang);
+    startAndWaitForRunning(*window, longProgram());
+    if (QTest::currentTestFailed()) return;
+    // A change to save: Quit asks first, and the run goes on while the box is up.
+    panel.setRunsKept(2);
+    QVERIFY(window->isModified());
+    bool discarded = false;
+    size_t trail = 0;
+    QElapsedTimer clock;
+    QTimer::singleShot(0, window.get(), [&]() {
+        auto* box = window->findChild<QMessageBox*>("unsaved_box");
+        QVERIFY(box);
+        // The simulation's end, seen from the box's own event loop.
+        if (simulated) QTRY_VERIFY_WITH_TIMEOUT(panel.isPlanning(), kHang);
+        QCOMPARE(panel.isPlanning(), simulated);
+        trail = window->renderView()->trail().size();
+        discarded = true;
+        clock.start();
+        box->button(QMessageBox::Discard)->click();
+    });
+    QAction* quit = nullptr;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == "&Quit") quit = action;
+    }
+    QVERIFY(quit);
+    quit->trigger();
+    QVERIFY(discarded);
+    // The figure, for the record; the test waits for what the close leaves, not for a time.
+    std::fprintf(stderr, "Discard %s: the window closed %lld ms after it\n",
+                 simulated ? "while planning" : "while simulating",
+                 static_cast<long long>(clock.elapsed()));
+    QVERIFY(!window->isVisible());
+    QVERIFY(!panel.isSimulating());
+    QVERIFY(!panel.isPlanning());
+    QVERIFY(!panel.isPlaying());
+    const auto& result = panel.result();
+    QVERIFY(!result.trace.empty());
+    QCOMPARE(result.cancelled, !simulated);
+    const QStringList stopped = log.debug().filter("Program run stopped at ");
+    QCOMPARE(stopped.size(), simulated ? 0 : 1);
+    if (!simulated) QVERIFY(result.trace.back().time < 500.0);
+    // The log holds the run to its end: the reset of its stop in the unit shown.
+    const QString text = panel.logText();
+    QVERIFY2(text.contains(QString::number(result.resets.back(), 'f', 3) +
+                           " s  Maximum linear velocity reset to 1500.0 mm/s"),
+             qPrintable(text.right(500)));
+    // The 3D view as it was when the box was answered.
+    QCOMPARE(window->renderView()->trail().size(), trail);
 }
 
 // Stop while the run is simulated: the simulation ends at its next cycle like a program
@@ -329,7 +403,23 @@ void TestProgramRuns::sliderShowsTheRunAtThatMoment() {
     QVERIFY(!panel.isPlaying());
 }
 
-// The legend names the curves before any run and while a run plays, not only at its end.
+// Looks at the legend whenever the chart is painted: what the operator sees of it.
+class LegendAtPaint : public QObject {
+public:
+    LegendAtPaint(QWidget* viewport, std::function<void()> look) : look_(std::move(look)) {
+        viewport->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) look_();
+        return false;
+    }
+
+private:
+    std::function<void()> look_;
+};
+
+// The legend names the curves before any run and all through the first playback, not only
+// at its end: at every paint of the chart while the run plays, its markers are there.
 void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
     auto window = exampleWindow();
     ProgramRunPanel& panel = *window->runPanel();
@@ -343,13 +433,27 @@ void TestProgramRuns::legendIsShownBeforeAndWhileTheRunPlays() {
     QTRY_VERIFY_WITH_TIMEOUT(shown(), kHang);
     panel.setPlaybackSpeed(1.0);
     QSignalSpy simulated(&panel, &ProgramRunPanel::simulated);
+    QSignalSpy finished(&panel, &ProgramRunPanel::playbackFinished);
     QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
     QVERIFY(shown());
     QVERIFY(simulated.wait(kHang));
     QVERIFY(panel.isPlaying());
-    settle();
+    QVERIFY(!panel.result().zoneEntries.empty());
+    const double entered = panel.result().zoneEntries.front().time;
+    QStringList missing;
+    int afterEntry = 0;
+    auto* view = window->findChild<QtCharts::QChartView*>("speed_chart_view");
+    QVERIFY(view);
+    const LegendAtPaint look(view->viewport(), [&]() {
+        if (!panel.isPlaying()) return;
+        if (panel.position() > entered) ++afterEntry;
+        if (!shown()) missing << QString::number(panel.position(), 'f', 3);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHang);
+    QVERIFY2(missing.isEmpty(), qPrintable("no legend at " + missing.join(", ") + " s"));
+    // Painted once the zone's entry was drawn too, where the marks change.
+    QVERIFY(afterEntry > 0);
     QVERIFY(shown());
-    panel.stop();
 }
 
 QString TestProgramRuns::namedProgram(const QString& name) const {
@@ -387,6 +491,77 @@ int earlierSeries(ProgramRunPanel& panel) {
 }
 
 }  // namespace
+
+// The last run's result exists once: the panel, its log and its chart, Replay, the slider and
+// a change of unit all read the simulation's own, and a run moved to the earlier runs lets go
+// of it (only its log and its thinned speed curve are kept).
+void TestProgramRuns::runSharesOneResultWithItsSimulation() {
+    auto window = exampleWindow();
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    panel.setRunsKept(2);
+    runToTheEnd(*window, sourceDir() + "/examples/approach.json");
+    const std::shared_ptr<const quarvel::controller::RunResult> first = panel.sharedResult();
+    QCOMPARE(&panel.result(), first.get());
+    const auto* rows = first->trace.data();
+    QVERIFY(first->trace.size() > 100);
+    const long holders = first.use_count();
+    QVERIFY(panel.replay());
+    panel.seek(first->trace[first->trace.size() / 2].time);
+    window->setUnit(1);
+    window->setUnit(0);
+    QCOMPARE(panel.sharedResult(), first);
+    QCOMPARE(panel.result().trace.data(), rows);
+    QCOMPARE(first.use_count(), holders);
+
+    runToTheEnd(*window, namedProgram("second.json"));
+    QVERIFY(panel.sharedResult() != first);
+    QCOMPARE(panel.earlierRuns(), size_t(1));
+    // Nothing holds the first run's result but this test: its trace goes with it.
+    QCOMPARE(first.use_count(), 1L);
+    QCOMPARE(programsInLog(panel), (QStringList{"approach.json", "second.json"}));
+}
+
+void TestProgramRuns::startLineBesideThePluginsCarriesTheUnit_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("en, mm") << QString() << 0
+                            << "Maximum linear velocity at the program's start: 1500.0 mm/s";
+    QTest::newRow("en, in") << QString() << 1
+                            << "Maximum linear velocity at the program's start: 59.06 in/s";
+    QTest::newRow("zh_CN, mm") << "zh_CN" << 0
+                               << QString::fromUtf8("程序启动时的最大线速度：1500.0 mm/s");
+    QTest::newRow("zh_CN, in") << "zh_CN" << 1
+                               << QString::fromUtf8("程序启动时的最大线速度：59.06 in/s");
+}
+
+// The plug-in's line at the program's start gives the maximum without a unit and stays as it
+// wrote it; the host's own line beside it gives the same maximum in the installation's unit,
+// in the language of the window.
+void TestProgramRuns::startLineBesideThePluginsCarriesTheUnit() {
+    QFETCH(QString, locale);
+    QFETCH(int, unit);
+    QFETCH(QString, line);
+    std::unique_ptr<HostTranslation> translation;
+    if (!locale.isEmpty()) {
+        translation = std::make_unique<HostTranslation>(locale.toStdString());
+        QVERIFY(translation->installed());
+    }
+    auto window = exampleWindow();
+    window->setUnit(unit);
+    ProgramRunPanel& panel = *window->runPanel();
+    panel.setPlaybackSpeed(0.0);
+    runToTheEnd(*window, sourceDir() + "/examples/approach.json");
+    const QStringList lines = panel.logText().split('\n');
+    const int plugin =
+        lines.indexOf(QRegularExpression(".* s  \\[Reduce\\]->\\[Program-Start\\]: current tcp "
+                                         "max linear velc : 1\\.5$"));
+    QVERIFY2(plugin >= 0, qPrintable(lines.join('\n')));
+    QVERIFY(plugin + 1 < lines.size());
+    const QString at = lines[plugin].section("  ", 0, 0);
+    QCOMPARE(lines[plugin + 1], at + "  " + line);
+}
 
 void TestProgramRuns::runPanelKeepsOnlyTheLastRuns_data() {
     QTest::addColumn<int>("kept");

@@ -14,9 +14,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtCharts/QXYSeries>
 #include <QtTest>
 #include <cmath>
 
@@ -48,6 +52,30 @@ QRect rectIn(const QWidget* widget, const QWidget* other) {
     return QRect(widget->mapTo(other, QPoint(0, 0)), widget->size());
 }
 
+// How the run panel was put away, and how it is brought back.
+enum class Collapse { ResetLayout, TitleClick, ViewMenu };
+enum class Reopen { TitleClick, TitleDoubleClick, ViewMenu };
+
+// A click on a dock's title bar, left of its buttons.
+void clickTitle(QDockWidget* dock, bool twice = false) {
+    const QPoint at(40, std::max(1, dock->widget()->y() / 2));
+    QTest::mouseClick(dock, Qt::LeftButton, Qt::NoModifier, at);
+    if (twice) {
+        // The second press of a double click comes as the double click.
+        QTest::mouseDClick(dock, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(dock, Qt::LeftButton, Qt::NoModifier, at);
+    }
+}
+
+// The chart's curves and marks, point by point.
+QList<QVector<QPointF>> chartSeries(ProgramRunPanel& panel) {
+    QList<QVector<QPointF>> all;
+    for (auto* series : panel.chart().chart()->series()) {
+        all.append(static_cast<QtCharts::QXYSeries*>(series)->pointsVector());
+    }
+    return all;
+}
+
 // What was moved before View > Reset layout.
 enum class Disturbance {
     RunPanelFloated,
@@ -61,6 +89,8 @@ enum class Disturbance {
 }  // namespace
 
 Q_DECLARE_METATYPE(Disturbance)
+Q_DECLARE_METATYPE(Collapse)
+Q_DECLARE_METATYPE(Reopen)
 
 class TestWindowLayout : public QObject {
     Q_OBJECT
@@ -79,6 +109,9 @@ private slots:
     void resetLayoutPutsEverythingBack();
     void viewMenuShowsAndHidesThePanels_data();
     void viewMenuShowsAndHidesThePanels();
+    void runPanelOpensAgainWithItsLastRun_data();
+    void runPanelOpensAgainWithItsLastRun();
+    void runPanelFloatsOpenClearOfTheStatusLine();
     void jointsPanelKeepsItsWidthOverAJog();
     void jointFieldOpensTheKeypadWithItsLimits_data();
     void jointFieldOpensTheKeypadWithItsLimits();
@@ -375,6 +408,128 @@ void TestWindowLayout::viewMenuShowsAndHidesThePanels() {
     QVERIFY(panel->isVisible());
     QVERIFY(panel->isFloating());
     QVERIFY(window->screen()->availableGeometry().contains(panel->frameGeometry()));
+}
+
+void TestWindowLayout::runPanelOpensAgainWithItsLastRun_data() {
+    QTest::addColumn<Collapse>("collapse");
+    QTest::addColumn<Reopen>("reopen");
+    QTest::newRow("Reset layout, then a click on its title")
+        << Collapse::ResetLayout << Reopen::TitleClick;
+    QTest::newRow("Reset layout, then a double click on its title")
+        << Collapse::ResetLayout << Reopen::TitleDoubleClick;
+    QTest::newRow("Reset layout, then the View menu") << Collapse::ResetLayout << Reopen::ViewMenu;
+    QTest::newRow("a click on its title, then another")
+        << Collapse::TitleClick << Reopen::TitleClick;
+    QTest::newRow("hidden from the View menu, shown from it")
+        << Collapse::ViewMenu << Reopen::ViewMenu;
+}
+
+// However the run panel was collapsed or hidden, it opens again, docked, with the last run's
+// chart and log, and Replay plays that run.
+void TestWindowLayout::runPanelOpensAgainWithItsLastRun() {
+    QFETCH(Collapse, collapse);
+    QFETCH(Reopen, reopen);
+    auto window = openWindow("approach_installation.json");
+    ProgramRunPanel& panel = *window->runPanel();
+    QDockWidget* dock = window->runDock();
+    auto* menu = window->findChild<QAction*>("view_program_run");
+    QVERIFY(menu->isEnabled());
+    panel.setPlaybackSpeed(0.0);
+    QSignalSpy finished(&panel, &ProgramRunPanel::playbackFinished);
+    QVERIFY(window->runProgram(sourceDir() + "/examples/approach.json"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    settle();
+    QVERIFY(window->isRunPanelOpen());
+    const QString log = panel.logText();
+    const auto chart = chartSeries(panel);
+    QVERIFY(log.contains("TCP enters zone 1"));
+    QVERIFY(chart[0].size() > 10);
+
+    switch (collapse) {
+        case Collapse::ResetLayout:
+            window->findChild<QAction*>("view_reset_layout")->trigger();
+            break;
+        case Collapse::TitleClick:
+            clickTitle(dock);
+            break;
+        case Collapse::ViewMenu:
+            menu->trigger();
+            break;
+    }
+    settle();
+    QVERIFY(!window->isRunPanelOpen() || !dock->isVisible());
+    QVERIFY(!panel.isVisible());
+    // Ticked while the dock shows its title, and never greyed out.
+    QCOMPARE(menu->isChecked(), dock->isVisible());
+    QVERIFY(menu->isEnabled());
+
+    switch (reopen) {
+        case Reopen::TitleClick:
+            clickTitle(dock);
+            break;
+        case Reopen::TitleDoubleClick:
+            clickTitle(dock, true);
+            break;
+        case Reopen::ViewMenu:
+            // A ticked item hides the dock first; ticked again, it shows it open.
+            if (menu->isChecked()) menu->trigger();
+            settle();
+            QVERIFY(!dock->isVisible());
+            menu->trigger();
+            break;
+    }
+    settle();
+    QVERIFY(dock->isVisible());
+    QVERIFY(!dock->isFloating());
+    QCOMPARE(window->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+    QVERIFY(window->isRunPanelOpen());
+    QVERIFY(panel.isVisible());
+    QTRY_VERIFY2(dock->height() >= 200, qPrintable(QString::number(dock->height())));
+    QVERIFY(menu->isChecked());
+    QCOMPARE(panel.logText(), log);
+    QCOMPARE(chartSeries(panel), chart);
+    auto* replay = window->findChild<QPushButton*>("run_replay");
+    QVERIFY(replay->isVisible() && replay->isEnabled());
+    QTest::mouseClick(replay, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    QCOMPARE(panel.logText(), log);
+    QCOMPARE(chartSeries(panel), chart);
+}
+
+// Floated, the run panel is a window with its chart and log, not a title strip, and moved
+// over the status line it goes above it.
+void TestWindowLayout::runPanelFloatsOpenClearOfTheStatusLine() {
+    auto window = openWindow();
+    QDockWidget* dock = window->runDock();
+    QVERIFY(!window->isRunPanelOpen());
+    dock->setFloating(true);
+    settle();
+    QVERIFY(dock->isFloating());
+    QVERIFY(window->isRunPanelOpen());
+    QVERIFY(window->runPanel()->isVisible());
+    QTRY_VERIFY2(dock->height() >= 200, qPrintable(QString::number(dock->height())));
+    // Collapsing a floating panel leaves it open.
+    window->setRunPanelOpen(false);
+    QVERIFY(window->isRunPanelOpen());
+    QStatusBar* status = window->statusBar();
+    const QRect line(status->mapToGlobal(QPoint(0, 0)), status->size());
+    dock->move(line.left() + 20, line.top() - dock->frameGeometry().height() / 2);
+    settle();
+    QVERIFY2(!dock->frameGeometry().intersects(line),
+             qPrintable(QString("dock %1,%2 %3x%4, status line at %5..%6")
+                            .arg(dock->frameGeometry().x())
+                            .arg(dock->frameGeometry().y())
+                            .arg(dock->frameGeometry().width())
+                            .arg(dock->frameGeometry().height())
+                            .arg(line.top())
+                            .arg(line.bottom())));
+    QVERIFY(window->screen()->availableGeometry().contains(dock->frameGeometry()));
+    QVERIFY(dock->isVisible() && dock->isFloating());
+    // Docked again by Reset layout: collapsed, as the window started.
+    window->findChild<QAction*>("view_reset_layout")->trigger();
+    settle();
+    QVERIFY(!dock->isFloating());
+    QVERIFY(!window->isRunPanelOpen());
 }
 
 void TestWindowLayout::jointsPanelKeepsItsWidthOverAJog() {

@@ -37,7 +37,8 @@ ArmPath followPath(const InverseKinematics& solver, const std::vector<double>& s
                    const std::vector<std::vector<double>>& poses, double maxJointStep = 0.2,
                    std::size_t lostStride = 10, const std::atomic<bool>* cancel = nullptr);
 
-// followPath over a program run's trace: one pose per row, from its position and angles.
+// followPath over a program run's trace: one pose per row, from its position and angles, read
+// from the trace itself (nothing of it is copied, so a long run costs no second trace).
 // Safe to call on any thread with a solver of its own or one no other thread changes.
 ArmPath followTrace(const InverseKinematics& solver, const std::vector<double>& start,
                     const std::vector<controller::TraceRow>& trace,

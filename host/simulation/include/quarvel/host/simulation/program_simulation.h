@@ -71,7 +71,9 @@ public:
     double programMaximum() const { return programMaximum_; }
 
     // Valid after finished().
-    const controller::RunResult& result() const { return result_; }
+    const controller::RunResult& result() const { return *result_; }
+    // The same result, to be shared read-only: holders of it keep it beyond this object.
+    std::shared_ptr<const controller::RunResult> sharedResult() const { return result_; }
     const std::vector<PluginLine>& pluginLines() const { return pluginLines_; }
     const std::string& script() const { return script_; }
 
@@ -115,7 +117,8 @@ private:
     std::shared_ptr<controller::Simulator> simulator_;
     std::shared_ptr<HostMotionControl> motion_;
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> proxy_;
-    controller::RunResult result_;
+    // Never null; the run's own once it has ended.
+    std::shared_ptr<const controller::RunResult> result_;
     std::vector<PluginLine> pluginLines_;
     std::thread worker_;
     std::atomic<bool> abandoned_{false};

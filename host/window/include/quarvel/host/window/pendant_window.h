@@ -35,10 +35,12 @@ class ZoneVerdicts;
 //
 // The layout is made for a 1280 x 800 pendant screen: the tree stays narrow, and the
 // "Program run" panel, docked at the bottom, is collapsed to its title bar until a run
-// starts, so that the page has the height for its zone's fields. The "Joints" panel is
-// docked on the right and hidden at first. A panel dragged out of the window floats, but
-// never beyond the screen's available area. View > Program run and View > Joints show and
-// hide the panels; View > Reset layout puts everything back as the window started.
+// starts, so that the page has the height for its zone's fields; a click on its title bar
+// opens it with the last run (and collapses it again), and View > Program run shows it open.
+// The "Joints" panel is docked on the right and hidden at first. A panel dragged out of the
+// window floats, but never beyond the screen's available area; the run panel floats open,
+// clear of the status line. View > Program run and View > Joints show and hide the panels;
+// View > Reset layout puts everything back as the window started.
 //
 // The window owns the services the node's page gets (the 3D view and the keypads), made
 // once for its whole life, and the arm's TCP pose, which it registers with the plug-in
@@ -86,7 +88,8 @@ public:
     // The tree and the page, side by side.
     QSplitter* splitter() const { return splitter_; }
     // Opens the run panel (docked: to a height for its chart and log) or collapses it to its
-    // title bar; showing the dock is the View menu's business, not this one's.
+    // title bar; a floating panel stays open. Showing the dock is the View menu's business,
+    // not this one's.
     void setRunPanelOpen(bool open);
     bool isRunPanelOpen() const;
     // View > Reset layout: the panels docked where they started, shown or hidden as at the

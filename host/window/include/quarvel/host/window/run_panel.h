@@ -2,21 +2,15 @@
 
 #include <quarvel/controller/simulator.h>
 
-#include <QElapsedTimer>
-#include <QPointF>
 #include <QString>
-#include <QTimer>
-#include <QVector>
 #include <QWidget>
-#include <atomic>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include "quarvel/host/simulation/thread_wake.h"
+#include "quarvel/host/window/playback_clock.h"
+#include "quarvel/host/window/run_history.h"
+#include "quarvel/host/window/run_log_text.h"
 #include "quarvel/host/window/speed_chart.h"
 
 class QComboBox;
@@ -32,6 +26,7 @@ namespace quarvel {
 namespace host {
 
 struct ArmPath;
+class ArmPlanner;
 class OpenInstallation;
 class ProgramSimulation;
 class RenderView3D;
@@ -41,18 +36,28 @@ class RenderView3D;
 // back: the TCP moves through the 3D view with its trail, the chart grows, and the
 // controller's log and the plug-in's log lines appear at their times. The runtime state goes
 // through the host's robot proxy during the run, so the plug-in's run hook acts as it does
-// on a robot. The arm's path along the run is planned on a thread of its own between the
-// simulation and the playback. Stop ("run_stop") ends the playback and a simulation still
-// going on; Replay ("run_replay") plays the last run again; the slider ("run_position")
-// scrubs through it, row by row of the trace. "Runs kept" ("runs_kept") keeps the log and the
-// TCP speed of earlier runs beside the last one, as many runs as the installation's
-// setting says (the last run included; the oldest go first); the chart draws the earlier
-// runs' speed in grey and the log has their lines before the last run's.
+// on a robot. The arm's path along the run is planned on a thread of its own (ArmPlanner)
+// between the simulation and the playback. Stop ("run_stop") ends the playback and a
+// simulation still going on; Replay ("run_replay") plays the last run again; the slider
+// ("run_position") scrubs through it, row by row of the trace. "Runs kept" ("runs_kept")
+// keeps the log and the TCP speed of earlier runs beside the last one, as many runs as the
+// installation's setting says (the last run included; the oldest go first); the chart draws
+// the earlier runs' speed in grey and the log has their lines before the last run's.
+//
+// The last run's result, its trace with it, exists once: the simulation's, shared read-only
+// by the panel, the chart, the log and the arm's planner.
 class ProgramRunPanel : public QWidget {
     Q_OBJECT
 public:
+    // What stopNow() shows of the run it ends.
+    enum class Shown {
+        Everything,   // the log, the chart and the 3D view at the run's end
+        LogAndChart,  // the log and the chart; the 3D view is left as it is (a window closing)
+        Nothing       // nothing (a window going away)
+    };
+
     explicit ProgramRunPanel(QWidget* parent = nullptr);
-    // A run still being simulated or planned is ended as by stopNow(false).
+    // A run still being simulated or planned is ended as by stopNow(Shown::Nothing).
     ~ProgramRunPanel() override;
 
     // The installation and 3D view to run against; an empty one stops the playback. A run
@@ -65,16 +70,19 @@ public:
     bool run(const QString& programPath);
     // A run started and not yet simulated to its end, or its arm's path not yet planned.
     bool isSimulating() const;
+    // A run simulated to its end whose arm's path is being planned.
+    bool isPlanning() const;
     // Stop: the playback ends where it is. A run still being simulated is cancelled: it
     // stops at its next control cycle like a program stopped there (the plug-in's run hook
     // resets the maximum then), and what ran is shown at once when simulated() follows.
     void stop();
     // Ends a run being simulated or planned here and now, without the event loop (for the
-    // window closing): the simulator is cancelled and its worker joined, and the host resets
-    // the maximum at the simulated time of the stop. With `show`, what ran is shown at once,
-    // without the arm's path, and simulated() is emitted before it returns; without, nothing
-    // is shown (for the window going away). Nothing when no run is going on.
-    void stopNow(bool show = true);
+    // window closing): the simulator is cancelled and its worker joined (it stops at its next
+    // control cycle), the host resets the maximum at the simulated time of the stop, and a
+    // plan being made is dropped without waiting for it. What ran is shown at once as
+    // `shown` says, without the arm's path, and simulated() is emitted before it returns
+    // unless nothing is shown. Nothing when no run is going on.
+    void stopNow(Shown shown = Shown::Everything);
     // Plays the last run again from its start at the playback speed, without simulating it
     // again. False while a run is being simulated or when there is none.
     bool replay();
@@ -83,12 +91,12 @@ public:
     // simulated or when there is none.
     void seek(double time);
     // The moment of the run shown, s.
-    double position() const { return played_; }
+    double position() const { return clock_.position(); }
     void setPlaybackSpeed(double speedUp);
     // Speeds in the chart and the log in mm/s (0) or in/s (1); what is shown already is
     // shown again in the new unit.
     void setUnit(int unit);
-    bool isPlaying() const { return timer_.isActive(); }
+    bool isPlaying() const { return clock_.isRunning(); }
     // Jumps to the end of the playback.
     void finish();
 
@@ -96,11 +104,14 @@ public:
     // InstallationDocument::kMostRunsKept, clamped; stored in the installation's document.
     // The oldest runs beyond it go at once.
     void setRunsKept(int runs);
-    int runsKept() const { return runsKept_; }
+    int runsKept() const { return history_.kept(); }
     // The earlier runs kept beside the last one (at most runsKept() - 1).
-    size_t earlierRuns() const { return earlier_.size(); }
+    size_t earlierRuns() const { return history_.size(); }
 
-    const controller::RunResult& result() const { return result_; }
+    // The last run's result (an empty one before any run has been simulated).
+    const controller::RunResult& result() const { return *result_; }
+    // The same result, shared: the one the simulation made, not a copy of it.
+    std::shared_ptr<const controller::RunResult> sharedResult() const { return result_; }
     QString logText() const;
     // The message of the last run that could not start.
     QString lastError() const { return lastError_; }
@@ -117,55 +128,30 @@ signals:
     void runsKeptChanged(int runs);
 
 private:
-    // Woken by the planning thread: its plan is there to take.
-    void takePlan();
     // The simulation has ended: the arm's path is planned, then the run plays.
     void onSimulated();
-    void startPlanning();
     void onPlanned(const std::shared_ptr<ArmPath>& path);
-    // Lets a planning thread go, cancelled; its result is dropped.
-    void dropPlanning();
-    void play();
+    // Takes the simulation's result as the last run's.
+    void takeResult();
+    void play(bool inView = true);
     // Back to the start of the run in the log, the 3D view and the chart.
     void rewind();
     void updateControls();
-    // The log's lines for result_, in time order, speeds in the unit set.
+    // The last run's record and its log lines, speeds in the unit set.
     void buildLines();
-    // The run's lines for the log, in time order, speeds in the unit set.
-    struct TimedLine;
-    struct KeptRun;
-    std::vector<TimedLine> linesOf(const KeptRun& run) const;
     // The run shown so far moves to the earlier runs, when it is one of this panel's.
     void keepShownRun();
-    // Drops the oldest earlier runs beyond the number kept.
-    void dropOldestRuns();
-    // The earlier runs' log text and chart curves, from earlier_.
+    // The earlier runs' log text and chart curves, from the history.
     void showEarlierRuns();
     // The log emptied down to the earlier runs' lines.
     void clearLog();
     // What is shown, shown again (after a change of the unit or of the runs kept).
     void showAgain();
-    void advance();
+    void advance(double time);
     void showUntil(double time);
-
-    struct TimedLine {
-        double time;
-        QString text;
-    };
-    // An earlier run as the log and the chart keep it: everything but its trace, which the
-    // chart's thinned speed curve stands for.
-    struct KeptRun {
-        QString programName;
-        controller::RunResult result;
-        bool scriptEmpty = false;
-        std::vector<std::pair<double, QString>> pluginLines;
-        double programMaximum = 0.0;
-        // Per set-point of the result, the zones whose slow-down shell it was set for.
-        std::vector<std::vector<int>> shellZones;
-        std::optional<double> armLost;
-        double end = 0.0;  // the time of the trace's last row, s
-        QVector<QPointF> speed;
-    };
+    // The time of the last run's first and last rows (0 without rows).
+    double firstTime() const;
+    double lastTime() const;
 
     std::weak_ptr<OpenInstallation> installation_;
     RenderView3D* view_ = nullptr;
@@ -180,32 +166,25 @@ private:
     QPushButton* replay_;
     QSlider* position_;
     QLabel* time_;
-    QTimer timer_;
-    QElapsedTimer clock_;
-    controller::RunResult result_;
+    PlaybackClock clock_;
+    ArmPlanner* planner_;
+    // Never null: an empty result until a run has been simulated.
+    std::shared_ptr<const controller::RunResult> result_;
+    // The last run as the log tells it, once simulated.
+    std::optional<RunRecord> record_;
     std::vector<TimedLine> lines_;
     size_t shownLines_ = 0;
     size_t shownRows_ = 0;
-    double playbackSpeed_ = 1.0;
     int unit_ = 0;
+    // The playback moves the TCP, its trail and the arm in the 3D view.
+    bool inView_ = true;
     // When the arm first could not follow the TCP in the run shown, if it could not.
     std::optional<double> armLost_;
-    double played_ = 0.0;
     // Stop was asked during the simulation: the run is shown at once, not played.
     bool stopAsked_ = false;
-    // Planning of the arm's path: its thread, its cancel flag, and a count that tells a
-    // current plan from one that was dropped.
-    std::thread planner_;
-    std::mutex plannedMutex_;
-    std::pair<unsigned, std::shared_ptr<ArmPath>> planned_;  // generation and plan
-    std::shared_ptr<std::atomic<bool>> planCancel_;
-    ThreadWake* planWake_;
-    unsigned planGeneration_ = 0;
-    bool planning_ = false;
     double lastTrail_ = -1.0;
     QString lastError_;
-    int runsKept_ = 1;
-    std::deque<KeptRun> earlier_;
+    RunHistory history_;
     // The earlier runs' lines as the log shows them, in the unit set.
     QString earlierText_;
     // The simulation whose result result_ holds, once it has been taken.

@@ -59,8 +59,19 @@ public:
     static void writePng(const controller::RunResult& result, const std::string& path);
 
 private:
-    // The earlier runs' series, made again when their curves or the unit have changed.
-    void showEarlierRuns(double scale, QtCharts::QValueAxis* time, QtCharts::QValueAxis* value);
+    // The earlier runs' series, made again when their curves or the unit have changed; true
+    // when they were.
+    bool showEarlierRuns(double scale, QtCharts::QValueAxis* time, QtCharts::QValueAxis* value);
+
+    // A zone entry as its vertical line shows it: the zone, the time (s), the limit (m/s).
+    struct EntryMark {
+        int zone;
+        double time;
+        double limit;
+        bool operator==(const EntryMark& other) const {
+            return zone == other.zone && time == other.time && limit == other.limit;
+        }
+    };
 
     QtCharts::QChart* chart_;
     bool owned_ = true;
@@ -72,6 +83,9 @@ private:
     int earlierSeries_ = 0;
     int earlierUnit_ = -1;
     bool earlierChanged_ = false;
+    // The zone entries drawn, in order, after the earlier runs' series, in the unit drawn in.
+    std::vector<EntryMark> entries_;
+    int entryUnit_ = -1;
 };
 
 }  // namespace host
