@@ -234,9 +234,9 @@ void TestPendantWindow::shortcutsWorkAfterAKeypadCloses() {
         QVERIFY(keypad);
         keypad->setText("250");
         QTest::mouseClick(keypad->findChild<QPushButton*>(close), Qt::LeftButton);
-        settle();
-        QCOMPARE(QApplication::activeWindow(), window.get());
-        QCOMPARE(QApplication::focusWidget(), face);
+        // On an X server the activation arrives when the server says so: wait for it.
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+        QTRY_COMPARE(QApplication::focusWidget(), face);
     }
     QVERIFY(window->isModified());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
