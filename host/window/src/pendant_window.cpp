@@ -272,6 +272,9 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     runPanel_->setInstallation(installation_, renderView_.get());
     runPanel_->setUnit(installation_->document->unit);
     findChild<JointsPanel*>()->setView(renderView_.get());
+    // The page's own form has its margins; the window's splitter frames it already.
+    if (QLayout* holder = installation_->container->layout())
+        holder->setContentsMargins(0, 0, 0, 0);
     pages_->addWidget(installation_->container.get());
     path_ = path;
     saved_ = installation_->document->toJson();

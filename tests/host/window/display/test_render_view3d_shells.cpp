@@ -98,7 +98,7 @@ void TestRenderView3DShells::initTestCase() {
     }
     window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
     // Large, so that a line one pixel wide is well clear of the box's own edges.
-    window_->resize(1500, 1100);
+    window_->resize(1500, 1200);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     // Off at first: the view as it was without them.
