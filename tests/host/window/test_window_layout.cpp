@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -146,6 +147,8 @@ private slots:
     void pageFieldsInsideThePageAtAnySize();
     void teachWorkflowReadableAtEverySize_data();
     void teachWorkflowReadableAtEverySize();
+    void examplesOpenWithEveryZoneOnItsFrame_data();
+    void examplesOpenWithEveryZoneOnItsFrame();
     void runPanelCollapsedUntilARunStarts();
     void floatingPanelStaysOnTheScreen_data();
     void floatingPanelStaysOnTheScreen();
@@ -403,6 +406,27 @@ void TestWindowLayout::teachWorkflowReadableAtEverySize() {
                                  .arg(unit == 0 ? "mm" : "in")
                                  .arg(locale.isEmpty() ? "en" : locale);
         QVERIFY(window->screen()->grabWindow(window->winId()).save(QDir(dir).filePath(file)));
+    }
+}
+
+void TestWindowLayout::examplesOpenWithEveryZoneOnItsFrame_data() {
+    QTest::addColumn<QString>("example");
+    QTest::newRow("installation.json") << "installation.json";
+    QTest::newRow("approach_installation.json") << "approach_installation.json";
+}
+
+// An example opens as the page leaves a zone it placed: no zone's frame has moved since, so
+// no refresh button offers to place it again.
+void TestWindowLayout::examplesOpenWithEveryZoneOnItsFrame() {
+    QFETCH(QString, example);
+    auto window = openWindow(example);
+    auto* list = w<QListWidget>(*window, "lsw_markers");
+    QVERIFY(list && list->count() > 1);
+    for (int row = 0; row + 1 < list->count(); ++row) {
+        list->setCurrentRow(row);
+        settle();
+        QVERIFY(!w<QLabel>(*window, "lbl_properties_name")->text().isEmpty());
+        QVERIFY2(w(*window, "pbn_fresh")->isHidden(), qPrintable(QString::number(row)));
     }
 }
 
