@@ -257,11 +257,24 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     tree_->clear();
     nodeItem_ = nullptr;
     installation_ = std::move(next);
-    installation_->dataModel->onChange = [this]() {
+    // The zone the page shows, named in its panel's title, is the one whose slow-down shell
+    // stands out: followed as the page's current row changes, and after a change (a rename,
+    // once the page has shown the new name).
+    const auto followShownZone = [this]() {
+        const auto* name = installation_
+                               ? installation_->container->findChild<QLabel*>("lbl_properties_name")
+                               : nullptr;
+        renderView_->setSelectedZone(name ? name->text().toStdString() : std::string());
+    };
+    installation_->dataModel->onChange = [this, followShownZone]() {
         refreshTitle();
         verdicts_->changed();
         shells_->refreshSoon();
+        QTimer::singleShot(0, this, followShownZone);
     };
+    if (auto* zones = installation_->container->findChild<QListWidget*>("lsw_markers")) {
+        connect(zones, &QListWidget::currentRowChanged, this, followShownZone);
+    }
     verdicts_->setInstallation(
         [installation = std::weak_ptr<OpenInstallation>(installation_)]() {
             const auto open = installation.lock();

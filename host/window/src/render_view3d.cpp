@@ -241,6 +241,7 @@ void RenderView3D::build() {
         boxEntities_.clear();
         markerEntities_.clear();
         shellEntities_.clear();
+        shellColours_.clear();
         shellMeshes_.clear();
         spareShellMeshes_.clear();
         lineMaterials_.clear();
@@ -513,8 +514,27 @@ QColor RenderView3D::shellColour(const QColor& box) const {
                   (box.blue() + background_.blue()) / 2);
 }
 
+QColor RenderView3D::otherShellColour(const QColor& box) const {
+    return QColor((box.red() + 4 * background_.red()) / 5,
+                  (box.green() + 4 * background_.green()) / 5,
+                  (box.blue() + 4 * background_.blue()) / 5);
+}
+
+QColor RenderView3D::shellColourOf(const std::string& name) const {
+    const auto found = shellColours_.find(name);
+    return found == shellColours_.end() ? QColor() : found->second;
+}
+
+void RenderView3D::setSelectedZone(const std::string& name) {
+    if (name == selectedZone_) return;
+    selectedZone_ = name;
+    if (!shellsShown_) return;
+    for (const auto& entry : boxes_) drawShell(entry.first);
+}
+
 void RenderView3D::eraseShell(const std::string& name) {
     eraseEntity(shellEntities_, name);
+    shellColours_.erase(name);
     const auto mesh = shellMeshes_.find(name);
     if (mesh == shellMeshes_.end()) return;
     spareShellMeshes_.push_back(mesh->second);
@@ -523,6 +543,7 @@ void RenderView3D::eraseShell(const std::string& name) {
 
 void RenderView3D::forgetShells() {
     shellEntities_.clear();
+    shellColours_.clear();
     for (const auto& entry : shellMeshes_) spareShellMeshes_.push_back(entry.second);
     shellMeshes_.clear();
 }
@@ -570,7 +591,11 @@ void RenderView3D::drawShell(const std::string& name) {
     shellMeshes_[name] = mesh;
     shell->addComponent(mesh.renderer);
     // Material per colour, shared as the boxes' are.
-    const QColor colour = shellColour(colourOf(box->second.rgba));
+    const QColor boxColour = colourOf(box->second.rgba);
+    const QColor colour = selectedZone_.empty() || name == selectedZone_
+                              ? shellColour(boxColour)
+                              : otherShellColour(boxColour);
+    shellColours_[name] = colour;
     auto& material = lineMaterials_[colour.rgba()];
     if (!material) material = lineMaterial(colour, root_);
     shell->addComponent(material);

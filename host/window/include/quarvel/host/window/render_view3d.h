@@ -165,6 +165,15 @@ public:
     size_t slowDownShellsDrawn() const { return shellEntities_.size(); }
     // A shell's colour: halfway from the box's colour (made opaque) to the background.
     QColor shellColour(const QColor& box) const;
+    // The zone the operator works on: its shell is drawn in shellColour, every other zone's
+    // fainter, in otherShellColour, so that among several shells the one at hand stands out.
+    // Empty (the start): every shell in shellColour.
+    void setSelectedZone(const std::string& name);
+    const std::string& selectedZone() const { return selectedZone_; }
+    // An other zone's shell: four fifths of the way from the box's colour to the background.
+    QColor otherShellColour(const QColor& box) const;
+    // The colour the shell of zone `name` is drawn in now; invalid when it has none.
+    QColor shellColourOf(const std::string& name) const;
 
     // A zone that failed a check: its box (pose: centre in the base frame, m and rad, six
     // values; size: its three extents along its own axes, m) and the cause to show beside it.
@@ -247,6 +256,9 @@ private:
     std::map<std::string, std::vector<double>> markers_;
     std::map<std::string, double> shellDistances_;
     bool shellsShown_ = false;
+    std::string selectedZone_;
+    // The colours of the shells drawn, by zone name.
+    std::map<std::string, QColor> shellColours_;
     std::vector<FailedZoneOutline> failedZones_;
     bool embedded_ = false;
     std::vector<double> tcp_;
