@@ -42,6 +42,8 @@
 #include <Qt3DRender/QTechnique>
 #include <Qt3DRender/QTexture>
 #include <Qt3DRender/QViewport>
+#include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 #include "quarvel/host/robot/robot_model.h"
@@ -255,6 +257,7 @@ void RenderView3D::build() {
         materials_.clear();
         nameMaterials_.clear();
         unlitMaterials_.clear();
+        cards_.clear();
     });
 
     root_ = new QEntity();
@@ -336,6 +339,7 @@ void RenderView3D::applyCamera() {
     cam->setPosition(camera_.eye);
     cam->setViewCenter(camera_.centre);
     cam->setUpVector(camera_.up);
+    placeCards();
 }
 
 Qt3DRender::QMaterial* RenderView3D::material(const QColor& colour) {
@@ -387,27 +391,64 @@ Qt3DRender::QMaterial* RenderView3D::nameMaterial(const QString& name) {
     return material;
 }
 
-// A name on a small upright card (0.24 m by 0.06 m) centred on `centre`, turned to face the
-// default camera; drawn with the translucent parts, since the card around the text is clear.
+float RenderView3D::cardScale(const QVector3D& anchor) const {
+    const float distance = (camera_.eye - anchor).length();
+    return std::min(kMostCardScale, std::max(kLeastCardScale, distance / kCardDistance));
+}
+
+QVector3D RenderView3D::cardCentre(const QVector3D& anchor, float clearance) const {
+    return anchor + QVector3D(0.0f, 0.0f, clearance * cardScale(anchor));
+}
+
+// A name on an upright card, drawn with the translucent parts, since the card around the text
+// is clear. Its placement follows the camera (placeCards).
 void RenderView3D::addNameCard(QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
-                               const QVector3D& centre) {
+                               const QVector3D& anchor, float clearance, bool fixedClearance) {
     auto* label = new QEntity(parent);
     label->setObjectName(QStringLiteral("name card"));
     if (!cardMesh_) {
         cardMesh_ = new Qt3DExtras::QPlaneMesh(root_);
-        cardMesh_->setWidth(0.24f);
-        cardMesh_->setHeight(0.06f);
+        cardMesh_->setWidth(kCardWidth);
+        cardMesh_->setHeight(kCardHeight);
     }
     auto* t = new Qt3DCore::QTransform(label);
-    QMatrix4x4 m;
-    m.translate(centre);
-    // The plane lies in x-z; turned over so that its text reads from the default camera.
-    m.rotate(180.0f, 1, 0, 0);
-    t->setMatrix(m);
     label->addComponent(cardMesh_);
     label->addComponent(nameMaterial(name));
     label->addComponent(t);
     label->addComponent(layer);
+    // Those deleted with their zone's redraw go first, so that the list stays as long as the
+    // cards shown.
+    cards_.erase(std::remove_if(cards_.begin(), cards_.end(),
+                                [](const Card& card) {
+                                    return !card.transform || !card.transform->parent() ||
+                                           !card.transform->parent()->parent();
+                                }),
+                 cards_.end());
+    cards_.push_back({t, anchor, clearance, fixedClearance});
+    placeCard(cards_.back());
+}
+
+void RenderView3D::placeCards() {
+    for (const Card& card : cards_) placeCard(card);
+}
+
+void RenderView3D::placeCard(const Card& card) {
+    if (!card.transform) return;
+    const float scale = cardScale(card.anchor);
+    const QVector3D centre =
+        card.anchor +
+        QVector3D(0.0f, 0.0f, card.fixedClearance ? card.clearance : card.clearance * scale);
+    QMatrix4x4 m;
+    m.translate(centre);
+    // Turned about the vertical towards the camera: the plane's text reads from -y at 0.
+    const QVector3D towards = camera_.eye - centre;
+    if (std::abs(towards.x()) + std::abs(towards.y()) > 1e-6f) {
+        m.rotate(qRadiansToDegrees(std::atan2(towards.x(), -towards.y())), 0, 0, 1);
+    }
+    // The plane lies in x-z; turned over so that its text reads from the camera.
+    m.rotate(180.0f, 1, 0, 0);
+    m.scale(scale);
+    card.transform->setMatrix(m);
 }
 
 QEntity* RenderView3D::cuboid(QEntity* parent, Qt3DRender::QLayer* layer,
@@ -466,7 +507,7 @@ void RenderView3D::rebuildStatic() {
         triad(staticRoot_, opaque_, frame.pose, 0.1f, 0.006f);
         // The name on a card above the frame's origin.
         addNameCard(staticRoot_, translucent_, QString::fromStdString(frame.name),
-                    scene::pointIn(frame.pose, QVector3D()) + QVector3D(0.0f, 0.0f, 0.16f));
+                    scene::pointIn(frame.pose, QVector3D()), kFrameLabelClearance);
     }
 }
 
@@ -504,7 +545,7 @@ void RenderView3D::drawBox(const std::string& name) {
     solid::addBoxEdges(zone, opaque_, extent, unlitMaterial(edgeColour(colour)), rodMesh(0.003f));
     // Its name upright above it, clear of the box whichever way the box is turned.
     addNameCard(group, translucent_, QString::fromStdString(name),
-                scene::labelAbove(box->second.pose, box->second.size, kLabelClearance));
+                scene::labelAbove(box->second.pose, box->second.size, 0.0f), kLabelClearance);
     boxEntities_[name] = group;
     drawShell(name);
 }
@@ -648,7 +689,7 @@ void RenderView3D::rebuildFailed() {
                            unlitMaterial(failedColour()), rodMesh(kFailedEdgeRadius));
         if (!zone.label.isEmpty()) {
             addNameCard(failedRoot_, translucent_, zone.label,
-                        scene::labelAbove(zone.pose, zone.size, kFailedLabelClearance));
+                        scene::labelAbove(zone.pose, zone.size, 0.0f), kFailedLabelClearance);
         }
     }
 }

@@ -1340,8 +1340,10 @@ void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
     QVERIFY(dialog->report().rows.at(0).failed > 0);
     QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::FailedColumn)->background().color(),
              QColor(255, 205, 200));
-    QVERIFY2(dialog->verdict()->text().contains("braking deceleration 0.5 m/s^2"),
-             qPrintable(dialog->verdict()->text()));
+    // In the page's units, as the operator enters it there.
+    QVERIFY2(
+        dialog->verdict()->text().contains(QString::fromUtf8("braking deceleration 500 mm/s²")),
+        qPrintable(dialog->verdict()->text()));
 
     // Cancelled: the report says so; closing the window while a check runs waits for it.
     dialog->approaches()->setText("100000");

@@ -325,7 +325,7 @@ void TestSlowDownShells::window_theShownZonesShellStandsOut() {
     const auto expect = [&](const std::string& shown) -> QString {
         if (view.selectedZone() != shown)
             return QString("selected: %1").arg(view.selectedZone().c_str());
-        for (const std::string& name : {"Near", "Mid", "Far"}) {
+        for (const std::string name : {"Near", "Mid", "Far"}) {
             const auto colour =
                 name == shown ? view.shellColour(green) : view.otherShellColour(green);
             if (view.shellColourOf(name) != colour)

@@ -19,7 +19,8 @@
 
 namespace Qt3DCore {
 class QEntity;
-}
+class QTransform;
+}  // namespace Qt3DCore
 namespace Qt3DExtras {
 class QCuboidMesh;
 class QPlaneMesh;
@@ -139,8 +140,25 @@ public:
     // The next frame drawn; it may still show the scene before the last change.
     QImage captureFrame(int timeoutMs);
     QColor background() const { return background_; }
-    // A box's name card sits this far (m) above its highest corner.
+    // A box's name card sits this far (m) above its highest corner, a frame's above its
+    // origin, at the card's scale.
     static constexpr float kLabelClearance = 0.07f;
+    static constexpr float kFrameLabelClearance = 0.05f;
+    // A name card is kCardWidth by kCardHeight (m) kCardDistance away from the camera, and
+    // scaled with its distance from the camera elsewhere (within kLeastCardScale to
+    // kMostCardScale), so that a name reads the same at every zoom: about 25 px high on the
+    // pendant's 3D view at the default view. The card turns about the vertical to face the
+    // camera.
+    static constexpr float kCardWidth = 0.24f;
+    static constexpr float kCardHeight = 0.06f;
+    static constexpr float kCardDistance = 1.0f;
+    static constexpr float kLeastCardScale = 0.25f;
+    static constexpr float kMostCardScale = 8.0f;
+    // The scale of a card whose anchor is `anchor` (the point its clearance is measured from,
+    // base frame, m) as the camera is now, and where its centre is: `clearance` (m, at scale
+    // 1) above the anchor, times the scale.
+    float cardScale(const QVector3D& anchor) const;
+    QVector3D cardCentre(const QVector3D& anchor, float clearance) const;
     // The TCP's triad: axes this long and thick (m).
     static constexpr float kTcpAxisLength = 0.06f;
     static constexpr float kTcpAxisThickness = 0.006f;
@@ -214,8 +232,14 @@ private:
     Qt3DRender::QMaterial* nameMaterial(const QString& name);
     // The mesh of every rod of `radius` (m): zone edges and the arm.
     Qt3DRender::QGeometryRenderer* rodMesh(float radius);
+    // A card of `name` `clearance` above `anchor`, kept facing the camera at its scale; the
+    // clearance grows with the scale (cardCentre) unless `fixedClearance`.
     void addNameCard(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
-                     const QVector3D& centre);
+                     const QVector3D& anchor, float clearance, bool fixedClearance = false);
+    // Places every card for the camera as it is now.
+    void placeCards();
+    struct Card;
+    void placeCard(const Card& card);
     // A box of `size` placed by `placement`, drawn in one colour.
     Qt3DCore::QEntity* cuboid(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
                               const QMatrix4x4& placement, const QVector3D& size,
@@ -314,6 +338,15 @@ private:
     std::map<QString, Qt3DRender::QMaterial*> nameMaterials_;
     std::map<unsigned int, Qt3DRender::QMaterial*> unlitMaterials_;
     static constexpr size_t kNameCards = 32;
+    // The cards in the scene, to be placed again when the camera moves; those deleted since
+    // are left out at the next placing.
+    struct Card {
+        QPointer<Qt3DCore::QTransform> transform;  // the card's, owned by its entity
+        QVector3D anchor;
+        float clearance = 0.0f;
+        bool fixedClearance = false;
+    };
+    std::vector<Card> cards_;
     QPoint lastMouse_;
 };
 
