@@ -403,7 +403,7 @@ QVector3D RenderView3D::cardCentre(const QVector3D& anchor, float clearance) con
 // A name on an upright card, drawn with the translucent parts, since the card around the text
 // is clear. Its placement follows the camera (placeCards).
 void RenderView3D::addNameCard(QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
-                               const QVector3D& anchor, float clearance, bool fixedClearance) {
+                               const QVector3D& anchor, float clearance) {
     auto* label = new QEntity(parent);
     label->setObjectName(QStringLiteral("name card"));
     if (!cardMesh_) {
@@ -424,7 +424,7 @@ void RenderView3D::addNameCard(QEntity* parent, Qt3DRender::QLayer* layer, const
                                            !card.transform->parent()->parent();
                                 }),
                  cards_.end());
-    cards_.push_back({t, anchor, clearance, fixedClearance});
+    cards_.push_back({t, anchor, clearance});
     placeCard(cards_.back());
 }
 
@@ -435,9 +435,7 @@ void RenderView3D::placeCards() {
 void RenderView3D::placeCard(const Card& card) {
     if (!card.transform) return;
     const float scale = cardScale(card.anchor);
-    const QVector3D centre =
-        card.anchor +
-        QVector3D(0.0f, 0.0f, card.fixedClearance ? card.clearance : card.clearance * scale);
+    const QVector3D centre = card.anchor + QVector3D(0.0f, 0.0f, card.clearance * scale);
     QMatrix4x4 m;
     m.translate(centre);
     // Turned about the vertical towards the camera: the plane's text reads from -y at 0.

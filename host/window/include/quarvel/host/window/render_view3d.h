@@ -232,10 +232,9 @@ private:
     Qt3DRender::QMaterial* nameMaterial(const QString& name);
     // The mesh of every rod of `radius` (m): zone edges and the arm.
     Qt3DRender::QGeometryRenderer* rodMesh(float radius);
-    // A card of `name` `clearance` above `anchor`, kept facing the camera at its scale; the
-    // clearance grows with the scale (cardCentre) unless `fixedClearance`.
+    // A card of `name` at cardCentre(anchor, clearance), kept facing the camera at its scale.
     void addNameCard(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
-                     const QVector3D& anchor, float clearance, bool fixedClearance = false);
+                     const QVector3D& anchor, float clearance);
     // Places every card for the camera as it is now.
     void placeCards();
     struct Card;
@@ -344,7 +343,6 @@ private:
         QPointer<Qt3DCore::QTransform> transform;  // the card's, owned by its entity
         QVector3D anchor;
         float clearance = 0.0f;
-        bool fixedClearance = false;
     };
     std::vector<Card> cards_;
     QPoint lastMouse_;
