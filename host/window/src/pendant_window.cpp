@@ -22,6 +22,7 @@
 
 #include "quarvel/host/window/arm_tcp_pose.h"
 #include "quarvel/host/window/display_units.h"
+#include "quarvel/host/window/file_dialog.h"
 #include "quarvel/host/window/frames_dialog.h"
 #include "quarvel/host/window/joints_panel.h"
 #include "quarvel/host/window/keypad_dialog.h"
@@ -140,15 +141,16 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     auto* menu = menuBar()->addMenu(tr("&Installation"));
     menu->addAction(tr("&Open..."), this,
                     [this]() {
-                        const QString file = QFileDialog::getOpenFileName(
-                            this, tr("Open installation"), path_, tr("Installations (*.json)"));
+                        const QString file =
+                            chooseFile(this, tr("Open installation"), path_,
+                                       tr("Installations (*.json)"), QFileDialog::AcceptOpen);
                         if (!file.isEmpty()) openFile(file);
                     })
         ->setShortcut(QKeySequence::Open);
     menu->addAction(tr("&Save"), this, [this]() { save(); })->setShortcut(QKeySequence::Save);
     menu->addAction(tr("Save &as..."), this, [this]() {
-        const QString file = QFileDialog::getSaveFileName(this, tr("Save installation"), path_,
-                                                          tr("Installations (*.json)"));
+        const QString file = chooseFile(this, tr("Save installation"), path_,
+                                        tr("Installations (*.json)"), QFileDialog::AcceptSave);
         if (!file.isEmpty()) saveAs(file);
     });
     menu->addSeparator();
@@ -171,8 +173,8 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     menu->addAction(tr("&Quit"), this, &QWidget::close)->setShortcut(QKeySequence::Quit);
     auto* programMenu = menuBar()->addMenu(tr("&Program"));
     programMenu->addAction(tr("&Run program..."), this, [this]() {
-        const QString file = QFileDialog::getOpenFileName(this, tr("Run program"), QString(),
-                                                          tr("Programs (*.json)"));
+        const QString file = chooseFile(this, tr("Run program"), QString(), tr("Programs (*.json)"),
+                                        QFileDialog::AcceptOpen);
         if (!file.isEmpty()) runProgram(file);
     });
 

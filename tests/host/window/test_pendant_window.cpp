@@ -1119,17 +1119,24 @@ void TestPendantWindow::pageScrollsOnASmallScreen() {
 void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("locale");
     QTest::newRow("missing") << "missing.json"
-                             << "there is no such file";
+                             << "there is no such file" << QString();
     QTest::newRow("directory") << "folder"
-                               << "is a directory";
+                               << "is a directory" << QString();
     QTest::newRow("not JSON") << "bad.json"
-                              << "not valid JSON at line 1";
+                              << "not valid JSON at line 1, column 2: " << QString();
+    // The host's words translated; the parser's detail after them stays as it gives it.
+    QTest::newRow("not JSON, zh_CN")
+        << "bad.json" << QString::fromUtf8("不是有效的 JSON，位于第 1 行第 2 列：") << "zh_CN";
 }
 
 void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow() {
     QFETCH(QString, name);
     QFETCH(QString, problem);
+    QFETCH(QString, locale);
+    std::unique_ptr<HostTranslation> translation;
+    if (!locale.isEmpty()) translation = std::make_unique<HostTranslation>(locale.toStdString());
     QVERIFY(QDir(dir_->path()).mkdir("folder"));
     std::ofstream(dir_->filePath("bad.json").toStdString()) << "{,";
     const QString path = dir_->filePath(name);
@@ -1141,6 +1148,7 @@ void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow() {
     QVERIFY2(box->text().startsWith(path + ": "), qPrintable(box->text()));
     QVERIFY2(box->text().contains(problem), qPrintable(box->text()));
     QVERIFY(!box->text().contains("basic_"));
+    QVERIFY(locale.isEmpty() || !box->text().contains("valid JSON"));
     box->close();
     // An empty installation, no file: the node's page is there, without zones.
     QVERIFY(window->installation());
