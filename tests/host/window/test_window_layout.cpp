@@ -52,6 +52,20 @@ QRect rectIn(const QWidget* widget, const QWidget* other) {
     return QRect(widget->mapTo(other, QPoint(0, 0)), widget->size());
 }
 
+// Where `widget` lies when it is not whole in the scroll area's viewport; empty when it is.
+QString outsideViewport(const QWidget* widget, const QScrollArea* scroll) {
+    const QRect shown = rectIn(widget, scroll->viewport());
+    if (scroll->viewport()->rect().contains(shown)) return QString();
+    return QString("%1 at %2,%3 %4x%5 outside the viewport %6x%7")
+        .arg(widget->objectName())
+        .arg(shown.x())
+        .arg(shown.y())
+        .arg(shown.width())
+        .arg(shown.height())
+        .arg(scroll->viewport()->width())
+        .arg(scroll->viewport()->height());
+}
+
 // What was moved before View > Reset layout.
 enum class Disturbance {
     RunPanelFloated,
@@ -220,16 +234,8 @@ void TestWindowLayout::zoneFieldsInViewWithoutScrolling() {
           "le_tcp_speed", "cmb_color", "chk_disable", "frm_monitor"}) {
         QWidget* field = w(*window, name);
         QVERIFY2(field && field->isVisible(), name);
-        const QRect shown = rectIn(field, scroll->viewport());
-        QVERIFY2(scroll->viewport()->rect().contains(shown),
-                 qPrintable(QString("%1 at %2,%3 %4x%5 outside the viewport %6x%7")
-                                .arg(name)
-                                .arg(shown.x())
-                                .arg(shown.y())
-                                .arg(shown.width())
-                                .arg(shown.height())
-                                .arg(scroll->viewport()->width())
-                                .arg(scroll->viewport()->height())));
+        const QString outside = outsideViewport(field, scroll);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
         QVERIFY2(window->rect().contains(rectIn(field, window.get())), name);
     }
 }
@@ -381,16 +387,8 @@ void TestWindowLayout::teachWorkflowReadableAtEverySize() {
         QVERIFY2(widget && widget->isVisible(), name);
         scroll->ensureWidgetVisible(widget, 0, 0);
         settle();
-        const QRect shown = rectIn(widget, scroll->viewport());
-        QVERIFY2(scroll->viewport()->rect().contains(shown),
-                 qPrintable(QString("%1 at %2,%3 %4x%5 outside the viewport %6x%7")
-                                .arg(name)
-                                .arg(shown.x())
-                                .arg(shown.y())
-                                .arg(shown.width())
-                                .arg(shown.height())
-                                .arg(scroll->viewport()->width())
-                                .arg(scroll->viewport()->height())));
+        const QString outside = outsideViewport(widget, scroll);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
         const QString clipped = clippedText(widget);
         QVERIFY2(clipped.isEmpty(), qPrintable(QString("%1: %2").arg(name, clipped)));
     }
