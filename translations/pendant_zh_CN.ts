@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>InstallationDocument</name>
+    <message>
+        <source>line %1, column %2</source>
+        <translation>第 %1 行第 %2 列</translation>
+    </message>
+    <message>
+        <source>not valid JSON at %1: %2</source>
+        <translation>不是有效的 JSON，位于%1：%2</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>TCP speed and maximum linear velocity</source>
@@ -34,6 +45,41 @@
     <message>
         <source>TCP speed, earlier runs</source>
         <translation>TCP 速度（之前的运行）</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <comment>unit_suffix</comment>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>in</source>
+        <comment>unit_suffix</comment>
+        <translation>英寸</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <comment>unit_suffix</comment>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>in/s</source>
+        <comment>unit_suffix</comment>
+        <translation>英寸/秒</translation>
+    </message>
+    <message>
+        <source>mm/s²</source>
+        <comment>unit_suffix</comment>
+        <translation>mm/s²</translation>
+    </message>
+    <message>
+        <source>in/s²</source>
+        <comment>unit_suffix</comment>
+        <translation>英寸/秒²</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <comment>unit_suffix</comment>
+        <translation>毫秒</translation>
     </message>
 </context>
 <context>
@@ -177,6 +223,30 @@
     <message>
         <source>The stored zone list cannot be read: %1. The node loads no zone from it, so no zone is monitored.</source>
         <translation>无法读取存储的区域列表：%1。节点不会从中载入任何区域，因此没有区域受到监视。</translation>
+    </message>
+    <message>
+        <source>The robot brakes at %1 after %2, beyond what the node&apos;s page takes (braking deceleration %3 to %4, reaction time up to %5).</source>
+        <translation>机器人在 %2 后以 %1 制动，超出节点页面可输入的范围（制动减速度 %3 至 %4，反应时间最多 %5）。</translation>
+    </message>
+    <message>
+        <source>Enter %1 and %2 with a distance margin of %3 instead: the monitor then slows down early enough up to %4.</source>
+        <translation>请改为输入 %1 和 %2，并将距离裕量设为 %3：这样在 %4 以内监控都能及时减速。</translation>
+    </message>
+    <message>
+        <source>No margin the page takes covers it at %1: enter %2, %3 and a distance margin of %4, and keep the TCP at or below %5.</source>
+        <translation>在 %1 时页面可输入的任何裕量都不足：请输入 %2、%3 和 %4 的距离裕量，并使 TCP 速度不超过 %5。</translation>
+    </message>
+    <message>
+        <source>Enter the robot&apos;s figures on the node&apos;s page: braking deceleration %1 and reaction time %2 (the installation has %3 and %4).</source>
+        <translation>请在节点页面输入机器人的数值：制动减速度 %1，反应时间 %2（安装设置中为 %3 和 %4）。</translation>
+    </message>
+    <message>
+        <source>The installation already plans with the robot&apos;s braking; raise its distance margin from %1 to the page&apos;s largest, %2, and lower the robot&apos;s highest speed: %3 would be needed.</source>
+        <translation>安装设置已按机器人的制动数值规划；请将距离裕量从 %1 提高到页面允许的最大值 %2，并降低机器人的最高速度：否则需要 %3。</translation>
+    </message>
+    <message>
+        <source>The installation already plans with the robot&apos;s braking; raise its distance margin from %1 to %2.</source>
+        <translation>安装设置已按机器人的制动数值规划；请将距离裕量从 %1 提高到 %2。</translation>
     </message>
 </context>
 <context>

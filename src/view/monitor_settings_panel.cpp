@@ -10,6 +10,7 @@
 
 #include "node/reduce_installation_node.h"
 #include "view/combo_box1.h"
+#include "view/reduce_installation_node_view.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ MonitorSettingsPanel::MonitorSettingsPanel(
       maxSpeed_(std::move(maxSpeed)) {
     setObjectName("frm_monitor");
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(24, 6, 15, 6);
+    grid->setContentsMargins(12, 6, 6, 6);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
 
@@ -66,7 +67,8 @@ MonitorSettingsPanel::MonitorSettingsPanel(
         edits_[i] = new QLineEdit(this);
         edits_[i]->setObjectName(names[i]);
         edits_[i]->setAlignment(Qt::AlignCenter);
-        edits_[i]->setFixedSize(130, 30);
+        edits_[i]->setFixedSize(
+            ReduceInstallationNodeView::valueFieldWidth(edits_[i]->fontMetrics()), 30);
         units_[i] = new QLabel(this);
         units_[i]->setObjectName(QString(names[i]).replace("le_", "lbl_") + "_unit");
         grid->addWidget(label, i + 1, 0);

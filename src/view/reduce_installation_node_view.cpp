@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -155,6 +156,10 @@ void ReduceInstallationNodeView::UiInit() {
             });
     }
 
+    for (QLineEdit* field : {ui->le_x_minus, ui->le_x_plus, ui->le_y_minus, ui->le_y_plus,
+                             ui->le_z_minus, ui->le_z_plus, ui->le_tcp_speed}) {
+        field->setFixedWidth(valueFieldWidth(field->fontMetrics()));
+    }
     updateUnit();
     ui->le_tcp_speed->setText("0");
     initWorkspaceColorCombo(ui->cmb_color);
@@ -165,6 +170,13 @@ void ReduceInstallationNodeView::UiInit() {
     addRow->setFlags(addRow->flags() & ~Qt::ItemIsEnabled);
     ui->lsw_markers->setItemWidget(addRow, addButton_);
     connect(addButton_, &QPushButton::clicked, this, [this]() { onAddClicked(); });
+}
+
+int ReduceInstallationNodeView::valueFieldWidth(const QFontMetrics& metrics) {
+    // The text's room is the field's contents less two pixels either side; the rounded ends
+    // of the page's style take a little more at the height the fields have.
+    constexpr int kEnds = 24;
+    return metrics.horizontalAdvance(QStringLiteral("-0.0123457")) + kEnds;
 }
 
 std::shared_ptr<lumo::tarv_scope::RenderInterface> ReduceInstallationNodeView::render() const {

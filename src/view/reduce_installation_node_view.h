@@ -12,6 +12,7 @@
 
 struct FutureCube;
 class QComboBox;
+class QFontMetrics;
 class QEvent;
 class QHBoxLayout;
 class QPushButton;
@@ -87,6 +88,11 @@ public:
     // (0: mm, 1: in; any other: mm).
     static constexpr double kMillimetresPerMetre = 1000.0;
     static double millimetresPerUnit(int unitType) { return unitType == 1 ? 25.4 : 1.0; }
+    // The width of a field that shows a length, a speed or a braking figure: room for the
+    // longest text the page writes into one (six significant digits with a sign, a point and
+    // leading zeros, "-0.0123457") between the field's rounded ends, and no more, so that
+    // the page fits beside the joints panel on a pendant's screen.
+    static int valueFieldWidth(const QFontMetrics& metrics);
     std::shared_ptr<lumo::tarv_sdk::RobotProxy> robotProxy() const { return robotProxy_; }
 
 protected:

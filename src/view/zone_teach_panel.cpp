@@ -34,9 +34,9 @@ ZoneTeachPanel::ZoneTeachPanel(std::shared_ptr<ReduceInstallationNode> node,
     first_->setObjectName("pbn_teach_first_corner");
     opposite_ = new QPushButton(tr("Opposite corner"), this);
     opposite_->setObjectName("pbn_teach_opposite_corner");
-    // Fixed heights for the texts, so that the group's height does not depend on what they
-    // say: the pose in up to three lines, a message in up to three. Both wrap, so that the
-    // group asks for no more width than its buttons: the page must not grow wider.
+    // Room for three lines each at least, so that the group does not jump as the pose
+    // changes; more when a text wraps to more lines. Both wrap, so that the group asks for no
+    // more width than its buttons: the page must not grow wider.
     const int line = fontMetrics().lineSpacing();
     tcp_ = new QLabel(this);
     tcp_->setObjectName("lbl_teach_tcp");
@@ -56,8 +56,9 @@ ZoneTeachPanel::ZoneTeachPanel(std::shared_ptr<ReduceInstallationNode> node,
     layout->addWidget(opposite_, 3, 0);
     layout->addWidget(tcp_, 4, 0);
     layout->addWidget(message_, 5, 0);
-    // No taller than its content: the 3D view above keeps the height.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As high as its wrapped texts need at the width it gets (the 3D view above, which
+    // expands, gives up the height), so that no line of the pose or the message is cut.
+    layout->setContentsMargins(6, 6, 6, 6);
 
     connect(centre_, &QPushButton::clicked, this, [this]() { teachCentre(); });
     connect(first_, &QPushButton::clicked, this, [this]() { teachFirstCorner(); });

@@ -61,13 +61,21 @@ inline double nearestColour(const QImage& frame, quarvel::host::RenderView3D& vi
     return best;
 }
 
-// Pixels of the name cards' text colour inside the projection of a card centred on `centre`;
-// -1 when the card is not in view.
+// Pixels of the name cards' text colour inside the projection of a card `clearance` above
+// `anchor`, at the scale the view draws it and turned to the camera as the view turns it; -1
+// when the card is not in view.
 inline int cardTextPixels(const QImage& frame, quarvel::host::RenderView3D& view,
-                          const QVector3D& centre) {
+                          const QVector3D& anchor, float clearance) {
+    using quarvel::host::RenderView3D;
+    const float scale = view.cardScale(anchor);
+    const QVector3D centre = view.cardCentre(anchor, clearance);
+    const QVector3D towards = view.camera().eye - centre;
+    const QVector3D across = QVector3D(-towards.y(), towards.x(), 0.0f).normalized() *
+                             (RenderView3D::kCardWidth / 2 * scale);
+    const QVector3D up(0.0f, 0.0f, RenderView3D::kCardHeight / 2 * scale);
     QPointF a, b;
-    if (!view.camera().project(centre + QVector3D(-0.12f, 0, 0.03f), frame.size(), a) ||
-        !view.camera().project(centre + QVector3D(0.12f, 0, -0.03f), frame.size(), b)) {
+    if (!view.camera().project(centre - across + up, frame.size(), a) ||
+        !view.camera().project(centre + across - up, frame.size(), b)) {
         return -1;
     }
     const QRect card = QRectF(a, b).normalized().toRect() & frame.rect();

@@ -3,6 +3,7 @@
 #include <quarvel/json_input.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
@@ -32,7 +33,10 @@ std::string position(const std::string& text, std::size_t byte) {
             ++column;
         }
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return QCoreApplication::translate("InstallationDocument", "line %1, column %2")
+        .arg(line)
+        .arg(column)
+        .toStdString();
 }
 
 bool readFlag(const nlohmann::json& feature, const char* key, const std::string& where,
@@ -58,7 +62,12 @@ InstallationDocument InstallationDocument::parse(const std::string& text,
         if (e.kind == JsonInputError::Kind::NumberOutOfRange) {
             fail(source, (e.path.empty() ? std::string("the document") : e.path) + ": " + e.what());
         }
-        fail(source, "not valid JSON at " + position(text, e.byte) + ": " + e.what());
+        // The parser's own detail stays as it gives it; the host's words around it are
+        // translated.
+        fail(source, QCoreApplication::translate("InstallationDocument", "not valid JSON at %1: %2")
+                         .arg(QString::fromStdString(position(text, e.byte)),
+                              QString::fromStdString(e.what()))
+                         .toStdString());
     }
     if (!root.is_object()) {
         fail(source, "the installation must be a JSON object");

@@ -403,7 +403,16 @@ int notJudgedCount(const controller::CheckReport& report,
 
 }  // namespace
 
-std::string mendingAdvice(const controller::CheckReport& report, const CheckFigures& figures) {
+namespace {
+
+// The advice of mendingAdvice, worded in SI as the command line prints it (units null), or
+// with every figure in `units`.
+std::string mendingAdviceIn(const controller::CheckReport& report, const CheckFigures& figures,
+                            const AdviceUnits* units) {
+    // A figure with its unit as the page shows it.
+    const auto shown = [](double value, const ShownUnit& unit) {
+        return qs(figure(value * unit.perSi)) + " " + qs(unit.name);
+    };
     if (report.cancelled || !report.error.empty()) {
         return {};
     }
@@ -444,15 +453,35 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
             needed = std::max(needed, missing(robot.maxSpeed * i / kSteps));
         }
         const QString head =
-            QCoreApplication::translate(
-                "ZoneCheck",
-                "The robot brakes at %1 m/s^2 after %2 s, beyond what the node's page takes "
-                "(braking deceleration %3 to %4 m/s^2, reaction time up to %5 s).")
-                .arg(qs(figure(robot.deceleration)), qs(figure(robot.latency)),
-                     qs(figure(kPageLowestDeceleration)), qs(figure(kPageHighestDeceleration)),
-                     qs(figure(kPageHighestReaction)));
+            units
+                ? QCoreApplication::translate(
+                      "ZoneCheck",
+                      "The robot brakes at %1 after %2, beyond what the node's page takes "
+                      "(braking deceleration %3 to %4, reaction time up to %5).")
+                      .arg(shown(robot.deceleration, units->deceleration),
+                           shown(robot.latency, units->time),
+                           shown(kPageLowestDeceleration, units->deceleration),
+                           shown(kPageHighestDeceleration, units->deceleration),
+                           shown(kPageHighestReaction, units->time))
+                : QCoreApplication::translate(
+                      "ZoneCheck",
+                      "The robot brakes at %1 m/s^2 after %2 s, beyond what the node's page "
+                      "takes (braking deceleration %3 to %4 m/s^2, reaction time up to %5 s).")
+                      .arg(qs(figure(robot.deceleration)), qs(figure(robot.latency)),
+                           qs(figure(kPageLowestDeceleration)),
+                           qs(figure(kPageHighestDeceleration)), qs(figure(kPageHighestReaction)));
         const double wanted = wholeMillimetres(needed);
         if (wanted <= kPageHighestMargin) {
+            if (units) {
+                return str(head + " " +
+                           QCoreApplication::translate(
+                               "ZoneCheck",
+                               "Enter %1 and %2 with a distance margin of %3 instead: the "
+                               "monitor then slows down early enough up to %4.")
+                               .arg(shown(a, units->deceleration), shown(t, units->time),
+                                    shown(wanted, units->length),
+                                    shown(robot.maxSpeed, units->speed)));
+            }
             return str(head + " " +
                        QCoreApplication::translate(
                            "ZoneCheck",
@@ -471,6 +500,16 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
             fastest = v;
         }
         fastest = std::floor(fastest * 1000.0) / 1000.0;
+        if (units) {
+            return str(head + " " +
+                       QCoreApplication::translate(
+                           "ZoneCheck",
+                           "No margin the page takes covers it at %1: enter %2, %3 and a "
+                           "distance margin of %4, and keep the TCP at or below %5.")
+                           .arg(shown(robot.maxSpeed, units->speed), shown(a, units->deceleration),
+                                shown(t, units->time), shown(kPageHighestMargin, units->length),
+                                shown(fastest, units->speed)));
+        }
         return str(head + " " +
                    QCoreApplication::translate(
                        "ZoneCheck",
@@ -480,6 +519,17 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
                             qs(figure(kPageHighestMargin)), qs(figure(fastest))));
     }
     if (planned > robot.deceleration || reaction < robot.latency) {
+        if (units) {
+            return str(
+                QCoreApplication::translate(
+                    "ZoneCheck",
+                    "Enter the robot's figures on the node's page: braking deceleration %1 and "
+                    "reaction time %2 (the installation has %3 and %4).")
+                    .arg(shown(std::min(robot.deceleration, kPageHighestDeceleration),
+                               units->deceleration),
+                         shown(robot.latency, units->time), shown(planned, units->deceleration),
+                         shown(reaction, units->time)));
+        }
         return str(QCoreApplication::translate(
                        "ZoneCheck",
                        "Enter the robot's figures on the node's page: braking deceleration %1 "
@@ -489,6 +539,16 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
     }
     const double wanted = wholeMillimetres(margin + excess);
     if (wanted > kPageHighestMargin) {
+        if (units) {
+            return str(QCoreApplication::translate(
+                           "ZoneCheck",
+                           "The installation already plans with the robot's braking; raise its "
+                           "distance margin from %1 to the page's largest, %2, and lower the "
+                           "robot's highest speed: %3 would be needed.")
+                           .arg(shown(margin, units->length),
+                                shown(kPageHighestMargin, units->length),
+                                shown(wanted, units->length)));
+        }
         return str(
             QCoreApplication::translate(
                 "ZoneCheck",
@@ -497,11 +557,29 @@ std::string mendingAdvice(const controller::CheckReport& report, const CheckFigu
                 "robot's highest speed: %3 m would be needed.")
                 .arg(qs(figure(margin)), qs(figure(kPageHighestMargin)), qs(figure(wanted))));
     }
+    if (units) {
+        return str(QCoreApplication::translate(
+                       "ZoneCheck",
+                       "The installation already plans with the robot's braking; raise its "
+                       "distance margin from %1 to %2.")
+                       .arg(shown(margin, units->length), shown(wanted, units->length)));
+    }
     return str(QCoreApplication::translate(
                    "ZoneCheck",
                    "The installation already plans with the robot's braking; raise its distance "
                    "margin from %1 m to %2 m.")
                    .arg(qs(figure(margin)), qs(figure(wanted))));
+}
+
+}  // namespace
+
+std::string mendingAdvice(const controller::CheckReport& report, const CheckFigures& figures) {
+    return mendingAdviceIn(report, figures, nullptr);
+}
+
+std::string mendingAdvice(const controller::CheckReport& report, const CheckFigures& figures,
+                          const AdviceUnits& units) {
+    return mendingAdviceIn(report, figures, &units);
 }
 
 std::vector<std::string> verdictLines(const controller::CheckReport& report,
@@ -611,9 +689,11 @@ std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& 
     return causes;
 }
 
-std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
-                            const std::vector<std::string>& names,
-                            const std::vector<ZoneProblem>& problems) {
+namespace {
+
+std::string conclusionWith(const controller::CheckReport& report,
+                           const std::vector<std::string>& names,
+                           const std::vector<ZoneProblem>& problems, const std::string& advice) {
     const std::function<std::string(int)> nameOf = [&](int number) {
         for (std::size_t i = 0; i < report.rows.size(); ++i) {
             if (report.rows[i].zone == number && i < names.size()) {
@@ -685,7 +765,7 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
         paragraphs.push_back(causes);
     }
     std::string verdict;
-    for (const std::string& line : verdictLines(report, problems, mendingAdvice(report, figures))) {
+    for (const std::string& line : verdictLines(report, problems, advice)) {
         verdict += line + "\n";
     }
     paragraphs.push_back(verdict);
@@ -694,6 +774,20 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
         text += (text.empty() ? "" : "\n") + paragraph;
     }
     return text;
+}
+
+}  // namespace
+
+std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
+                            const std::vector<std::string>& names,
+                            const std::vector<ZoneProblem>& problems) {
+    return conclusionWith(report, names, problems, mendingAdvice(report, figures));
+}
+
+std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
+                            const std::vector<std::string>& names,
+                            const std::vector<ZoneProblem>& problems, const AdviceUnits& units) {
+    return conclusionWith(report, names, problems, mendingAdvice(report, figures, units));
 }
 
 std::string describeCheck(const controller::CheckReport& report, const CheckFigures& figures,

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -104,7 +106,26 @@ FramesDialog::FramesDialog(std::shared_ptr<InstallationDocument> document,
         accept();
         if (changed) emit moved();
     });
-    resize(640, 320);
+    // The frames' names stay in view however far the values are scrolled: they are the
+    // rows' headers, which do not scroll sideways. The first column keeps them for those who
+    // read the table, hidden. As wide as the table needs, within the screen.
+    QStringList names;
+    for (const auto& feature : features) names << QString::fromStdString(feature.name);
+    table_->setVerticalHeaderLabels(names);
+    table_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->setColumnHidden(0, true);
+    table_->resizeColumnsToContents();
+    constexpr int kRoomToSpare = 8;
+    const QMargins margins = layout->contentsMargins();
+    const int wanted = margins.left() + margins.right() + 2 * table_->frameWidth() +
+                       table_->verticalHeader()->sizeHint().width() +
+                       table_->horizontalHeader()->length() +
+                       table_->verticalScrollBar()->sizeHint().width() + kRoomToSpare;
+    int width = std::max(640, wanted);
+    if (const QScreen* shown = parent ? parent->screen() : nullptr) {
+        width = std::min(width, shown->availableGeometry().width());
+    }
+    resize(width, 320);
 }
 
 QWidget* FramesDialog::cell(int row, int column) const {

@@ -30,8 +30,9 @@ QString degrees(double radians) {
 // Slider steps (hundredths of a degree) of a key and of a page key: 0.1 and 1 degree.
 constexpr int kKeyStep = 10;
 constexpr int kPageStep = 100;
-// The slider's least length, px.
-constexpr int kSliderWidth = 150;
+// The slider's least length, px: short enough for the page to keep its width beside the
+// panel on a pendant's screen; a finer move than the pointer gives is a key or the keypad.
+constexpr int kSliderWidth = 96;
 
 // A joint's slider moves under the pointer only by its handle. A press in the groove would
 // otherwise jump (to the pointer, or page by page for as long as it is held): a whole turn

@@ -22,6 +22,7 @@
 
 #include "quarvel/host/window/arm_tcp_pose.h"
 #include "quarvel/host/window/display_units.h"
+#include "quarvel/host/window/file_dialog.h"
 #include "quarvel/host/window/frames_dialog.h"
 #include "quarvel/host/window/joints_panel.h"
 #include "quarvel/host/window/keypad_dialog.h"
@@ -140,15 +141,16 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     auto* menu = menuBar()->addMenu(tr("&Installation"));
     menu->addAction(tr("&Open..."), this,
                     [this]() {
-                        const QString file = QFileDialog::getOpenFileName(
-                            this, tr("Open installation"), path_, tr("Installations (*.json)"));
+                        const QString file =
+                            chooseFile(this, tr("Open installation"), path_,
+                                       tr("Installations (*.json)"), QFileDialog::AcceptOpen);
                         if (!file.isEmpty()) openFile(file);
                     })
         ->setShortcut(QKeySequence::Open);
     menu->addAction(tr("&Save"), this, [this]() { save(); })->setShortcut(QKeySequence::Save);
     menu->addAction(tr("Save &as..."), this, [this]() {
-        const QString file = QFileDialog::getSaveFileName(this, tr("Save installation"), path_,
-                                                          tr("Installations (*.json)"));
+        const QString file = chooseFile(this, tr("Save installation"), path_,
+                                        tr("Installations (*.json)"), QFileDialog::AcceptSave);
         if (!file.isEmpty()) saveAs(file);
     });
     menu->addSeparator();
@@ -171,8 +173,8 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
     menu->addAction(tr("&Quit"), this, &QWidget::close)->setShortcut(QKeySequence::Quit);
     auto* programMenu = menuBar()->addMenu(tr("&Program"));
     programMenu->addAction(tr("&Run program..."), this, [this]() {
-        const QString file = QFileDialog::getOpenFileName(this, tr("Run program"), QString(),
-                                                          tr("Programs (*.json)"));
+        const QString file = chooseFile(this, tr("Run program"), QString(), tr("Programs (*.json)"),
+                                        QFileDialog::AcceptOpen);
         if (!file.isEmpty()) runProgram(file);
     });
 
@@ -257,11 +259,24 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     tree_->clear();
     nodeItem_ = nullptr;
     installation_ = std::move(next);
-    installation_->dataModel->onChange = [this]() {
+    // The zone the page shows, named in its panel's title, is the one whose slow-down shell
+    // stands out: followed as the page's current row changes, and after a change (a rename,
+    // once the page has shown the new name).
+    const auto followShownZone = [this]() {
+        const auto* name = installation_
+                               ? installation_->container->findChild<QLabel*>("lbl_properties_name")
+                               : nullptr;
+        renderView_->setSelectedZone(name ? name->text().toStdString() : std::string());
+    };
+    installation_->dataModel->onChange = [this, followShownZone]() {
         refreshTitle();
         verdicts_->changed();
         shells_->refreshSoon();
+        QTimer::singleShot(0, this, followShownZone);
     };
+    if (auto* zones = installation_->container->findChild<QListWidget*>("lsw_markers")) {
+        connect(zones, &QListWidget::currentRowChanged, this, followShownZone);
+    }
     verdicts_->setInstallation(
         [installation = std::weak_ptr<OpenInstallation>(installation_)]() {
             const auto open = installation.lock();
@@ -272,6 +287,9 @@ bool PendantWindow::load(std::shared_ptr<InstallationDocument> document, const Q
     runPanel_->setInstallation(installation_, renderView_.get());
     runPanel_->setUnit(installation_->document->unit);
     findChild<JointsPanel*>()->setView(renderView_.get());
+    // The page's own form has its margins; the window's splitter frames it already.
+    if (QLayout* holder = installation_->container->layout())
+        holder->setContentsMargins(0, 0, 0, 0);
     pages_->addWidget(installation_->container.get());
     path_ = path;
     saved_ = installation_->document->toJson();

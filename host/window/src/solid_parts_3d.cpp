@@ -82,6 +82,23 @@ void addBoxEdges(Qt3DCore::QEntity* box, Qt3DRender::QLayer* layer, const QVecto
     }
 }
 
+void clearChildren(Qt3DCore::QEntity* parent) {
+    for (auto* child : parent->childNodes()) {
+        if (auto* entity = qobject_cast<Qt3DCore::QEntity*>(child)) {
+            entity->setParent(static_cast<Qt3DCore::QNode*>(nullptr));
+            entity->deleteLater();
+        }
+    }
+}
+
+void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities, const std::string& name) {
+    const auto it = entities.find(name);
+    if (it == entities.end()) return;
+    it->second->setParent(static_cast<Qt3DCore::QNode*>(nullptr));
+    it->second->deleteLater();
+    entities.erase(it);
+}
+
 }  // namespace solid
 }  // namespace host
 }  // namespace quarvel

@@ -22,6 +22,35 @@ namespace host {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+
+// The units' names as the node's page shows them, for the page's figures.
+struct UnitName {
+    const char* source;
+    const char* comment;
+};
+const UnitName kMillimetres = QT_TRANSLATE_NOOP3("QObject", "mm", "unit_suffix");
+const UnitName kInches = QT_TRANSLATE_NOOP3("QObject", "in", "unit_suffix");
+const UnitName kMillimetresPerSecond = QT_TRANSLATE_NOOP3("QObject", "mm/s", "unit_suffix");
+const UnitName kInchesPerSecond = QT_TRANSLATE_NOOP3("QObject", "in/s", "unit_suffix");
+const UnitName kMillimetresPerSecondSquared = QT_TRANSLATE_NOOP3("QObject", "mm/s²", "unit_suffix");
+const UnitName kInchesPerSecondSquared = QT_TRANSLATE_NOOP3("QObject", "in/s²", "unit_suffix");
+const UnitName kMilliseconds = QT_TRANSLATE_NOOP3("QObject", "ms", "unit_suffix");
+
+QString shownName(const UnitName& unit) {
+    return QCoreApplication::translate("QObject", unit.source, unit.comment);
+}
+
+// The page's units for the figures of the advice: mm or in, mm/s or in/s, mm/s² or in/s², ms.
+AdviceUnits pageUnits(const DisplayUnit& unit) {
+    const double perMetre = unit.perMetre();
+    const bool inches = unit.inches();
+    return {
+        {perMetre,
+         shownName(inches ? kInchesPerSecondSquared : kMillimetresPerSecondSquared).toStdString()},
+        {1000.0, shownName(kMilliseconds).toStdString()},
+        {perMetre, shownName(inches ? kInches : kMillimetres).toStdString()},
+        {perMetre, shownName(inches ? kInchesPerSecond : kMillimetresPerSecond).toStdString()}};
+}
 // The monitor's limit lies this far below a zone's speed, m/s.
 constexpr double kLimitBelowSpeed = 0.01;
 
@@ -90,8 +119,10 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
                                tr("Highest approach speed:")};
     const char* names[3] = {"le_check_deceleration", "le_check_reaction_time",
                             "le_check_top_speed"};
-    const QString units[3] = {unit_.length() + QString::fromUtf8("/s²"), QStringLiteral("ms"),
-                              unit_.speed()};
+    const QString units[3] = {
+        shownName(unit_.inches() ? kInchesPerSecondSquared : kMillimetresPerSecondSquared),
+        shownName(kMilliseconds),
+        shownName(unit_.inches() ? kInchesPerSecond : kMillimetresPerSecond)};
     for (int i = 0; i < 3; ++i) {
         const auto figure = static_cast<Figure>(i);
         editors_[i] = new QLineEdit;
@@ -394,8 +425,9 @@ void ZoneCheckDialog::fillTable() {
             table_->setItem(i, c, item);
         }
     }
-    verdict_->setText(
-        QString::fromStdString(checkConclusion(report_, figures_, names_, problems_)).trimmed());
+    verdict_->setText(QString::fromStdString(
+                          checkConclusion(report_, figures_, names_, problems_, pageUnits(unit_)))
+                          .trimmed());
 }
 
 }  // namespace host

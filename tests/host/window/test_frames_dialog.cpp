@@ -4,10 +4,12 @@
 // the page is still the one selected.
 
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,6 +77,10 @@ private slots:
     void okKeepsTheSelectedZone();
     void unitSwitchKeepsTheSelectedZone_data();
     void unitSwitchKeepsTheSelectedZone();
+    void namesStayInViewBesideEveryColumn_data();
+    void namesStayInViewBesideEveryColumn();
+    void okShowsTheFacesAsThePageDoes_data();
+    void okShowsTheFacesAsThePageDoes();
 
 private:
     std::unique_ptr<PendantWindow> openWindow(int unit, const QStringList& zones = {"Cell"}) {
@@ -295,6 +301,90 @@ void TestFramesDialog::okKeepsTheSelectedZone() {
     QCOMPARE(name->text(), zones[selected]);
     // The moved frame is seen on the selected zone.
     QCOMPARE(window->findChild<QWidget*>("pbn_fresh")->isHidden(), !move);
+}
+
+void TestFramesDialog::namesStayInViewBesideEveryColumn_data() {
+    QTest::addColumn<int>("unit");
+    QTest::newRow("mm") << 0;
+    QTest::newRow("in") << 1;
+}
+
+// The frames' names stay in view beside every column of values, scrolled as far as it goes.
+void TestFramesDialog::namesStayInViewBesideEveryColumn() {
+    QFETCH(int, unit);
+    auto window = openWindow(unit);
+    window->installation()->document->features[1].pose = {-9.87654321, 1.23456789, -0.00012345,
+                                                          -3.14159265, 1.5,        -0.123456789};
+    FramesDialog* dialog = openFrames(*window);
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->resize(300, dialog->height());
+    settle();
+    QTableWidget* table = dialog->table();
+    QHeaderView* names = table->verticalHeader();
+    QVERIFY(names->isVisible());
+    for (int c = 1; c < table->columnCount(); ++c) {
+        table->scrollToItem(table->item(1, c));
+        settle();
+        const QRect cell = table->visualItemRect(table->item(1, c));
+        QVERIFY2(table->viewport()->rect().contains(cell), qPrintable(QString::number(c)));
+        QCOMPARE(table->model()->headerData(1, Qt::Vertical).toString(), QString("Table"));
+        QVERIFY(names->sectionViewportPosition(1) >= 0);
+        QVERIFY(names->width() >= names->fontMetrics().horizontalAdvance("Table"));
+    }
+    QVERIFY(table->horizontalScrollBar()->maximum() > 0);  // it did scroll
+    dialog->reject();
+    settle();
+}
+
+void TestFramesDialog::okShowsTheFacesAsThePageDoes_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("mm, nine digits") << 0 << "123.456789";
+    QTest::newRow("mm, whole") << 0 << "150";
+    QTest::newRow("in, seven digits") << 1 << "4.860503";
+}
+
+// After OK the page is filled anew: each face shows the value stored as the page always shows
+// it, the same text as selecting the zone gives, and the value itself is not rounded.
+void TestFramesDialog::okShowsTheFacesAsThePageDoes() {
+    QFETCH(int, unit);
+    QFETCH(QString, typed);
+    auto window = openWindow(unit);
+    auto* face = window->findChild<QLineEdit*>("le_x_plus");
+    QTest::mouseClick(face, Qt::LeftButton);
+    settle();
+    KeypadDialog* keypad = window->keyboards()->current();
+    QVERIFY(keypad);
+    keypad->setText(typed);
+    QVERIFY(keypad->okButton()->isEnabled());
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+    const QString afterKeypad = face->text();
+    FramesDialog* dialog = openFrames(*window);
+    QTest::mouseClick(dialog->cell(1, 1), Qt::LeftButton);
+    settle();
+    keypad = window->keyboards()->current();
+    keypad->setText("20");
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+    pressOk(dialog);
+    settle();
+    const QString afterFrames = face->text();
+    auto* list = window->findChild<QListWidget*>("lsw_markers");
+    list->setCurrentRow(-1);
+    settle();
+    list->setCurrentRow(0);
+    settle();
+    // As the page shows a zone whenever it fills its panel: six significant digits of the
+    // value stored, which the frames kept whole.
+    QCOMPARE(afterKeypad, typed);
+    QCOMPARE(afterFrames, face->text());
+    const double stored = nlohmann::json::parse(
+        window->installation()->document->nodes["Reduce"]["cubes"].get<std::string>())[0]["x_plus"];
+    const double perUnit = unit == 1 ? 25.4 : 1.0;
+    QCOMPARE(afterFrames, QString::number(stored * 1000.0 / perUnit, 'g', 6));
+    QVERIFY2(std::abs(stored - typed.toDouble() * perUnit / 1000.0) < 1e-15,
+             qPrintable(QString::number(stored, 'g', 17)));
 }
 
 QUARVEL_TEST_MAIN(TestFramesDialog)

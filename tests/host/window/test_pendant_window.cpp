@@ -1119,17 +1119,24 @@ void TestPendantWindow::pageScrollsOnASmallScreen() {
 void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("locale");
     QTest::newRow("missing") << "missing.json"
-                             << "there is no such file";
+                             << "there is no such file" << QString();
     QTest::newRow("directory") << "folder"
-                               << "is a directory";
+                               << "is a directory" << QString();
     QTest::newRow("not JSON") << "bad.json"
-                              << "not valid JSON at line 1";
+                              << "not valid JSON at line 1, column 2: " << QString();
+    // The host's words translated; the parser's detail after them stays as it gives it.
+    QTest::newRow("not JSON, zh_CN")
+        << "bad.json" << QString::fromUtf8("不是有效的 JSON，位于第 1 行第 2 列：") << "zh_CN";
 }
 
 void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow() {
     QFETCH(QString, name);
     QFETCH(QString, problem);
+    QFETCH(QString, locale);
+    std::unique_ptr<HostTranslation> translation;
+    if (!locale.isEmpty()) translation = std::make_unique<HostTranslation>(locale.toStdString());
     QVERIFY(QDir(dir_->path()).mkdir("folder"));
     std::ofstream(dir_->filePath("bad.json").toStdString()) << "{,";
     const QString path = dir_->filePath(name);
@@ -1141,6 +1148,7 @@ void TestPendantWindow::installationThatCannotBeReadOpensAnEmptyWindow() {
     QVERIFY2(box->text().startsWith(path + ": "), qPrintable(box->text()));
     QVERIFY2(box->text().contains(problem), qPrintable(box->text()));
     QVERIFY(!box->text().contains("basic_"));
+    QVERIFY(locale.isEmpty() || !box->text().contains("valid JSON"));
     box->close();
     // An empty installation, no file: the node's page is there, without zones.
     QVERIFY(window->installation());
@@ -1340,8 +1348,10 @@ void TestPendantWindow::checkZonesMarksTheZoneThatDoesNotHold() {
     QVERIFY(dialog->report().rows.at(0).failed > 0);
     QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::FailedColumn)->background().color(),
              QColor(255, 205, 200));
-    QVERIFY2(dialog->verdict()->text().contains("braking deceleration 0.5 m/s^2"),
-             qPrintable(dialog->verdict()->text()));
+    // In the page's units, as the operator enters it there.
+    QVERIFY2(
+        dialog->verdict()->text().contains(QString::fromUtf8("braking deceleration 500 mm/s²")),
+        qPrintable(dialog->verdict()->text()));
 
     // Cancelled: the report says so; closing the window while a check runs waits for it.
     dialog->approaches()->setText("100000");

@@ -16,6 +16,7 @@
 #include "loaded_bundle.h"
 #include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/keypad_dialog.h"
 #include "quarvel/host/window/pendant_window.h"
 #include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/slow_down_shells.h"
@@ -87,6 +88,7 @@ private slots:
     void viewMenu_switchesTheShellsOffAtFirst();
     void viewMenu_translated();
     void window_distancesFollowTheBrakingFiguresZonesAndUnit();
+    void window_theShownZonesShellStandsOut();
 };
 
 void TestSlowDownShells::slowDownDistance_followsTheBrakingFormula_data() {
@@ -299,6 +301,67 @@ void TestSlowDownShells::window_distancesFollowTheBrakingFiguresZonesAndUnit() {
                       Qt::LeftButton);
     settle();
     QTRY_VERIFY(view.slowDownDistances().empty());
+}
+
+// Of several shells, the one of the zone the page shows is drawn at full strength and the
+// others fainter; choosing another zone on the page, or renaming the one shown, follows.
+void TestSlowDownShells::window_theShownZonesShellStandsOut() {
+    auto document = std::make_shared<InstallationDocument>();
+    document->features = {FeatureSpec{"Base", {0, 0, 0, 0, 0, 0}}};
+    document->nodes["Reduce"]["cubes"] =
+        nlohmann::json::array({zone("Near", 0.3, false, true), zone("Mid", 0.6, false, true),
+                               zone("Far", 0.9, false, true)})
+            .dump();
+    PendantWindow window(testfiles::loadedBundle(), document, QString());
+    window.show();
+    settle();
+    RenderView3D& view = *window.renderView();
+    viewAction(window, "view_slow_down_shells")->setChecked(true);
+    settle();
+    QCOMPARE(view.slowDownShellsDrawn(), size_t(3));
+    const QColor green =
+        QColor::fromRgbF(view.boxes().at("Near").rgba[0], view.boxes().at("Near").rgba[1],
+                         view.boxes().at("Near").rgba[2]);
+    const auto expect = [&](const std::string& shown) -> QString {
+        if (view.selectedZone() != shown)
+            return QString("selected: %1").arg(view.selectedZone().c_str());
+        for (const std::string name : {"Near", "Mid", "Far"}) {
+            const auto colour =
+                name == shown ? view.shellColour(green) : view.otherShellColour(green);
+            if (view.shellColourOf(name) != colour)
+                return QString("%1's shell is %2")
+                    .arg(name.c_str(), view.shellColourOf(name).name());
+        }
+        return QString();
+    };
+    // The page shows the last zone when it opens.
+    QTRY_COMPARE(expect("Far"), QString());
+    QVERIFY(view.otherShellColour(green) != view.shellColour(green));
+    auto* list = window.findChild<QListWidget*>("lsw_markers");
+    list->setCurrentRow(0);
+    settle();
+    QCOMPARE(expect("Near"), QString());
+    list->setCurrentRow(1);
+    settle();
+    QCOMPARE(expect("Mid"), QString());
+    // Renamed on its keypad, the zone shown keeps its shell at full strength.
+    QTest::mouseClick(window.findChild<QPushButton*>("pbn_rename"), Qt::LeftButton);
+    settle();
+    KeypadDialog* keypad = window.keyboards()->current();
+    QVERIFY(keypad);
+    keypad->setText("Middle");
+    QTest::mouseClick(keypad->okButton(), Qt::LeftButton);
+    settle();
+    QCOMPARE(view.boxes().count("Middle"), size_t(1));
+    QCOMPARE(view.shellColourOf("Middle"), view.shellColour(green));
+    QCOMPARE(view.selectedZone(), std::string("Middle"));
+    QCOMPARE(view.shellColourOf("Near"), view.otherShellColour(green));
+    // Hidden and shown again, the shells keep the distinction.
+    viewAction(window, "view_slow_down_shells")->setChecked(false);
+    viewAction(window, "view_slow_down_shells")->setChecked(true);
+    settle();
+    QCOMPARE(view.shellColourOf("Middle"), view.shellColour(green));
+    QCOMPARE(view.shellColourOf("Far"), view.otherShellColour(green));
 }
 
 QUARVEL_TEST_MAIN(TestSlowDownShells)

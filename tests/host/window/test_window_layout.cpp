@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtCharts/QChart>
 #include <QtCharts/QXYSeries>
 #include <QtTest>
@@ -26,6 +29,7 @@
 
 #include "leak_check.h"
 #include "loaded_bundle.h"
+#include "quarvel/host/commands/host_translation.h"
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/window/joints_panel.h"
 #include "quarvel/host/window/keypad_dialog.h"
@@ -76,6 +80,20 @@ QList<QVector<QPointF>> chartSeries(ProgramRunPanel& panel) {
     return all;
 }
 
+// Where `widget` lies when it is not whole in the scroll area's viewport; empty when it is.
+QString outsideViewport(const QWidget* widget, const QScrollArea* scroll) {
+    const QRect shown = rectIn(widget, scroll->viewport());
+    if (scroll->viewport()->rect().contains(shown)) return QString();
+    return QString("%1 at %2,%3 %4x%5 outside the viewport %6x%7")
+        .arg(widget->objectName())
+        .arg(shown.x())
+        .arg(shown.y())
+        .arg(shown.width())
+        .arg(shown.height())
+        .arg(scroll->viewport()->width())
+        .arg(scroll->viewport()->height());
+}
+
 // What was moved before View > Reset layout.
 enum class Disturbance {
     RunPanelFloated,
@@ -84,6 +102,75 @@ enum class Disturbance {
     SplitterMoved,
     RunPanelOpened,
     RunPanelHidden
+};
+
+// Why `widget` does not show its whole text within its own bounds; empty when it does. A
+// line edit's text must fit between its frame's insides, a label's on its lines: a label
+// that wraps must be tall enough for its lines at its width, one that does not wide enough.
+QString clippedText(const QWidget* widget) {
+    const QFontMetrics metrics = widget->fontMetrics();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        const QMargins margins = edit->textMargins();
+        // QLineEdit keeps two pixels either side of its text inside the contents.
+        const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;
+        const int needed = metrics.horizontalAdvance(edit->text());
+        if (needed > room) {
+            return QString("\"%1\" needs %2 px, has %3").arg(edit->text()).arg(needed).arg(room);
+        }
+        return QString();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty()) return QString();
+        const QRect inside = label->contentsRect();
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height()) {
+                return QString("\"%1\" needs %2 px high at %3 px wide, has %4")
+                    .arg(label->text())
+                    .arg(needed)
+                    .arg(label->width())
+                    .arg(label->height());
+            }
+            return QString();
+        }
+        int needed = 0;
+        for (const QString& line : label->text().split('\n')) {
+            needed = std::max(needed, metrics.horizontalAdvance(line));
+        }
+        if (needed > inside.width()) {
+            return QString("\"%1\" needs %2 px, has %3")
+                .arg(label->text())
+                .arg(needed)
+                .arg(inside.width());
+        }
+        return QString();
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        const int needed = metrics.horizontalAdvance(button->text());
+        if (needed > button->contentsRect().width()) {
+            return QString("\"%1\" needs %2 px, has %3")
+                .arg(button->text())
+                .arg(needed)
+                .arg(button->contentsRect().width());
+        }
+    }
+    return QString();
+}
+
+// The plug-in's own catalogue, which its bundle installs when it starts: the bundle of the
+// tests has started already, in English, so the test installs the catalogue itself.
+class PluginCatalogue {
+public:
+    explicit PluginCatalogue(const QString& locale) {
+        if (locale.isEmpty()) return;
+        if (translator_.load(QLocale(locale), "quarvel", "_", ":/cube_speed_zone/translations"))
+            QCoreApplication::installTranslator(&translator_);
+    }
+    ~PluginCatalogue() { QCoreApplication::removeTranslator(&translator_); }
+    bool installed() const { return !translator_.isEmpty(); }
+
+private:
+    QTranslator translator_;
 };
 
 }  // namespace
@@ -102,6 +189,10 @@ private slots:
     void zoneFieldsInViewWithoutScrolling();
     void pageFieldsInsideThePageAtAnySize_data();
     void pageFieldsInsideThePageAtAnySize();
+    void teachWorkflowReadableAtEverySize_data();
+    void teachWorkflowReadableAtEverySize();
+    void examplesOpenWithEveryZoneOnItsFrame_data();
+    void examplesOpenWithEveryZoneOnItsFrame();
     void runPanelCollapsedUntilARunStarts();
     void floatingPanelStaysOnTheScreen_data();
     void floatingPanelStaysOnTheScreen();
@@ -176,16 +267,8 @@ void TestWindowLayout::zoneFieldsInViewWithoutScrolling() {
           "le_tcp_speed", "cmb_color", "chk_disable", "frm_monitor"}) {
         QWidget* field = w(*window, name);
         QVERIFY2(field && field->isVisible(), name);
-        const QRect shown = rectIn(field, scroll->viewport());
-        QVERIFY2(scroll->viewport()->rect().contains(shown),
-                 qPrintable(QString("%1 at %2,%3 %4x%5 outside the viewport %6x%7")
-                                .arg(name)
-                                .arg(shown.x())
-                                .arg(shown.y())
-                                .arg(shown.width())
-                                .arg(shown.height())
-                                .arg(scroll->viewport()->width())
-                                .arg(scroll->viewport()->height())));
+        const QString outside = outsideViewport(field, scroll);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
         QVERIFY2(window->rect().contains(rectIn(field, window.get())), name);
     }
 }
@@ -233,6 +316,148 @@ void TestWindowLayout::pageFieldsInsideThePageAtAnySize() {
     // The joints panel, when shown, is whole in the window too.
     if (jointsShown) {
         QVERIFY(window->rect().contains(rectIn(window->jointsDock(), window.get())));
+    }
+}
+
+void TestWindowLayout::teachWorkflowReadableAtEverySize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("jointsShown");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("locale");
+    const struct {
+        QSize size;
+        bool joints;
+        const char* name;
+    } screens[] = {{QSize(1280, 800), true, "1280x800, joints shown"},
+                   {QSize(1280, 800), false, "1280x800"},
+                   {QSize(1024, 768), false, "1024x768"}};
+    for (const auto& screen : screens) {
+        for (const int unit : {0, 1}) {
+            for (const QString& locale : {QString(), QString("zh_CN")}) {
+                QTest::addRow("%s, %s, %s", screen.name, unit == 0 ? "mm" : "in",
+                              locale.isEmpty() ? "en" : "zh_CN")
+                    << screen.size << screen.joints << unit << locale;
+            }
+        }
+    }
+}
+
+// The teach workflow as the operator meets it: the faces, the speed, the braking figures and
+// the teach group's buttons, TCP line and message, each whole in the page's viewport once
+// scrolled to (the page never scrolls sideways) and each showing its whole text, after a
+// jog that gives the TCP line long coordinates and a first corner that gives the group its
+// message. QUARVEL_PICTURE_DIR set, on a display: the window is written there as
+// window_<size>_<joints>_<unit>_<locale>.png, to be looked at.
+void TestWindowLayout::teachWorkflowReadableAtEverySize() {
+    QFETCH(QSize, size);
+    QFETCH(bool, jointsShown);
+    QFETCH(int, unit);
+    QFETCH(QString, locale);
+    // The offscreen platform draws with other fonts than a screen's, wider than the
+    // pendant's; the test runs on the X server (test_window_layout_on_display).
+    if (QGuiApplication::platformName() == "offscreen") {
+        QSKIP("the pendant's fonts are a display's");
+    }
+    std::unique_ptr<HostTranslation> hostTexts;
+    testfiles::loadedBundle();  // its resources hold the plug-in's catalogue
+    std::unique_ptr<PluginCatalogue> pageTexts;
+    if (!locale.isEmpty()) {
+        hostTexts = std::make_unique<HostTranslation>(locale.toStdString());
+        pageTexts = std::make_unique<PluginCatalogue>(locale);
+        QVERIFY(hostTexts->installed() && pageTexts->installed());
+    }
+    auto window = openWindow("installation.json", size);
+    window->setUnit(unit);
+    window->jointsDock()->setVisible(jointsShown);
+    settle();
+    QCOMPARE(window->size(), size);
+    QTRY_VERIFY(window->renderView()->arm());
+    // Joint 1 half a turn: the TCP lies far on the negative side of the zone's frame.
+    auto* joints = window->jointsDock()->findChild<JointsPanel*>();
+    joints->findChild<QSlider*>("joint_1")->setValue(18000);
+    joints->findChild<QSlider*>("joint_2")->setValue(4500);
+    settle();
+    QTest::mouseClick(w(*window, "pbn_teach_first_corner"), Qt::LeftButton);
+    settle();
+    auto* message = w<QLabel>(*window, "lbl_teach_message");
+    QVERIFY(message && !message->text().isEmpty() && !message->property("refused").toBool());
+    auto* tcp = w<QLabel>(*window, "lbl_teach_tcp");
+    QVERIFY2(tcp->text().contains('-'), qPrintable(tcp->text()));
+
+    auto* scroll = w<QScrollArea>(*window, "page_scroll");
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    for (const char* name : {"le_x_minus",
+                             "le_x_plus",
+                             "le_y_minus",
+                             "le_y_plus",
+                             "le_z_minus",
+                             "le_z_plus",
+                             "le_tcp_speed",
+                             "lbl_4",
+                             "lbl_5",
+                             "lbl_6",
+                             "lbl_12",
+                             "lbl_13",
+                             "lbl_14",
+                             "lbl_7",
+                             "lbl_11",
+                             "lbl_20",
+                             "label_2",
+                             "le_braking_acc",
+                             "le_reaction_time",
+                             "le_distance_margin",
+                             "lbl_braking_acc_unit",
+                             "lbl_reaction_time_unit",
+                             "lbl_distance_margin_unit",
+                             "lbl_braking_distance",
+                             "lbl_teach_zone",
+                             "pbn_teach_centre",
+                             "pbn_teach_first_corner",
+                             "pbn_teach_opposite_corner",
+                             "lbl_teach_tcp",
+                             "lbl_teach_message"}) {
+        QWidget* widget = w(*window, name);
+        QVERIFY2(widget && widget->isVisible(), name);
+        scroll->ensureWidgetVisible(widget, 0, 0);
+        settle();
+        const QString outside = outsideViewport(widget, scroll);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        const QString clipped = clippedText(widget);
+        QVERIFY2(clipped.isEmpty(), qPrintable(QString("%1: %2").arg(name, clipped)));
+    }
+    const QString dir = qEnvironmentVariable("QUARVEL_PICTURE_DIR");
+    if (!dir.isEmpty() && QGuiApplication::platformName() != "offscreen") {
+        scroll->verticalScrollBar()->setValue(0);
+        settle();
+        window->renderView()->captureSettled();
+        const QString file = QString("window_%1x%2_%3_%4_%5.png")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(jointsShown ? "joints" : "nojoints")
+                                 .arg(unit == 0 ? "mm" : "in")
+                                 .arg(locale.isEmpty() ? "en" : locale);
+        QVERIFY(window->screen()->grabWindow(window->winId()).save(QDir(dir).filePath(file)));
+    }
+}
+
+void TestWindowLayout::examplesOpenWithEveryZoneOnItsFrame_data() {
+    QTest::addColumn<QString>("example");
+    QTest::newRow("installation.json") << "installation.json";
+    QTest::newRow("approach_installation.json") << "approach_installation.json";
+}
+
+// An example opens as the page leaves a zone it placed: no zone's frame has moved since, so
+// no refresh button offers to place it again.
+void TestWindowLayout::examplesOpenWithEveryZoneOnItsFrame() {
+    QFETCH(QString, example);
+    auto window = openWindow(example);
+    auto* list = w<QListWidget>(*window, "lsw_markers");
+    QVERIFY(list && list->count() > 1);
+    for (int row = 0; row + 1 < list->count(); ++row) {
+        list->setCurrentRow(row);
+        settle();
+        QVERIFY(!w<QLabel>(*window, "lbl_properties_name")->text().isEmpty());
+        QVERIFY2(w(*window, "pbn_fresh")->isHidden(), qPrintable(QString::number(row)));
     }
 }
 

@@ -97,6 +97,8 @@ private slots:
     void limitsAndSpeedsInTheInstallationUnit_data();
     void limitsAndSpeedsInTheInstallationUnit();
     void chineseLeavesNoEnglishInTheDialog();
+    void adviceInThePageUnits_data();
+    void adviceInThePageUnits();
     void picturesOfTheDialog_data();
     void picturesOfTheDialog();
 
@@ -550,6 +552,73 @@ void TestZoneCheckDialog::chineseLeavesNoEnglishInTheDialog() {
         QVERIFY2(!latin.match(text).hasMatch(), qPrintable(original));
     }
     QCOMPARE(dialog->windowTitle(), QString::fromUtf8("检查区域"));
+}
+
+void TestZoneCheckDialog::adviceInThePageUnits_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>(
+        "deceleration");                    // the robot's, typed in the dialog; empty: as stored
+    QTest::addColumn<QString>("reaction");  // ms
+    QTest::addColumn<QString>("advice");    // in the verdict under the table
+    QTest::newRow("mm, the robot's figures to enter")
+        << 0 << QString() << "1000"
+        << "50"
+        << QString::fromUtf8(
+               "braking deceleration 1000 mm/s² and reaction time 50 ms (the installation has "
+               "2000 mm/s² and 10 ms)");
+    QTest::newRow("in, the robot's figures to enter")
+        << 1 << QString() << "19.685"
+        << "50"
+        << QString::fromUtf8(
+               "braking deceleration 19.685 in/s² and reaction time 50 ms (the installation has "
+               "78.7402 in/s² and 10 ms)");
+    QTest::newRow("mm, a larger margin") << 0 << QString() << QString() << QString()
+                                         << "raise its distance margin from 10 mm to 11 mm.";
+    QTest::newRow("mm, a robot beyond the page")
+        << 0 << QString() << "50"
+        << "10"
+        << QString::fromUtf8(
+               "The robot brakes at 50 mm/s² after 10 ms, beyond what the node's page takes "
+               "(braking deceleration 100 mm/s² to 20000 mm/s², reaction time up to 500 ms).");
+    QTest::newRow("zh_CN, mm") << 0 << QString("zh_CN") << "1000"
+                               << "50" << QString::fromUtf8("1000 mm/s²，反应时间 50 毫秒");
+    QTest::newRow("zh_CN, in") << 1 << QString("zh_CN") << "19.685"
+                               << "50" << QString::fromUtf8("19.685 英寸/秒²，反应时间 50 毫秒");
+}
+
+// The advice under the table speaks the page's units, those the operator types the figures
+// in: mm/s² or in/s², ms, mm or in, with the names the page gives them in the language shown.
+void TestZoneCheckDialog::adviceInThePageUnits() {
+    QFETCH(int, unit);
+    QFETCH(QString, locale);
+    QFETCH(QString, deceleration);
+    QFETCH(QString, reaction);
+    QFETCH(QString, advice);
+    std::unique_ptr<HostTranslation> translation;
+    if (!locale.isEmpty()) translation = std::make_unique<HostTranslation>(locale.toStdString());
+    auto window =
+        openWindow(unit, R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})");
+    ZoneCheckDialog* dialog = window->showZoneCheck();
+    if (!deceleration.isEmpty()) {
+        dialog->findChild<QLineEdit*>("le_check_deceleration")->setText(deceleration);
+        dialog->findChild<QLineEdit*>("le_check_reaction_time")->setText(reaction);
+    }
+    CheckReport report;
+    report.rows.push_back(failingRow(1, causes(3, {}, {})));
+    dialog->showReport(report);
+    const QString verdict = dialog->verdict()->text();
+    QVERIFY2(verdict.contains(advice), qPrintable(verdict));
+    // No figure in SI is left: no m/s^2, no seconds, no metres.
+    QVERIFY2(!verdict.contains(QRegularExpression("m/s\\^2|\\d s\\b|\\d m\\b|\\d m/s\\b")),
+             qPrintable(verdict));
+    // The unit labels beside the figures say what the page says too.
+    QStringList labels;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+    const bool chinese = !locale.isEmpty();
+    QVERIFY2(labels.contains(chinese ? QString::fromUtf8("毫秒") : QString("ms")),
+             qPrintable(labels.join(" | ")));
+    QVERIFY(!chinese || !labels.contains("ms"));
 }
 
 void TestZoneCheckDialog::picturesOfTheDialog_data() {

@@ -49,6 +49,8 @@ private slots:
     void homeKeyResetsTheCamera();
     void zoneDrawnWithItsEdges();
     void zoneNameShownAboveItsBox();
+    void zoneNameReadsTheSameAtEveryDistance_data();
+    void zoneNameReadsTheSameAtEveryDistance();
     void tcpDrawnAsATriadAlongItsAxes();
     void trailKeepsEvenlySpacedPointsWithinItsBound_data();
     void trailKeepsEvenlySpacedPointsWithinItsBound();
@@ -164,11 +166,10 @@ void TestRenderView3D::zoneNameShownAboveItsBox() {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     RenderView3D& view = *window_->renderView();
     // "Red" on its card above the box's top (z 0.2), at the box's centre.
-    const QVector3D card = scene::labelAbove({0.3, -0.3, 0.1, 0, 0, 0}, {0.2, 0.2, 0.2},
-                                             RenderView3D::kLabelClearance);
+    const QVector3D card = scene::labelAbove({0.3, -0.3, 0.1, 0, 0, 0}, {0.2, 0.2, 0.2}, 0.0f);
     QImage frame = view.captureSettled();
     QVERIFY(!frame.isNull());
-    const int shown = cardTextPixels(frame, view, card);
+    const int shown = cardTextPixels(frame, view, card, RenderView3D::kLabelClearance);
     QVERIFY2(shown >= 10, qPrintable(QString::number(shown)));
 
     // Hidden with its zone.
@@ -176,8 +177,49 @@ void TestRenderView3D::zoneNameShownAboveItsBox() {
     QTest::mouseClick(list->itemWidget(list->item(0))->findChild<QPushButton*>("pbn_visiable"),
                       Qt::LeftButton);
     frame = view.captureSettled();
-    const int hidden = cardTextPixels(frame, view, card);
-    QVERIFY2(hidden < 3, qPrintable(QString::number(hidden)));
+    const int hidden = cardTextPixels(frame, view, card, RenderView3D::kLabelClearance);
+    // Gone with its zone: what is left of the text's colour there is the arm behind the card.
+    QVERIFY2(hidden * 10 < shown, qPrintable(QString("%1 of %2").arg(hidden).arg(shown)));
+}
+
+void TestRenderView3D::zoneNameReadsTheSameAtEveryDistance_data() {
+    QTest::addColumn<float>("zoom");   // the camera's distance times this
+    QTest::addColumn<float>("orbit");  // then turned about the vertical, degrees
+    QTest::newRow("the default view") << 1.0f << 0.0f;
+    QTest::newRow("zoomed out twice as far") << 2.0f << 0.0f;
+    QTest::newRow("zoomed in") << 0.7f << 0.0f;
+    QTest::newRow("from the other side") << 1.0f << 150.0f;
+}
+
+// A zone's name card keeps its size on the screen as the camera moves away or comes closer,
+// and turns to face it: at the default view and as far as the camera goes, the name is
+// about 25 px high, its text shown.
+void TestRenderView3D::zoneNameReadsTheSameAtEveryDistance() {
+    QFETCH(float, zoom);
+    QFETCH(float, orbit);
+    // A window of its own: the others' tests keep theirs as they left it.
+    PendantWindow window(testfiles::loadedBundle(), document(), QString());
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RenderView3D& view = *window.renderView();
+    view.homeCamera();
+    view.camera().zoom(zoom);
+    view.camera().orbit(orbit, 0.0f);
+    view.applyCamera();
+    const QVector3D anchor = scene::labelAbove({0.3, -0.3, 0.1, 0, 0, 0}, {0.2, 0.2, 0.2}, 0.0f);
+    const QImage frame = view.captureSettled();
+    QVERIFY(!frame.isNull());
+    const QVector3D centre = view.cardCentre(anchor, RenderView3D::kLabelClearance);
+    const float half = RenderView3D::kCardHeight / 2 * view.cardScale(anchor);
+    QPointF top, bottom;
+    QVERIFY(view.camera().project(centre + QVector3D(0, 0, half), frame.size(), top));
+    QVERIFY(view.camera().project(centre - QVector3D(0, 0, half), frame.size(), bottom));
+    const double height = bottom.y() - top.y();
+    QVERIFY2(height >= 20 && height <= 40,
+             qPrintable(QString("%1 px in a %2 px view").arg(height).arg(frame.height())));
+    const int text = cardTextPixels(frame, view, anchor, RenderView3D::kLabelClearance);
+    QVERIFY2(text >= 40, qPrintable(QString::number(text)));
 }
 
 void TestRenderView3D::tcpDrawnAsATriadAlongItsAxes() {

@@ -98,7 +98,7 @@ void TestRenderView3DShells::initTestCase() {
     }
     window_ = std::make_unique<PendantWindow>(testfiles::loadedBundle(), document(), QString());
     // Large, so that a line one pixel wide is well clear of the box's own edges.
-    window_->resize(1500, 1100);
+    window_->resize(1500, 1200);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     // Off at first: the view as it was without them.
@@ -226,10 +226,10 @@ void TestRenderView3DShells::failedZoneRedAtItsEdgesUntilAnEmptyList() {
     const std::vector<double> pose{0.3, -0.3, 0.1, 0, 0, 0};
     const std::vector<double> size{0.2, 0.2, 0.2};
     const std::vector<QVector3D> edges = failedEdges();
-    const QVector3D card = scene::labelAbove(pose, size, RenderView3D::kFailedLabelClearance);
+    const QVector3D card = scene::labelAbove(pose, size, 0.0f);
     QImage frame = view().captureSettled();
     for (const QVector3D& edge : edges) QVERIFY(nearestColour(frame, view(), edge, red) > 100);
-    const int cardBefore = cardTextPixels(frame, view(), card);
+    const int cardBefore = cardTextPixels(frame, view(), card, RenderView3D::kFailedLabelClearance);
 
     view().setFailedZones({{pose, size, QStringLiteral("braking")}});
     QCOMPARE(view().failedZones().size(), size_t(1));
@@ -240,14 +240,15 @@ void TestRenderView3DShells::failedZoneRedAtItsEdgesUntilAnEmptyList() {
         QVERIFY2(seen < 40, qPrintable(QString::number(seen)));
     }
     // Its cause on a card above the zone's own name.
-    const int cardShown = cardTextPixels(frame, view(), card);
+    const int cardShown = cardTextPixels(frame, view(), card, RenderView3D::kFailedLabelClearance);
     QVERIFY2(cardShown >= cardBefore + 10, qPrintable(QString::number(cardShown)));
 
     view().setFailedZones({});
     QVERIFY(view().failedZones().empty());
     frame = view().captureSettled();
     for (const QVector3D& edge : edges) QVERIFY(nearestColour(frame, view(), edge, red) > 100);
-    QVERIFY(cardTextPixels(frame, view(), card) <= cardBefore + 2);
+    QVERIFY(cardTextPixels(frame, view(), card, RenderView3D::kFailedLabelClearance) <=
+            cardBefore + 2);
 }
 
 // Through the window: the zone check of a robot that brakes at a twentieth of what the

@@ -121,5 +121,28 @@ std::string checkConclusion(const controller::CheckReport& report, const CheckFi
 // margin, or a lower highest speed). Empty when no failure has that cause.
 std::string mendingAdvice(const controller::CheckReport& report, const CheckFigures& figures);
 
+// A unit the braking figures are shown in: the shown value per SI value (per m/s², s, m or
+// m/s) and its name as shown, translated by the caller.
+struct ShownUnit {
+    double perSi = 1.0;
+    std::string name;
+};
+// The units of a page: deceleration, reaction time, distance and speed.
+struct AdviceUnits {
+    ShownUnit deceleration;
+    ShownUnit time;
+    ShownUnit length;
+    ShownUnit speed;
+};
+
+// mendingAdvice worded in `units`: the same advice and the same figures, each shown in its
+// unit of `units` with that unit's name, as the page the operator types them into shows them.
+std::string mendingAdvice(const controller::CheckReport& report, const CheckFigures& figures,
+                          const AdviceUnits& units);
+// checkConclusion with its advice worded in `units` (the mendingAdvice above).
+std::string checkConclusion(const controller::CheckReport& report, const CheckFigures& figures,
+                            const std::vector<std::string>& names,
+                            const std::vector<ZoneProblem>& problems, const AdviceUnits& units);
+
 }  // namespace host
 }  // namespace quarvel

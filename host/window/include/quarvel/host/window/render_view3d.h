@@ -15,30 +15,31 @@
 #include <vector>
 
 #include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/window/failed_outlines_3d.h"
+#include "quarvel/host/window/name_cards_3d.h"
 #include "quarvel/host/window/scene_geometry.h"
+#include "quarvel/host/window/shell_outlines_3d.h"
+#include "quarvel/host/window/tcp_trail_3d.h"
 
 namespace Qt3DCore {
 class QEntity;
-}
+class QTransform;
+}  // namespace Qt3DCore
 namespace Qt3DExtras {
-class QCuboidMesh;
-class QPlaneMesh;
 class Qt3DWindow;
 }  // namespace Qt3DExtras
 namespace Qt3DRender {
-class QAttribute;
-class QBuffer;
-class QGeometryRenderer;
 class QLayer;
-class QMaterial;
 class QRenderCapture;
 }  // namespace Qt3DRender
 
 namespace quarvel {
 namespace host {
 
+class CameraControl3D;
 class RobotArm3D;
 class RobotModel;
+class SceneCache3D;
 
 // The pendant's 3D robot view, drawn with Qt3D, as the plug-ins' render interface. It keeps
 // the scene the plug-ins build and draws it: boxes with their pose (base frame), size along
@@ -116,14 +117,14 @@ public:
     // all the same, so the whole path stays shown however long the run.
     void setTcp(const std::vector<double>& pose, bool trail);
     void clearTcp();
-    const std::vector<double>& tcp() const { return tcp_; }
+    const std::vector<double>& tcp() const { return trail_.tcp(); }
     // The trail's points kept, oldest first (without the last position when it is not kept).
-    const std::vector<std::vector<double>>& trail() const { return trail_; }
+    const std::vector<std::vector<double>>& trail() const { return trail_.points(); }
     // One position kept in this many, 1 until the trail has been thinned.
-    size_t trailStride() const { return trailStride_; }
+    size_t trailStride() const { return trail_.stride(); }
     // The trail's segments in the scene now; 0 before the view is built.
-    size_t trailSegments() const;
-    static constexpr size_t kMostTrailPoints = 1000;
+    size_t trailSegments() const { return trail_.segments(); }
+    static constexpr size_t kMostTrailPoints = TcpTrail3D::kMostPoints;
 
     // The widget that holds the 3D window, below a bar with the "Home view" button (created
     // on first use).
@@ -139,11 +140,30 @@ public:
     // The next frame drawn; it may still show the scene before the last change.
     QImage captureFrame(int timeoutMs);
     QColor background() const { return background_; }
-    // A box's name card sits this far (m) above its highest corner.
+    // A box's name card sits this far (m) above its highest corner, a frame's above its
+    // origin, at the card's scale.
     static constexpr float kLabelClearance = 0.07f;
+    static constexpr float kFrameLabelClearance = 0.05f;
+    // A name card is kCardWidth by kCardHeight (m) kCardDistance away from the camera, and
+    // scaled with its distance from the camera elsewhere (within kLeastCardScale to
+    // kMostCardScale), so that a name reads the same at every zoom: about 25 px high on the
+    // pendant's 3D view at the default view. The card turns about the vertical to face the
+    // camera.
+    static constexpr float kCardWidth = NameCards3D::kWidth;
+    static constexpr float kCardHeight = NameCards3D::kHeight;
+    static constexpr float kCardDistance = NameCards3D::kDistance;
+    static constexpr float kLeastCardScale = NameCards3D::kLeastScale;
+    static constexpr float kMostCardScale = NameCards3D::kMostScale;
+    // The scale of a card whose anchor is `anchor` (the point its clearance is measured from,
+    // base frame, m) as the camera is now, and where its centre is: `clearance` (m, at scale
+    // 1) above the anchor, times the scale.
+    float cardScale(const QVector3D& anchor) const { return NameCards3D::scale(camera_, anchor); }
+    QVector3D cardCentre(const QVector3D& anchor, float clearance) const {
+        return NameCards3D::centre(camera_, anchor, clearance);
+    }
     // The TCP's triad: axes this long and thick (m).
-    static constexpr float kTcpAxisLength = 0.06f;
-    static constexpr float kTcpAxisThickness = 0.006f;
+    static constexpr float kTcpAxisLength = TcpTrail3D::kAxisLength;
+    static constexpr float kTcpAxisThickness = TcpTrail3D::kAxisThickness;
     // The colour of a box's edges: its own colour, opaque and darker.
     static QColor edgeColour(const QColor& box) {
         QColor edge = box.darker(150);
@@ -162,17 +182,21 @@ public:
     void setSlowDownShellsShown(bool shown);
     bool slowDownShellsShown() const { return shellsShown_; }
     // The boxes with a shell in the scene now; 0 before the view is built.
-    size_t slowDownShellsDrawn() const { return shellEntities_.size(); }
+    size_t slowDownShellsDrawn() const { return shells_.drawn(); }
     // A shell's colour: halfway from the box's colour (made opaque) to the background.
     QColor shellColour(const QColor& box) const;
+    // The zone the operator works on: its shell is drawn in shellColour, every other zone's
+    // fainter, in otherShellColour, so that among several shells the one at hand stands out.
+    // Empty (the start): every shell in shellColour.
+    void setSelectedZone(const std::string& name);
+    const std::string& selectedZone() const { return selectedZone_; }
+    // An other zone's shell: four fifths of the way from the box's colour to the background.
+    QColor otherShellColour(const QColor& box) const;
+    // The colour the shell of zone `name` is drawn in now; invalid when it has none.
+    QColor shellColourOf(const std::string& name) const { return shells_.colourOf(name); }
 
-    // A zone that failed a check: its box (pose: centre in the base frame, m and rad, six
-    // values; size: its three extents along its own axes, m) and the cause to show beside it.
-    struct FailedZoneOutline {
-        std::vector<double> pose;
-        std::vector<double> size;
-        QString label;
-    };
+    // A zone that failed a check: its box and the cause to show beside it.
+    using FailedZoneOutline = quarvel::host::FailedZoneOutline;
     // Draws each zone's box edges in opaque, unlit red (kFailedColour), kFailedGap (m)
     // outside the box on every side so that the zone's own edges do not hide them, and its
     // label on a name card above the box, over the zone's own name. Replaces the zones drawn
@@ -180,62 +204,29 @@ public:
     // size is not three positive extents is kept but drawn as nothing. Drawn whatever the
     // display options, until replaced or until reset().
     void setFailedZones(std::vector<FailedZoneOutline> zones);
-    const std::vector<FailedZoneOutline>& failedZones() const { return failedZones_; }
-    static constexpr float kFailedGap = 0.01f;
-    static constexpr float kFailedEdgeRadius = 0.005f;
+    const std::vector<FailedZoneOutline>& failedZones() const { return failed_.zones(); }
+    static constexpr float kFailedGap = FailedOutlines3D::kGap;
+    static constexpr float kFailedEdgeRadius = FailedOutlines3D::kEdgeRadius;
     // Where a failed zone's label card sits: this far (m) above the box's highest corner.
-    static constexpr float kFailedLabelClearance = kLabelClearance + 0.08f;
-    static QColor failedColour() { return QColor(230, 0, 0); }
+    static constexpr float kFailedLabelClearance = FailedOutlines3D::kLabelClearance;
+    static_assert(kFailedLabelClearance == kLabelClearance + 0.08f,
+                  "a failed zone's card sits above the zone's own");
+    static QColor failedColour() { return FailedOutlines3D::colour(); }
 
 signals:
     // The arm moved (jogged, sent home, played back along a run), was built anew, or is gone
     // with the view's window: armToolPose() may have changed.
     void armMoved();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void build();
-    Qt3DRender::QMaterial* material(const QColor& colour);
-    // The unlit material in `colour`, one per colour, for what must show exactly that colour:
-    // the zones' edges, the failed zones' outlines, the arm.
-    Qt3DRender::QMaterial* unlitMaterial(const QColor& colour);
-    // The material that shows `name` on a card, shared by every card of that name.
-    Qt3DRender::QMaterial* nameMaterial(const QString& name);
-    // The mesh of every rod of `radius` (m): zone edges and the arm.
-    Qt3DRender::QGeometryRenderer* rodMesh(float radius);
-    void addNameCard(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer, const QString& name,
-                     const QVector3D& centre);
-    // A box of `size` placed by `placement`, drawn in one colour.
-    Qt3DCore::QEntity* cuboid(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
-                              const QMatrix4x4& placement, const QVector3D& size,
-                              const QColor& colour);
-    void triad(Qt3DCore::QEntity* parent, Qt3DRender::QLayer* layer,
-               const std::vector<double>& pose, float length, float thickness);
     void rebuildPlugin();
     void rebuildStatic();
-    void rebuildTcp();
     void drawBox(const std::string& name);
     void drawMarker(const std::string& name);
+    // The shell of the box `name`, drawn or taken away as the box, the distances and the
+    // shells' switch say.
     void drawShell(const std::string& name);
-    // Takes the shell of zone `name` out of the scene and keeps its mesh for the next shell.
-    void eraseShell(const std::string& name);
-    // Takes every shell out of the scene, its mesh kept as eraseShell() does; for a rebuild
-    // that has already deleted the entities.
-    void forgetShells();
-    void rebuildFailed();
-    static void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities,
-                            const std::string& name);
-    void placeTcpMarker();
-    // A segment between two trail points; null when they coincide.
-    Qt3DCore::QEntity* addTrailSegment(const std::vector<double>& from,
-                                       const std::vector<double>& to);
-    // The segment from the last kept point to the last position, when that is not kept.
-    void placeTrailTail();
-    // Every second point goes, and half as many positions are kept from now on.
-    void thinTrail();
-
     void buildArm();
 
     QColor background_{235, 238, 242};
@@ -247,62 +238,28 @@ private:
     std::map<std::string, std::vector<double>> markers_;
     std::map<std::string, double> shellDistances_;
     bool shellsShown_ = false;
-    std::vector<FailedZoneOutline> failedZones_;
+    std::string selectedZone_;
     bool embedded_ = false;
-    std::vector<double> tcp_;
-    std::vector<std::vector<double>> trail_;
-    // The last position given for the trail when it was not kept; empty otherwise.
-    std::vector<double> trailTail_;
-    size_t trailStride_ = 1;
-    size_t sinceKept_ = 0;
     int options_ = kAllOptions;
+    TcpTrail3D trail_;
+    ShellOutlines3D shells_;
+    FailedOutlines3D failed_;
 
     QPointer<QWidget> container_;
     Qt3DExtras::Qt3DWindow* window_ = nullptr;
+    QPointer<CameraControl3D> cameraControl_;
     Qt3DCore::QEntity* root_ = nullptr;
     Qt3DCore::QEntity* staticRoot_ = nullptr;
     Qt3DCore::QEntity* pluginRoot_ = nullptr;
-    Qt3DCore::QEntity* tcpRoot_ = nullptr;
-    Qt3DCore::QEntity* tcpMarker_ = nullptr;
-    Qt3DCore::QEntity* trailTailEntity_ = nullptr;
     // What is drawn for each plug-in box and marker, by name.
     std::map<std::string, Qt3DCore::QEntity*> boxEntities_;
     std::map<std::string, Qt3DCore::QEntity*> markerEntities_;
-    std::map<std::string, Qt3DCore::QEntity*> shellEntities_;
-    // The failed zones' outlines and labels.
-    Qt3DCore::QEntity* failedRoot_ = nullptr;
-    // A shell's outline: line segments whose points are replaced in place.
-    struct LineMesh {
-        Qt3DRender::QGeometryRenderer* renderer = nullptr;
-        Qt3DRender::QBuffer* buffer = nullptr;
-        Qt3DRender::QAttribute* position = nullptr;
-    };
-    // The meshes of the shells drawn, by zone name, and those of shells since erased, owned
-    // by the scene's root and given to the next shells drawn. There are never more than the
-    // most shells shown at once: a mesh made per redraw is what the OpenGL renderer did not
-    // hand back in full (below).
-    std::map<std::string, LineMesh> shellMeshes_;
-    std::vector<LineMesh> spareShellMeshes_;
-    // Shared by every shell of a colour: unlit, for lines.
-    std::map<unsigned int, Qt3DRender::QMaterial*> lineMaterials_;
     Qt3DRender::QLayer* opaque_ = nullptr;
     Qt3DRender::QLayer* translucent_ = nullptr;
     Qt3DRender::QRenderCapture* capture_ = nullptr;
-    // Shared by every box: a unit cube scaled by each box's transform, and one material
-    // per colour (QColor::rgba).
-    Qt3DExtras::QCuboidMesh* unitCube_ = nullptr;
-    std::map<unsigned int, Qt3DRender::QMaterial*> materials_;
-    // Shared as well: the name cards' plane, and the rods' cylinders by radius. A mesh made
-    // for each redraw was never handed back in full by Qt3D's OpenGL renderer (its vertex
-    // array objects), and the memory climbed with every change of a zone.
-    Qt3DExtras::QPlaneMesh* cardMesh_ = nullptr;
-    std::map<float, Qt3DRender::QGeometryRenderer*> rodMeshes_;
-    // One painted card texture per name; those no card shows are dropped once there are
-    // more than kNameCards.
-    std::map<QString, Qt3DRender::QMaterial*> nameMaterials_;
-    std::map<unsigned int, Qt3DRender::QMaterial*> unlitMaterials_;
-    static constexpr size_t kNameCards = 32;
-    QPoint lastMouse_;
+    // The scene's shared parts and its name cards, while the scene lives.
+    std::unique_ptr<SceneCache3D> cache_;
+    std::unique_ptr<NameCards3D> cards_;
 };
 
 }  // namespace host

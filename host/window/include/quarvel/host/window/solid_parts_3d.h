@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QVector3D>
+#include <map>
+#include <string>
 
 namespace Qt3DCore {
 class QEntity;
@@ -43,6 +45,12 @@ void placeRod(const Rod& rod, const QVector3D& from, const QVector3D& to);
 // shared), under `box`.
 void addBoxEdges(Qt3DCore::QEntity* box, Qt3DRender::QLayer* layer, const QVector3D& size,
                  Qt3DRender::QMaterial* material, Qt3DRender::QGeometryRenderer* mesh);
+
+// Takes every entity under `parent` out of the scene and deletes it once the event loop runs
+// (Qt3D's aspects may still refer to it until then).
+void clearChildren(Qt3DCore::QEntity* parent);
+// The same for the entity of `name` in `entities`, which forgets it; nothing when there is none.
+void eraseEntity(std::map<std::string, Qt3DCore::QEntity*>& entities, const std::string& name);
 
 }  // namespace solid
 }  // namespace host
