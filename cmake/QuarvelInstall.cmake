@@ -15,11 +15,11 @@
 #   P/share/quarvel/examples/                       the example installations and program
 #   P/share/doc/<package>/                          README with its picture, copyright,
 #                                                   changelog.gz
-#   P/share/lintian/overrides/<package>
+#   P/share/lintian/overrides/<package>             where the package overrides a lintian tag
 #
 # <libdir> is the multiarch directory lib/<triplet> on Debian (see the top CMakeLists.txt).
 # Every path the programs use is relative to the executable, so the tree can be moved (the
-# Debian package unpacked elsewhere runs as well).
+# Debian package unpacked elsewhere runs as well); the pkg-config file names P.
 #
 # Each rule belongs to the component of one Debian package (QuarvelPackage.cmake): quarvel (the
 # program and its bundle), robot_math (the shared library), robot_math_dev (what building
