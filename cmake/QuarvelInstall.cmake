@@ -1,7 +1,9 @@
 # Installation: `cmake --install build --prefix P` lays out
 #
 #   P/bin/pendant                                   RUNPATH $ORIGIN/<bin to the bundle directory>
-#   P/<libdir>/quarvel/pendant-window               the command line with the window
+#   P/libexec/quarvel/pendant-window                the command line with the window, run by
+#                                                   pendant; RUNPATH $ORIGIN/<to the bundle
+#                                                   directory>
 #   P/<libdir>/quarvel/Quarvel.so                   the bundle directory, with the host's own
 #   P/<libdir>/quarvel/liblumo_platform.so          runtime libraries (RUNPATH $ORIGIN)
 #   P/<libdir>/quarvel/libCppMicroServices.so
@@ -9,15 +11,15 @@
 #   P/<libdir>/libquarvel_robot_math.so             the link to build against it
 #   P/include/robot_math/*.h
 #   P/<libdir>/cmake/QuarvelRobotMath/              find_package(QuarvelRobotMath CONFIG)
-#   P/<libdir>/pkgconfig/quarvel-robot-math.pc
+#   P/<libdir>/pkgconfig/quarvel-robot-math.pc      prefix=P (written when installing)
 #   P/share/quarvel/examples/                       the example installations and program
 #   P/share/doc/<package>/                          README with its picture, copyright,
 #                                                   changelog.gz
-#   P/share/lintian/overrides/<package>
+#   P/share/lintian/overrides/<package>             where the package overrides a lintian tag
 #
 # <libdir> is the multiarch directory lib/<triplet> on Debian (see the top CMakeLists.txt).
 # Every path the programs use is relative to the executable, so the tree can be moved (the
-# Debian package unpacked elsewhere runs as well).
+# Debian package unpacked elsewhere runs as well); the pkg-config file names P.
 #
 # Each rule belongs to the component of one Debian package (QuarvelPackage.cmake): quarvel (the
 # program and its bundle), robot_math (the shared library), robot_math_dev (what building
@@ -33,24 +35,57 @@ set(QUARVEL_ROBOT_MATH_PACKAGE_NAME libquarvel-robot-math${PROJECT_VERSION_MAJOR
 set(QUARVEL_ROBOT_MATH_DEV_PACKAGE_NAME libquarvel-robot-math-dev)
 
 set(QUARVEL_INSTALL_BUNDLEDIR ${CMAKE_INSTALL_LIBDIR}/quarvel)
+# The program that only pendant runs, where Debian puts such programs.
+set(QUARVEL_INSTALL_WINDOWDIR ${CMAKE_INSTALL_LIBEXECDIR}/quarvel)
+# The paths between the three directories, relative, so that the tree can move.
 file(RELATIVE_PATH QUARVEL_BIN_TO_BUNDLEDIR /root/${CMAKE_INSTALL_BINDIR}
     /root/${QUARVEL_INSTALL_BUNDLEDIR})
+file(RELATIVE_PATH QUARVEL_BIN_TO_WINDOWDIR /root/${CMAKE_INSTALL_BINDIR}
+    /root/${QUARVEL_INSTALL_WINDOWDIR})
+file(RELATIVE_PATH QUARVEL_WINDOWDIR_TO_BUNDLEDIR /root/${QUARVEL_INSTALL_WINDOWDIR}
+    /root/${QUARVEL_INSTALL_BUNDLEDIR})
 target_compile_definitions(quarvel_host_commands PRIVATE
-    QUARVEL_BUNDLE_DIR_FROM_BIN="${QUARVEL_BIN_TO_BUNDLEDIR}")
+    QUARVEL_BUNDLE_DIR_FROM_BIN="${QUARVEL_BIN_TO_BUNDLEDIR}"
+    QUARVEL_WINDOW_DIR_FROM_BIN="${QUARVEL_BIN_TO_WINDOWDIR}"
+    QUARVEL_BUNDLE_DIR_FROM_WINDOW_DIR="${QUARVEL_WINDOWDIR_TO_BUNDLEDIR}")
 
 set_target_properties(pendant PROPERTIES INSTALL_RPATH "$ORIGIN/${QUARVEL_BIN_TO_BUNDLEDIR}")
-set_target_properties(Quarvel lumo_platform usframework pendant-window
-    PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(pendant-window PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${QUARVEL_WINDOWDIR_TO_BUNDLEDIR}")
+set_target_properties(Quarvel lumo_platform usframework PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS pendant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT quarvel)
-# The window's program sits with the bundle, where pendant finds it.
-install(TARGETS pendant-window RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR}
+# The window's program, where pendant finds it (install_layout.h).
+install(TARGETS pendant-window RUNTIME DESTINATION ${QUARVEL_INSTALL_WINDOWDIR}
     COMPONENT quarvel)
 install(TARGETS Quarvel lumo_platform usframework
     LIBRARY DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR} COMPONENT quarvel
     RUNTIME DESTINATION ${QUARVEL_INSTALL_BUNDLEDIR} COMPONENT quarvel)
-# Stripping (cmake --install --strip, and the Debian package) rewrites the ELF file and drops the
-# bundle archive that follows it: append it again.
+# Stripping (cmake --install --strip, and the Debian package) leaves the compiler's and the
+# linker's notes (.comment, .note) in each program and library: take them out as well, as
+# Debian's own strip step does. quarvel_strip_notes(<component> <installed path>...).
+function(quarvel_strip_notes component)
+    set(commands)
+    foreach(file ${ARGN})
+        string(APPEND commands "
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" RESULT_VARIABLE strip_result)
+        if(NOT strip_result EQUAL 0)
+            message(FATAL_ERROR \"cannot strip the notes of ${file}\")
+        endif()")
+    endforeach()
+    install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)${commands}
+    endif()"
+        COMPONENT ${component})
+endfunction()
+quarvel_strip_notes(quarvel ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:pendant>
+    ${QUARVEL_INSTALL_WINDOWDIR}/$<TARGET_FILE_NAME:pendant-window>
+    ${QUARVEL_INSTALL_BUNDLEDIR}/$<TARGET_FILE_NAME:Quarvel>
+    ${QUARVEL_INSTALL_BUNDLEDIR}/$<TARGET_FILE_NAME:lumo_platform>
+    ${QUARVEL_INSTALL_BUNDLEDIR}/$<TARGET_FILE_NAME:usframework>)
+# Stripping rewrites the ELF file and drops the bundle archive that follows it: append it
+# again.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"$<TARGET_FILE:quarvel_bundle_append>\"
@@ -71,6 +106,7 @@ install(TARGETS quarvel_robot_math EXPORT QuarvelRobotMathTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT robot_math
         NAMELINK_COMPONENT robot_math_dev
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+quarvel_strip_notes(robot_math ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:quarvel_robot_math>)
 install(FILES
     ${PROJECT_SOURCE_DIR}/src/robot_math/robot_math.h
     ${PROJECT_SOURCE_DIR}/src/robot_math/robot_math_export.h
@@ -87,14 +123,22 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuarvelRobotMathConfigVer
 install(FILES ${PROJECT_BINARY_DIR}/QuarvelRobotMathConfig.cmake
     ${PROJECT_BINARY_DIR}/QuarvelRobotMathConfigVersion.cmake
     DESTINATION ${QUARVEL_CMAKE_PACKAGEDIR} COMPONENT robot_math_dev)
-# The prefix follows from where the file lies, so the installed tree can move.
-file(RELATIVE_PATH QUARVEL_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
-string(REGEX REPLACE "/$" "" QUARVEL_PC_TO_PREFIX "${QUARVEL_PC_TO_PREFIX}")
-set(QUARVEL_PC_PREFIX "\${pcfiledir}/${QUARVEL_PC_TO_PREFIX}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/quarvel-robot-math.pc.in
-    ${PROJECT_BINARY_DIR}/quarvel-robot-math.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quarvel-robot-math.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT robot_math_dev)
+# The pkg-config file names the prefix it is installed into (/usr in the Debian packages, the
+# --prefix of `cmake --install`), so it is written when installing; its other paths are
+# ${prefix}/<dir>. Each destination has a file of its own in the build tree, so that installs
+# into several places at once (the tests, cpack) do not write the same file.
+install(CODE "
+    set(QUARVEL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    set(QUARVEL_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(QUARVEL_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    set(QUARVEL_PC_VERSION \"${PROJECT_VERSION}\")
+    string(MD5 destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(pc_file \"${PROJECT_BINARY_DIR}/pkgconfig/\${destination}/quarvel-robot-math.pc\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/cmake/templates/quarvel-robot-math.pc.in\"
+        \"\${pc_file}\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
+        TYPE FILE FILES \"\${pc_file}\")"
+    COMPONENT robot_math_dev)
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/installation.json
     ${PROJECT_SOURCE_DIR}/examples/approach_installation.json

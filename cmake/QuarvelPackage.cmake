@@ -8,7 +8,8 @@
 #   libquarvel-robot-math-dev_<version>_amd64.deb  component robot_math_dev: headers, CMake
 #                                                  package, pkg-config file, the .so link
 #
-# all installed under /usr. Each package's lintian overrides are in tools/debian/<package>/.
+# all installed under /usr. A package's lintian overrides, where it has any, are in
+# tools/debian/lintian/<package>.
 
 set(CPACK_PACKAGE_NAME quarvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -66,7 +67,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # The dynamic linker's cache is refreshed through dpkg's ldconfig trigger (Debian policy);
 # the ldconfig calls CPack writes are taken out again.
 set(CPACK_DEBIAN_ROBOT_MATH_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/tools/debian/triggers)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/tools/debian/drop_ldconfig_calls.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/tools/debian/finish_packages.cmake)
 
 set(CPACK_DEBIAN_ROBOT_MATH_DEV_PACKAGE_NAME ${QUARVEL_ROBOT_MATH_DEV_PACKAGE_NAME})
 set(CPACK_DEBIAN_ROBOT_MATH_DEV_PACKAGE_SECTION libdevel)

@@ -40,7 +40,27 @@ install_packages() {
     fi
 }
 
+# The normal build (build/, from which `cpack -G DEB` makes the packages) is compiled and linked
+# with the flags Debian builds its packages with: dpkg-buildflags with every hardening feature
+# (fortify, stack protector, relro, bindnow), unless DEB_BUILD_MAINT_OPTIONS says otherwise. As
+# Debian's CMake helper does, CPPFLAGS go with CFLAGS and CXXFLAGS, and LDFLAGS into the linker
+# flags of programs, libraries and modules. Given on every configure, so they follow
+# dpkg-buildflags. The sanitizer builds (sanitize.sh, tsan.sh) configure without them:
+# _FORTIFY_SOURCE's checked functions hide the calls the sanitizers intercept.
+debian_build_flags() {
+    local -x DEB_BUILD_MAINT_OPTIONS="hardening=+all${DEB_BUILD_MAINT_OPTIONS:+ $DEB_BUILD_MAINT_OPTIONS}"
+    local cppflags cflags cxxflags ldflags
+    cppflags="$(cd "$ROOT" && dpkg-buildflags --get CPPFLAGS)"
+    cflags="$(cd "$ROOT" && dpkg-buildflags --get CFLAGS)"
+    cxxflags="$(cd "$ROOT" && dpkg-buildflags --get CXXFLAGS)"
+    ldflags="$(cd "$ROOT" && dpkg-buildflags --get LDFLAGS)"
+    BUILD_FLAGS=("-DCMAKE_C_FLAGS=$cflags $cppflags" "-DCMAKE_CXX_FLAGS=$cxxflags $cppflags"
+        "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags"
+        "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags")
+}
+
 build() {
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    debian_build_flags
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${BUILD_FLAGS[@]}"
     cmake --build "$BUILD_DIR" -j"$(nproc)"
 }

@@ -2,13 +2,15 @@
 #
 #   STEP=build    cpack makes the three packages into WORK/debs; each holds what it should and
 #                 nothing of the others, with the control fields that tie them together
-#   STEP=lintian  lintian on the three reports no error, no warning and no informational tag
-#                 that the packages' override files do not give a reason for
+#   STEP=lintian  lintian on the three with every level shown (-I -E --pedantic) reports no tag
+#                 at all; the only tags overridden are informational ones, each with its reason
+#                 in the package's override file, and none of them a hardening tag
 #   STEP=install  the packages installed with dpkg into a scratch root WORK/root whose package
 #                 database is a copy of the machine's (so dependencies are checked against what
 #                 is installed here): quarvel alone runs `pendant info`; with the library and
-#                 -dev the consumer project builds with CMake and with pkg-config; removing and
-#                 purging the three leaves the root as it was
+#                 -dev the consumer project builds with CMake and with pkg-config (whose file
+#                 names /usr, canonically); removing and purging the three leaves the root as
+#                 it was
 #
 # Without dpkg-deb, dpkg, lintian or fakeroot a step prints "packaging tools missing" and CTest
 # counts it as skipped.
@@ -97,13 +99,15 @@ if(STEP STREQUAL "build")
 
     set(doc copyright changelog.gz)
     # The program with its bundle; nothing of the library's packages.
-    set(wanted usr/bin/pendant ${libdir}/quarvel/Quarvel.so ${libdir}/quarvel/pendant-window
+    # pendant-window where Debian puts programs that other programs run, not in the multiarch
+    # directory.
+    set(wanted usr/bin/pendant ${libdir}/quarvel/Quarvel.so usr/libexec/quarvel/pendant-window
         ${libdir}/quarvel/liblumo_platform.so usr/share/quarvel/examples/installation.json
-        usr/share/doc/quarvel/README.md usr/share/lintian/overrides/quarvel)
+        usr/share/doc/quarvel/README.md)
     foreach(file ${doc})
         list(APPEND wanted usr/share/doc/quarvel/${file})
     endforeach()
-    expect_contents(quarvel "${wanted}" "usr/include;${libdir}/libquarvel_robot_math;${libdir}/cmake;${libdir}/pkgconfig;usr/lib/quarvel")
+    expect_contents(quarvel "${wanted}" "usr/include;${libdir}/libquarvel_robot_math;${libdir}/cmake;${libdir}/pkgconfig;usr/lib/quarvel;${libdir}/quarvel/pendant-window")
     # The library under its soname, in the multiarch directory; not the link to build with.
     set(wanted "${libdir}/libquarvel_robot_math\\.so\\.0 -> libquarvel_robot_math\\.so\\.${VERSION}"
         "${libdir}/libquarvel_robot_math\\.so\\.${VERSION}"
@@ -130,6 +134,29 @@ if(STEP STREQUAL "build")
     if(depends MATCHES "libquarvel-robot-math")
         message(FATAL_ERROR "quarvel depends on the library's packages: ${depends}")
     endif()
+    # Ceres from Debian's shared library: what it needs (BLAS, LAPACK, SuiteSparse) comes with
+    # libceres3, not into the packages' own Depends.
+    foreach(package quarvel ${lib_package})
+        field(${package} Depends depends)
+        if(NOT depends MATCHES "(^|, )libceres3( |,|$)")
+            message(FATAL_ERROR "${package} does not depend on libceres3: ${depends}")
+        endif()
+        if(depends MATCHES "blas|lapack|atlas|cholmod|cxsparse|spqr")
+            message(FATAL_ERROR "${package} depends on what Ceres needs itself: ${depends}")
+        endif()
+    endforeach()
+    # The library's packages can be installed for several architectures together; the program's
+    # is for one.
+    foreach(package ${lib_package} ${dev_package})
+        field(${package} Multi-Arch multiarch)
+        if(NOT multiarch STREQUAL "same")
+            message(FATAL_ERROR "${package} Multi-Arch: '${multiarch}'")
+        endif()
+    endforeach()
+    field(quarvel Multi-Arch multiarch)
+    if(multiarch)
+        message(FATAL_ERROR "quarvel Multi-Arch: ${multiarch}")
+    endif()
     field(quarvel Recommends recommends)
     if(NOT recommends MATCHES "qttranslations5-l10n")
         message(FATAL_ERROR "quarvel Recommends: ${recommends}")
@@ -150,22 +177,57 @@ if(STEP STREQUAL "build")
         message(FATAL_ERROR "${lib_package} has maintainer scripts")
     endif()
 elseif(STEP STREQUAL "lintian")
+    find_program(explain lintian-explain-tags)
+    if(NOT explain)
+        message(FATAL_ERROR "no lintian-explain-tags beside lintian")
+    endif()
     set(files)
     foreach(package ${packages})
         list(APPEND files "${deb_${package}}")
     endforeach()
-    # Exit status 0 or 1 (tags of the level --fail-on names); what counts is the report.
-    execute_process(COMMAND lintian --display-info --fail-on none ${files}
+    # Every level: informational (-I), experimental (-E) and pedantic tags, and the overridden
+    # ones (O:). Exit status 0 or 1 (tags of the level --fail-on names); what counts is the
+    # report.
+    execute_process(COMMAND lintian -I -E --pedantic --show-overrides --fail-on none ${files}
         RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT code EQUAL 0)
         message(FATAL_ERROR "lintian failed (${code}):\n${out}\n${err}")
     endif()
-    message(STATUS "lintian:\n${out}")
-    string(REGEX MATCHALL "(^|\n)[EWIX]: [^\n]*" tags "${out}")
+    message(STATUS "lintian -I -E --pedantic --show-overrides:\n${out}")
+    string(REGEX MATCHALL "(^|\n)[EWIPX]: [^\n]*" tags "${out}")
     if(tags)
         string(REPLACE ";" "" tags "${tags}")
         message(FATAL_ERROR "lintian tags without a reason in an override file:${tags}")
     endif()
+    # An override is for an informational tag only, never for a hardening one (those are
+    # fixed by the build flags), and follows the comment that gives its reason.
+    string(REGEX MATCHALL "(^|\n)O: [^:\n]+: [^ \n]+" overridden "${out}")
+    set(overridden_tags)
+    foreach(line ${overridden})
+        string(REGEX REPLACE "^\n?O: [^:]+: " "" tag "${line}")
+        list(APPEND overridden_tags ${tag})
+    endforeach()
+    list(REMOVE_DUPLICATES overridden_tags)
+    foreach(tag ${overridden_tags})
+        if(tag MATCHES "^hardening-")
+            message(FATAL_ERROR "the hardening tag ${tag} is overridden")
+        endif()
+        run(${explain} ${tag})
+        if(NOT run_output MATCHES "(^|\n)I: ${tag}\n")
+            message(FATAL_ERROR "${tag} is overridden but not informational:\n${run_output}")
+        endif()
+    endforeach()
+    file(GLOB override_files "${SOURCE}/tools/debian/lintian/*")
+    foreach(override_file ${override_files})
+        file(STRINGS "${override_file}" lines)
+        set(previous "")
+        foreach(line ${lines})
+            if(line MATCHES "^[a-z0-9.+-]+: " AND NOT previous MATCHES "^# .")
+                message(FATAL_ERROR "${override_file}: no reason before '${line}'")
+            endif()
+            set(previous "${line}")
+        endforeach()
+    endforeach()
 elseif(STEP STREQUAL "install")
     set(root "${WORK}/root")
     set(admin "${root}/var/lib/dpkg")
@@ -196,6 +258,15 @@ elseif(STEP STREQUAL "install")
         message(FATAL_ERROR "the bundle was not loaded from ${root}:\n${run_output}")
     endif()
     message(STATUS "pendant info:\n${run_output}")
+    # A window command: pendant runs pendant-window from /usr/libexec/quarvel, which finds the
+    # bundle and the host's libraries from there.
+    file(REMOVE "${WORK}/page.png")
+    run("${root}/usr/bin/pendant" screenshot
+        --installation "${root}/usr/share/quarvel/examples/installation.json"
+        --out "${WORK}/page.png")
+    if(NOT run_output MATCHES "^Page: " OR NOT EXISTS "${WORK}/page.png")
+        message(FATAL_ERROR "pendant screenshot from ${root}:\n${run_output}")
+    endif()
 
     # The library and what building against it takes.
     run(${dpkg} -i "${deb_${lib_package}}" "${deb_${dev_package}}")
@@ -214,7 +285,26 @@ elseif(STEP STREQUAL "install")
     if(NOT run_output MATCHES "${expected_pose}")
         message(FATAL_ERROR "unexpected output of the CMake consumer: ${run_output}")
     endif()
+    # The pkg-config file names the package's prefix, and every other path from it.
     set(ENV{PKG_CONFIG_PATH} "${root}/${libdir}/pkgconfig")
+    file(STRINGS "${root}/${libdir}/pkgconfig/quarvel-robot-math.pc" pc_lines REGEX "=")
+    foreach(line "prefix=/usr" "libdir=\${prefix}/lib/${ARCH}" "includedir=\${prefix}/include")
+        if(NOT line IN_LIST pc_lines)
+            message(FATAL_ERROR "quarvel-robot-math.pc has no line ${line}: ${pc_lines}")
+        endif()
+    endforeach()
+    run(pkg-config --variable=libdir quarvel-robot-math)
+    string(STRIP "${run_output}" pc_libdir)
+    if(NOT pc_libdir STREQUAL "/usr/lib/${ARCH}")
+        message(FATAL_ERROR "pkg-config's libdir is ${pc_libdir}")
+    endif()
+    run(pkg-config --cflags --libs quarvel-robot-math)
+    # Built against the scratch root: a copy of the file whose prefix is the root's /usr (every
+    # other path follows from it); Eigen from the machine.
+    file(READ "${root}/${libdir}/pkgconfig/quarvel-robot-math.pc" pc)
+    string(REPLACE "prefix=/usr\n" "prefix=${root}/usr\n" pc "${pc}")
+    file(WRITE "${WORK}/pkgconfig/quarvel-robot-math.pc" "${pc}")
+    set(ENV{PKG_CONFIG_PATH} "${WORK}/pkgconfig")
     run(pkg-config --cflags --libs quarvel-robot-math)
     string(STRIP "${run_output}" flags)
     separate_arguments(flags UNIX_COMMAND "${flags}")
