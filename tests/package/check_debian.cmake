@@ -103,7 +103,7 @@ if(STEP STREQUAL "build")
     # directory.
     set(wanted usr/bin/pendant ${libdir}/quarvel/Quarvel.so usr/libexec/quarvel/pendant-window
         ${libdir}/quarvel/liblumo_platform.so usr/share/quarvel/examples/installation.json
-        usr/share/doc/quarvel/README.md)
+        usr/share/quarvel/check.schema.json usr/share/doc/quarvel/README.md)
     foreach(file ${doc})
         list(APPEND wanted usr/share/doc/quarvel/${file})
     endforeach()
