@@ -252,6 +252,7 @@ namespace {
 enum class Cause { None, Braking, Precedence, Release };
 
 struct Outcome {
+    bool cut = false;  // ended early by a cancel: counts as not run
     bool ran = false;
     bool entered = false;
     double entrySpeed = 0.0;
@@ -289,7 +290,8 @@ std::vector<int> zonesSetting(const std::vector<Zone>& zones, std::size_t self, 
 }
 
 Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, std::size_t z,
-                    const CheckOptions& options, double reach, int index) {
+                    const CheckOptions& options, double reach, int index,
+                    const std::atomic<bool>* cancel, const std::atomic<bool>& stop) {
     const Zone& zone = zones[z];
     const Approach approach = sampleApproach(zone, options, index);
     SimulatorOptions simulation;
@@ -297,7 +299,13 @@ Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, s
     simulation.idleCyclesAfter = 1;
     // Nothing after the entry counts: the run ends at the first cycle that crosses into the
     // zone (the test of firstCrossing, on the newest segment), about a third of its cycles.
-    simulation.endAfter = [&zone](const std::vector<TraceRow>& trace) {
+    // A cancel or an unwinding check ends the approach at its next control cycle.
+    bool cut = false;
+    simulation.endAfter = [&zone, &cut, cancel, &stop](const std::vector<TraceRow>& trace) {
+        if (stop.load() || (cancel != nullptr && cancel->load())) {
+            cut = true;
+            return true;
+        }
         const std::size_t n = trace.size();
         if (n < 2 || trace[n - 2].position == trace[n - 1].position) {
             return false;
@@ -309,6 +317,10 @@ Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, s
     const RunResult result = simulator.run();
     Outcome outcome;
     outcome.stoppable = approach.stoppable;
+    if (cut) {
+        outcome.cut = true;
+        return outcome;
+    }
     if (!result.ok()) {
         outcome.error = result.error;
         return outcome;
@@ -436,7 +448,10 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
             if (std::find(options.skipZones.begin(), options.skipZones.end(), zones[z].number) ==
                 options.skipZones.end()) {
                 outcomes[static_cast<std::size_t>(i)] =
-                    runApproach(script, zones, z, options, reach, i % perZone);
+                    runApproach(script, zones, z, options, reach, i % perZone, cancel, stop);
+                if (outcomes[static_cast<std::size_t>(i)].cut) {
+                    break;
+                }
             }
             ++done;
         }

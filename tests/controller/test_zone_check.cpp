@@ -419,3 +419,44 @@ TEST(SlowDownDistance, IsTheMonitorsBrakingDistanceAtThatSpeed) {
 }  // namespace
 }  // namespace controller
 }  // namespace quarvel
+
+namespace quarvel {
+namespace controller {
+namespace {
+
+// A cancel ends the approach under way at its next control cycle: one that would run for the
+// simulator's whole time limit (the script holds the TCP at 1 µm/s and works in every cycle) is
+// cut, not run to its end,
+// and is not counted.
+TEST(ZoneCheck, ACancelEndsTheApproachUnderWay) {
+    const std::string script =
+        "local center1 = {0.500000, 0.000000, 0.300000, 0.000000, 0.000000, 0.000000}\n"
+        "local size1 = {0.200000, 0.200000, 0.200000}\n"
+        "local speed1 = 0.25 - 0.01\n"
+        "setTcpMaxLinearVelocity(0.000001)\n"
+        // Work in every cycle: run to its end the approach would take seconds.
+        "busy = thread(function()\n"
+        "    while true do\n"
+        "        for i = 1, 3000 do end\n"
+        "        sync()\n"
+        "    end\n"
+        "end)\n"
+        "run(busy)\n";
+    CheckOptions options;
+    options.approaches = 1;
+    options.threads = 1;
+    // Cancelled at the second progress call, 0.1 s into the check: the approach is under way.
+    std::atomic<bool> cancel{false};
+    int calls = 0;
+    const CheckReport report = checkZones(
+        script, options, [&](int, int) { cancel = ++calls >= 2; }, &cancel);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.error, "");
+    ASSERT_EQ(report.rows.size(), 1u);
+    EXPECT_EQ(report.rows[0].approaches, 0);
+    EXPECT_FALSE(report.holds());
+}
+
+}  // namespace
+}  // namespace controller
+}  // namespace quarvel

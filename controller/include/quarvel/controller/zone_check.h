@@ -132,7 +132,8 @@ struct CheckReport {
 using CheckProgress = std::function<void(int done, int total)>;
 
 // Runs options.approaches approaches per zone of `script` on options.threads threads (one Lua
-// state each). Stops early, with `cancelled`, when *cancel becomes true. A script with no zone
+// state each). Stops early, with `cancelled`, when *cancel becomes true: an approach under way
+// ends at its next control cycle and is not counted. A script with no zone
 // gives an empty report. Returns as soon as the last approach is done (not at the next progress
 // tick). An exception thrown by `progress`, or std::system_error when a worker thread cannot be
 // started, ends the check and reaches the caller, but only after every worker thread has
