@@ -18,6 +18,10 @@ function(quarvel_test_environment test)
         # use the display's OpenGL, and Qt3D's render thread then raced the main thread over
         # its context when a window was destroyed. Tests that draw the 3D view keep DISPLAY.
         list(PREPEND environment QT_QPA_PLATFORM=offscreen DISPLAY=)
+    else()
+        # One X server serves the whole run, and which window has the keyboard is the
+        # server's: a window shown by another test would take it from one under test.
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK x_display_focus)
     endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
