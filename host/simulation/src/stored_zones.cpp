@@ -1,0 +1,326 @@
+#include "quarvel/host/simulation/stored_zones.h"
+
+#include <quarvel/json_input.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zone_check_format.h"
+
+namespace quarvel {
+namespace host {
+
+using namespace check_format;
+
+namespace {
+
+// The script writes values with six decimals.
+bool sameWritten(double a, double b) { return std::abs(a - b) <= 5e-7 + 1e-9 * std::abs(b); }
+
+const char* const kFaces[] = {"x_plus", "x_minus", "y_plus", "y_minus", "z_plus", "z_minus"};
+
+// A member that holds a number (nlohmann keeps integers and floats apart).
+std::optional<double> numberAt(const nlohmann::json& cube, const char* key) {
+    const auto it = cube.find(key);
+    if (it == cube.end() || !it->is_number()) {
+        return std::nullopt;
+    }
+    return it->get<double>();
+}
+
+bool matches(const nlohmann::json& cube, const controller::Zone& zone) {
+    try {
+        const auto pose = cube.at("pose").get<std::vector<double>>();
+        if (pose.size() < 6) {
+            return false;
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            if (!sameWritten(pose[i], zone.center[i])) {
+                return false;
+            }
+        }
+        const double size[3] = {
+            std::abs(cube.at("x_plus").get<double>() - cube.at("x_minus").get<double>()),
+            std::abs(cube.at("y_plus").get<double>() - cube.at("y_minus").get<double>()),
+            std::abs(cube.at("z_plus").get<double>() - cube.at("z_minus").get<double>())};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!sameWritten(size[i], zone.size[i])) {
+                return false;
+            }
+        }
+        return sameWritten(cube.at("speed").get<double>(), zone.speed);
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// The stored zone list of the "Reduce" node, and why it cannot be read (empty when it can).
+// No node or no "cubes" text, or an empty text (the node's default), is an empty list.
+struct StoredList {
+    nlohmann::json cubes = nlohmann::json::array();
+    std::string problem;
+};
+
+StoredList storedList(const InstallationDocument& document) {
+    StoredList list;
+    const auto node = document.nodes.find("Reduce");
+    if (node == document.nodes.end() || !node->is_object()) {
+        return list;
+    }
+    const auto text = node->find("cubes");
+    if (text == node->end() || !text->is_string()) {
+        return list;
+    }
+    const std::string& stored = text->get_ref<const std::string&>();
+    if (stored.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return list;
+    }
+    try {
+        const nlohmann::json cubes = parseJsonInput(stored);
+        if (cubes.is_array()) {
+            list.cubes = cubes;
+        } else {
+            list.problem = str(QCoreApplication::translate(
+                                   "ZoneCheck", "its \"cubes\" text holds %1, not a list of zones")
+                                   .arg(qs(describeJson(cubes))));
+        }
+    } catch (const JsonInputError& e) {
+        if (e.kind == JsonInputError::Kind::NumberOutOfRange) {
+            // The node reads such a list, taking the number as it can; the zone is matched and
+            // named by what the program holds.
+            list.cubes = nlohmann::json::parse(stored, nullptr, false);
+            if (!list.cubes.is_array()) {
+                list.cubes = nlohmann::json::array();
+            }
+            return list;
+        }
+        list.problem =
+            str(QCoreApplication::translate("ZoneCheck", "its \"cubes\" text is not valid JSON: %1")
+                    .arg(qs(e.what())));
+    }
+    return list;
+}
+
+nlohmann::json storedCubes(const InstallationDocument& document) {
+    return storedList(document).cubes;
+}
+
+bool enabledZone(const nlohmann::json& cube) {
+    if (!cube.is_object()) {
+        return false;
+    }
+    const auto disable = cube.find("disable");
+    return !(disable != cube.end() && disable->is_boolean() && disable->get<bool>());
+}
+
+// For each zone of the program, the index of its stored zone, or -1, and whether its stored
+// values are the ones the program has. The monitor numbers the usable zones in list order, so
+// each is matched to the next stored zone with the same centre, size and speed (as the script
+// writes them); a zone of the program left unmatched then takes the enabled stored zone that
+// lies, unmatched, between its neighbours' (the node read that one with a member it could not
+// take as stored, e.g. a speed of "fast").
+struct StoredMatch {
+    std::vector<long> index;
+    std::vector<bool> asStored;
+};
+
+StoredMatch matchStored(const nlohmann::json& cubes, const std::vector<controller::Zone>& zones) {
+    StoredMatch match;
+    std::size_t next = 0;
+    for (const controller::Zone& zone : zones) {
+        long found = -1;
+        for (std::size_t i = next; i < cubes.size(); ++i) {
+            if (cubes[i].is_object() && matches(cubes[i], zone)) {
+                found = static_cast<long>(i);
+                next = i + 1;
+                break;
+            }
+        }
+        match.index.push_back(found);
+        match.asStored.push_back(found >= 0);
+    }
+    long previous = -1;
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        if (match.index[z] >= 0) {
+            previous = match.index[z];
+            continue;
+        }
+        long bound = static_cast<long>(cubes.size());
+        for (std::size_t later = z + 1; later < zones.size(); ++later) {
+            if (match.index[later] >= 0) {
+                bound = match.index[later];
+                break;
+            }
+        }
+        for (long i = previous + 1; i < bound; ++i) {
+            if (enabledZone(cubes[static_cast<std::size_t>(i)])) {
+                match.index[z] = i;
+                previous = i;
+                break;
+            }
+        }
+    }
+    return match;
+}
+
+std::string storedName(const nlohmann::json& cube, std::size_t index) {
+    const auto stored = cube.find("name");
+    if (stored != cube.end() && stored->is_string()) {
+        return stored->get<std::string>();
+    }
+    return "#" + std::to_string(index + 1);
+}
+
+// Why an enabled stored zone is not in the program, as the node decides what it writes.
+QString leftOutReason(const InstallationDocument& document, const nlohmann::json& cube) {
+    const auto frame = cube.find("feature_name");
+    const std::string frameName =
+        frame != cube.end() && frame->is_string() ? frame->get<std::string>() : std::string();
+    const bool known =
+        frameName == "Base" || frameName == "Tool" ||
+        std::any_of(document.features.begin(), document.features.end(),
+                    [&](const FeatureSpec& feature) { return feature.name == frameName; });
+    if (!known) {
+        return QCoreApplication::translate("ZoneCheck", "no frame named \"%1\"").arg(qs(frameName));
+    }
+    bool finite = true;
+    const auto pose = cube.find("pose");
+    if (pose == cube.end() || !pose->is_array() || pose->size() < 6) {
+        finite = false;
+    } else {
+        for (const auto& value : *pose) {
+            finite = finite && value.is_number() && std::isfinite(value.get<double>());
+        }
+    }
+    std::optional<double> faces[6];
+    for (std::size_t i = 0; i < 6; ++i) {
+        faces[i] = numberAt(cube, kFaces[i]);
+        finite = finite && faces[i] && std::isfinite(*faces[i]);
+    }
+    const auto speed = numberAt(cube, "speed");
+    finite = finite && speed && std::isfinite(*speed);
+    if (!finite) {
+        return QCoreApplication::translate("ZoneCheck", "values that are not finite numbers");
+    }
+    for (std::size_t i = 0; i < 6; i += 2) {
+        if (!(std::abs(*faces[i] - *faces[i + 1]) > 0.0) ||
+            !std::isfinite(*faces[i] - *faces[i + 1])) {
+            return QCoreApplication::translate("ZoneCheck", "a face of zero size");
+        }
+    }
+    return QCoreApplication::translate("ZoneCheck", "the program does not hold it");
+}
+
+// Why stored values lie outside what the page's keypads take; empty when they do not.
+QString outOfRangeReason(const nlohmann::json& cube) {
+    QStringList reasons;
+    const auto speed = numberAt(cube, "speed");
+    if (!speed || !std::isfinite(*speed) || *speed < kPageLowestSpeed ||
+        *speed > kPageHighestSpeed) {
+        reasons << QCoreApplication::translate("ZoneCheck",
+                                               "its speed %1 m/s is outside %2 to %3 m/s")
+                       .arg(speed ? qs(figure(*speed))
+                                  : QCoreApplication::translate("ZoneCheck", "(not a number)"),
+                            qs(figure(kPageLowestSpeed)), qs(figure(kPageHighestSpeed)));
+    }
+    for (const char* face : kFaces) {
+        const auto value = numberAt(cube, face);
+        if (!value || !std::isfinite(*value) || std::abs(*value) > kPageFaceLimit) {
+            reasons << QCoreApplication::translate(
+                           "ZoneCheck", "its face %1 at %2 m is beyond %3 m of its frame")
+                           .arg(QString::fromLatin1(face),
+                                value ? qs(figure(*value))
+                                      : QCoreApplication::translate("ZoneCheck", "(not a number)"),
+                                qs(figure(kPageFaceLimit)));
+        }
+    }
+    return reasons.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+std::vector<std::string> zoneNames(const InstallationDocument& document,
+                                   const std::vector<controller::Zone>& zones) {
+    const nlohmann::json cubes = storedCubes(document);
+    const std::vector<long> matched = matchStored(cubes, zones).index;
+    std::vector<std::string> names;
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        std::string name = "zone " + std::to_string(zones[z].number);
+        if (matched[z] >= 0) {
+            const auto& cube = cubes[static_cast<std::size_t>(matched[z])];
+            const auto stored = cube.find("name");
+            if (stored != cube.end() && stored->is_string()) {
+                name = stored->get<std::string>();
+            }
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
+                                      const std::vector<controller::Zone>& zones) {
+    const StoredList list = storedList(document);
+    const nlohmann::json& cubes = list.cubes;
+    const StoredMatch match = matchStored(cubes, zones);
+    const std::vector<long>& matched = match.index;
+    std::vector<ZoneProblem> problems;
+    if (!list.problem.empty()) {
+        problems.push_back({std::string(), 0, list.problem});
+    }
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+        const nlohmann::json& cube = cubes[i];
+        if (!cube.is_object()) {
+            continue;
+        }
+        const auto disable = cube.find("disable");
+        if (disable != cube.end() && disable->is_boolean() && disable->get<bool>()) {
+            continue;
+        }
+        const auto in = std::find(matched.begin(), matched.end(), static_cast<long>(i));
+        ZoneProblem problem;
+        problem.name = storedName(cube, i);
+        if (in == matched.end()) {
+            problem.reason = str(leftOutReason(document, cube));
+        } else {
+            const auto z = static_cast<std::size_t>(in - matched.begin());
+            problem.number = zones[z].number;
+            problem.reason = str(outOfRangeReason(cube));
+            if (!match.asStored[z]) {
+                const QString unread =
+                    QCoreApplication::translate(
+                        "ZoneCheck",
+                        "its stored values could not all be read as they are; the program "
+                        "watches it with a limit of %1 m/s")
+                        .arg(qs(figure(zones[z].limit)));
+                problem.reason =
+                    problem.reason.empty() ? str(unread) : str(unread) + "; " + problem.reason;
+            }
+            if (problem.reason.empty()) {
+                continue;
+            }
+        }
+        problems.push_back(problem);
+    }
+    return problems;
+}
+
+std::vector<int> zonesToSkip(const std::vector<ZoneProblem>& problems) {
+    std::vector<int> numbers;
+    for (const ZoneProblem& problem : problems) {
+        if (problem.number > 0) {
+            numbers.push_back(problem.number);
+        }
+    }
+    return numbers;
+}
+
+}  // namespace host
+}  // namespace quarvel
