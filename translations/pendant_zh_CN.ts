@@ -821,5 +821,17 @@ above</source>
         <source>zone check: the monitor script cannot be written</source>
         <translation>区域检查：无法生成监控脚本</translation>
     </message>
+    <message>
+        <source>not judged: %1</source>
+        <translation>无法判定：%1</translation>
+    </message>
+    <message>
+        <source>zones hold so far; checking all approaches…</source>
+        <translation>目前区域检查通过；正在检查全部接近…</translation>
+    </message>
+    <message>
+        <source>the stored zone list cannot be read</source>
+        <translation>无法读取存储的区域列表</translation>
+    </message>
 </context>
 </TS>

@@ -93,4 +93,25 @@ BENCHMARK(BM_CheckFiveZones)
     ->UseRealTime()
     ->Iterations(3);
 
+// The window's automatic check: one core, its first pass (20 approaches per zone) and the full
+// check (200) of five zones; its first verdict comes this long after the edits settle (0.3 s).
+void BM_AutomaticCheckOneCore(benchmark::State& state) {
+    const std::string script = fiveZoneMonitor(rule(state));
+    CheckOptions options;
+    options.approaches = static_cast<int>(state.range(1));
+    options.threads = 1;
+    for (auto _ : state) {
+        const CheckReport report = checkZones(script, options);
+        benchmark::DoNotOptimize(report.rows.size());
+    }
+}
+BENCHMARK(BM_AutomaticCheckOneCore)
+    ->Args({0, 20})
+    ->Args({1, 20})
+    ->Args({0, 200})
+    ->Args({1, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 }  // namespace

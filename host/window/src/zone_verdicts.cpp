@@ -37,7 +37,7 @@ void ZoneVerdicts::setInstallation(std::function<std::string()> script,
     script_ = std::move(script);
     document_ = std::move(document);
     robot_.reset();  // the figures entered were for the other installation's robot
-    judged_.clear();
+    judged_.reset();
     forget();
     if (worker_.joinable()) cancel_ = true;
     if (automatic_ && script_) scheduleCheck();
@@ -45,10 +45,10 @@ void ZoneVerdicts::setInstallation(std::function<std::string()> script,
 
 void ZoneVerdicts::changed() {
     // Without a verdict and without the automatic check there is nothing to compare with.
-    if (!script_ || (!automatic_ && judged_.empty())) return;
+    if (!script_ || (!automatic_ && !judged_)) return;
     const std::optional<std::string> script = currentScript();
-    if (script && *script == judged_) return;  // nothing the check looks at has changed
-    judged_.clear();
+    if (script && judged_ && *script == *judged_) return;  // nothing the check looks at has changed
+    judged_.reset();
     forget();
     if (worker_.joinable()) cancel_ = true;
     if (automatic_) scheduleCheck();
@@ -76,13 +76,13 @@ void ZoneVerdicts::setAutomatic(bool on) {
         pending_ = false;
         if (worker_.joinable()) {
             cancel_ = true;
-            judged_.clear();
+            judged_.reset();
         }
         if (failed_.empty()) setStatus({});
         return;
     }
     const std::optional<std::string> script = script_ ? currentScript() : std::nullopt;
-    if (script && *script == judged_ && !status_.isEmpty()) return;  // judged already
+    if (script && judged_ && *script == *judged_ && !status_.isEmpty()) return;  // judged already
     scheduleCheck();
 }
 
@@ -111,7 +111,7 @@ void ZoneVerdicts::scheduleCheck() {
     settle_->start();
 }
 
-void ZoneVerdicts::startCheck() {
+void ZoneVerdicts::startCheck(bool firstPass) {
     const std::optional<std::string> script = currentScript();
     if (!script || !document_) return;
     judged_ = *script;
@@ -127,8 +127,15 @@ void ZoneVerdicts::startCheck() {
         options.latency = monitor.reaction.value_or(0.01);
     }
     options.skipZones = zonesToSkip(zoneProblems(*document_, zones));
+    options.threads = 1;
+    firstPass_ = firstPass && options.approaches > kFirstPassApproaches;
+    if (firstPass_) {
+        options.approaches = kFirstPassApproaches;
+    }
 
-    setStatus(tr("checking…"));
+    if (firstPass) {
+        setStatus(tr("checking…"));
+    }
     cancel_ = false;
     worker_ = std::thread([this, text = *script, options]() {
         controller::CheckReport report;
@@ -146,18 +153,23 @@ void ZoneVerdicts::workerDone() {
     if (!worker_.joinable()) return;
     worker_.join();
     // A check cancelled, or made for a script that has changed since, says nothing.
-    if (!cancel_ && !workerReport_.cancelled && !judged_.empty()) {
-        judge(judged_, workerReport_);
+    const bool judged = !cancel_ && !workerReport_.cancelled && judged_.has_value();
+    if (judged) {
+        judge(*judged_, workerReport_, firstPass_);
     }
     workerReport_ = {};
     if (pending_) {
         pending_ = false;
         startCheck();
+    } else if (judged && firstPass_) {
+        startCheck(false);  // the full check, of the same script
+        return;
     }
     emit checkEnded();
 }
 
-void ZoneVerdicts::judge(const std::string& script, const controller::CheckReport& report) {
+void ZoneVerdicts::judge(const std::string& script, const controller::CheckReport& report,
+                         bool partial) {
     const std::vector<controller::Zone> zones = controller::parseZones(script);
     const std::vector<std::string> names = zoneNames(*document_, zones);
     const std::vector<ZoneProblem> problems = zoneProblems(*document_, zones);
@@ -172,10 +184,13 @@ void ZoneVerdicts::judge(const std::string& script, const controller::CheckRepor
 
     failed_.clear();
     for (const controller::ZoneCheckRow& row : report.rows) {
-        if (row.failed == 0) continue;
+        const std::string notJudged = notJudgedReason(report, row, problems);
+        if (row.failed == 0 && notJudged.empty()) continue;
         Failed failed;
         failed.number = row.zone;
-        failed.cause = ZoneCheckDialog::causeText(row.causes);
+        failed.cause = notJudged.empty()
+                           ? ZoneCheckDialog::causeText(row.causes)
+                           : tr("not judged: %1").arg(QString::fromStdString(notJudged));
         const auto zone = zoneOf(row.zone);
         if (zone != zones.end()) {
             const auto index = static_cast<std::size_t>(zone - zones.begin());
@@ -196,6 +211,7 @@ void ZoneVerdicts::judge(const std::string& script, const controller::CheckRepor
         Failed failed;
         failed.number = problem.number;
         failed.name = problem.name;
+        failed.zoneList = problem.zoneList();
         failed.cause = reason;
         const auto zone = zoneOf(problem.number);
         if (problem.number > 0 && zone != zones.end()) {
@@ -211,11 +227,12 @@ void ZoneVerdicts::judge(const std::string& script, const controller::CheckRepor
     } else if (zones.empty() && problems.empty()) {
         setStatus(tr("no zone to check"));
     } else if (failed_.empty() && checkHolds(report, problems)) {
-        setStatus(tr("zones hold"));
+        setStatus(partial ? tr("zones hold so far; checking all approaches…") : tr("zones hold"));
     } else {
         QStringList parts;
         for (const Failed& failed : failed_) {
-            parts << (failed.number > 0
+            parts << (failed.zoneList ? tr("the stored zone list cannot be read")
+                      : failed.number > 0
                           ? tr("zone %1 does not hold").arg(failed.number)
                           : tr("zone %1 does not hold").arg(QString::fromStdString(failed.name)));
         }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "cell_installation.h"
 #include "leak_check.h"
@@ -84,6 +85,10 @@ private slots:
     void aReportOfAnEarlierInstallationIsNotShown();
     void automaticCheckFollowsEveryChange();
     void statusLineInChinese();
+    void automaticCheckSaysAFirstVerdictThenTheFullOne_data();
+    void automaticCheckSaysAFirstVerdictThenTheFullOne();
+    void zonesNotJudgedAndAnUnreadableListDoNotHold_data();
+    void zonesNotJudgedAndAnUnreadableListDoNotHold();
 
 private:
     std::unique_ptr<PendantWindow> openWindow() { return testfiles::openCellWindow(dir_->path()); }
@@ -182,6 +187,70 @@ void TestZoneVerdicts::statusLineInChinese() {
     w<QAction>(*window, "check_automatically")->trigger();
     QVERIFY(waitForVerdict(window->verdicts()));
     QCOMPARE(w<QLabel>(*window, "check_status")->text(), QString::fromUtf8("区域检查通过"));
+}
+
+void TestZoneVerdicts::automaticCheckSaysAFirstVerdictThenTheFullOne_data() {
+    QTest::addColumn<QString>("deceleration");  // the robot's, mm/s²; empty: as planned
+    QTest::addColumn<QStringList>("said");      // the status line, in order
+    QTest::newRow("holds") << QString()
+                           << QStringList{"checking…",
+                                          "zones hold so far; checking all "
+                                          "approaches…",
+                                          "zones hold"};
+    // The first pass's approaches are the full check's first ones: a failure they find stays.
+    QTest::newRow("fails") << "1000" << QStringList{"checking…", "zone 1 does not hold"};
+}
+
+void TestZoneVerdicts::automaticCheckSaysAFirstVerdictThenTheFullOne() {
+    QFETCH(QString, deceleration);
+    QFETCH(QStringList, said);
+    auto window = openWindow();
+    ZoneVerdicts* verdicts = window->verdicts();
+    if (!deceleration.isEmpty()) checkInDialog(*window, deceleration);
+    QSignalSpy status(verdicts, &ZoneVerdicts::statusChanged);
+    QSignalSpy ended(verdicts, &ZoneVerdicts::checkEnded);
+    w<QAction>(*window, "check_automatically")->trigger();
+    if (!deceleration.isEmpty()) enter(*window, "le_x_plus", "120");  // a new script to check
+    QVERIFY(waitForVerdict(verdicts));
+    QStringList seen;
+    for (const QList<QVariant>& change : status) {
+        if (!change.at(0).toString().isEmpty()) seen << change.at(0).toString();
+    }
+    QCOMPARE(seen, said);
+    // One check, in two passes.
+    QCOMPARE(ended.count(), 1);
+}
+
+void TestZoneVerdicts::zonesNotJudgedAndAnUnreadableListDoNotHold_data() {
+    QTest::addColumn<QString>("cubes");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("cause");
+    const nlohmann::json thin = {
+        {"name", "Sheet"},  {"feature_name", "Base"}, {"pose", {0.5, 0.0, 0.3, 0.0, 0.0, 0.0}},
+        {"x_plus", 0.1},    {"x_minus", -0.1},        {"y_plus", 0.1},
+        {"y_minus", -0.1},  {"z_plus", 1.5e-16},      {"z_minus", -1.5e-16},
+        {"disable", false}, {"visible", true},        {"color_idx", 0},
+        {"speed", 0.2}};
+    QTest::newRow("3e-16 m thin") << QString::fromStdString(nlohmann::json::array({thin}).dump())
+                                  << "zone 1 does not hold"
+                                  << "not judged: none of its 200 approaches reached its inside";
+    QTest::newRow("list cut short") << "[{\"name\": \"Cell\""
+                                    << "the stored zone list cannot be read"
+                                    << "its \"cubes\" text is not valid JSON";
+}
+
+void TestZoneVerdicts::zonesNotJudgedAndAnUnreadableListDoNotHold() {
+    QFETCH(QString, cubes);
+    QFETCH(QString, status);
+    QFETCH(QString, cause);
+    auto window = testfiles::openCellWindow(dir_->path(), 0, {}, cubes.toStdString());
+    ZoneVerdicts* verdicts = window->verdicts();
+    w<QAction>(*window, "check_automatically")->trigger();
+    QVERIFY(waitForVerdict(verdicts));
+    QCOMPARE(w<QLabel>(*window, "check_status")->text(), status);
+    QCOMPARE(verdicts->failed().size(), std::size_t{1});
+    QVERIFY2(verdicts->failed()[0].cause.startsWith(cause),
+             qPrintable(verdicts->failed()[0].cause));
 }
 
 QUARVEL_TEST_MAIN(TestZoneVerdicts)

@@ -42,10 +42,16 @@ public:
         std::vector<double> pose;      // the box's centre, base frame, m and rad (empty: none)
         std::array<double, 3> size{};  // edge lengths along the box's axes, m
         QString cause;                 // the row's cause ("braking", "precedence (zone 1)", ...)
+        bool zoneList = false;         // the stored zone list itself, which cannot be read
     };
 
     // Changes closer together than this are checked once.
     static constexpr int kSettle = 300;  // ms
+    // The automatic check runs on one core, so that the window and the operator's other work
+    // keep the rest, and first with this many approaches per zone (the first ones of the full
+    // check, which follows at once): a zone that fails them is shown as failing within about a
+    // second, one that holds them is said to hold "so far" until the full check has run.
+    static constexpr int kFirstPassApproaches = 20;
 
     explicit ZoneVerdicts(QObject* parent = nullptr);
     // Cancels a running check and waits for it.
@@ -88,16 +94,21 @@ private:
     std::optional<std::string> currentScript();
     void forget();
     void scheduleCheck();
-    void startCheck();
-    void judge(const std::string& script, const controller::CheckReport& report);
+    void startCheck(bool firstPass = true);
+    // `partial`: the report of the first pass, which the full check follows.
+    void judge(const std::string& script, const controller::CheckReport& report,
+               bool partial = false);
     void setStatus(const QString& text);
 
     std::function<std::string()> script_;
     std::shared_ptr<const InstallationDocument> document_;
-    std::string judged_;  // the script the present verdict (or the running check) is for
+    // The script the present verdict (or the running check) is for; none when there is none
+    // (an installation without zones has the empty script).
+    std::optional<std::string> judged_;
     std::optional<CheckFigures> robot_;
     bool automatic_ = false;
-    bool pending_ = false;  // a check is due once the running one has ended
+    bool pending_ = false;    // a check is due once the running one has ended
+    bool firstPass_ = false;  // the running check is the first pass
     std::vector<Failed> failed_;
     QString status_;
     QTimer* settle_;
