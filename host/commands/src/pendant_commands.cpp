@@ -240,6 +240,8 @@ int simulate(PluginHost& host, const Options& options,
     std::ostringstream summary;
     printSummary(result, summary);
     out << terminalSafe(summary.str());
+    // Before the trace, which may go to the same file (--trace /dev/stdout).
+    out.flush();
     if (!options.trace.empty()) {
         std::ostringstream csv;
         controller::writeTraceCsv(result, csv);
