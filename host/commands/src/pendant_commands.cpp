@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
@@ -54,16 +53,19 @@ std::chrono::steady_clock::time_point& processStart() {
 
 using Options = PendantOptions;
 
-// The installation the command line names, read once: "-" is standard input.
+// The installation the command line names, read once ("-" is standard input), and refused
+// unless it is one.
 std::shared_ptr<InstallationDocument> readInstallation(const Options& options) {
     if (options.installation.empty()) {
         return std::make_shared<InstallationDocument>();
     }
-    if (options.installation == "-") {
-        return std::make_shared<InstallationDocument>(
-            InstallationDocument::parse(readStandardInput("installation"), "standard input"));
-    }
-    return std::make_shared<InstallationDocument>(InstallationDocument::load(options.installation));
+    const bool standardInput = options.installation == "-";
+    const std::string source = standardInput ? "standard input" : options.installation;
+    auto document = std::make_shared<InstallationDocument>(
+        standardInput ? InstallationDocument::parse(readStandardInput("installation"), source)
+                      : InstallationDocument::load(options.installation));
+    document->requireInstallationMembers(source);
+    return document;
 }
 
 // Text for a terminal: control characters (an escape sequence in a zone's name, a carriage
@@ -341,6 +343,32 @@ std::string jsonError(const std::string& message) {
            "\n";
 }
 
+// Whether the command line asks for a JSON report, for errors found before it is parsed whole.
+bool asksForJson(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--format=json" || args[i] == "-format=json" ||
+            ((args[i] == "--format" || args[i] == "-format") && i + 1 < args.size() &&
+             args[i + 1] == "json")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Bad input or a failed write: exit status 2, the message on standard error and, when a JSON
+// report was asked for, as a JSON document on standard output.
+int inputError(const std::string& message, bool json, std::ostream& out, std::ostream& err) {
+    err << terminalSafe(message);
+    if (json) {
+        std::string first = message.substr(0, message.find('\n'));
+        if (first.rfind("pendant: ", 0) == 0) {
+            first = first.substr(9);
+        }
+        out << jsonError(first);
+    }
+    return 2;
+}
+
 int check(PluginHost& host, const Options& options,
           const std::shared_ptr<InstallationDocument>& document, std::ostream& out,
           std::ostream& err) {
@@ -352,11 +380,7 @@ int check(PluginHost& host, const Options& options,
     figures.monitor = controller::parseMonitorBraking(script);
     std::string error;
     if (!checkOptions(options, figures.monitor, figures.options, error)) {
-        err << terminalSafe("pendant: check: " + error) << "\n";
-        if (json) {
-            out << jsonError("check: " + error);
-        }
-        return 2;
+        return inputError("pendant: check: " + error + "\n", json, out, err);
     }
     // Zones stored beyond the page's ranges fail as they are; their approaches are not run.
     const std::vector<ZoneProblem> problems = zoneProblems(*document, zones);
@@ -417,30 +441,10 @@ std::chrono::steady_clock::time_point processStartTime() { return processStart()
 
 namespace {
 
-// Whether the command line asks for a JSON report, for errors found before it is parsed whole.
-bool asksForJson(const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format=json" || args[i] == "-format=json" ||
-            ((args[i] == "--format" || args[i] == "-format") && i + 1 < args.size() &&
-             args[i + 1] == "json")) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Bad input or a failed write: exit status 2, the message on standard error and, when a JSON
-// report was asked for, as a JSON document on standard output.
-int inputError(const std::string& message, bool json, std::ostream& out, std::ostream& err) {
-    err << terminalSafe(message);
-    if (json) {
-        std::string first = message.substr(0, message.find('\n'));
-        if (first.rfind("pendant: ", 0) == 0) {
-            first = first.substr(9);
-        }
-        out << jsonError(first);
-    }
-    return 2;
+// The message of a standard output that could not be written, with the reason when known.
+std::string outputFailure(int error) {
+    return std::string("pendant: cannot write standard output") +
+           (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + "\n";
 }
 
 int runParsed(Options options, const std::string& programDir, std::ostream& out,
@@ -490,10 +494,6 @@ int runParsed(Options options, const std::string& programDir, std::ostream& out,
         std::shared_ptr<InstallationDocument> document;
         try {
             document = readInstallation(options);
-            if (!options.installation.empty()) {
-                document->requireInstallationMembers(
-                    options.installation == "-" ? "standard input" : options.installation);
-            }
         } catch (const std::exception& e) {
             // The window opens anyway, reports the problem itself and starts empty.
             if (options.command != "gui") {
@@ -565,9 +565,7 @@ int runPendant(const std::vector<std::string>& args, const std::string& programD
     errno = 0;
     out.flush();
     if (!out) {
-        const int error = errno;
-        err << "pendant: cannot write standard output"
-            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+        err << outputFailure(errno);
         return 2;
     }
     return status;
@@ -580,10 +578,7 @@ int runPendantProgram(const std::vector<std::string>& args, const std::string& p
     }
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int error = errno;
-        std::cerr << "pendant: cannot write standard output"
-                  << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
-                  << "\n";
+        std::cerr << outputFailure(errno);
         return 2;
     }
     return status;

@@ -4,12 +4,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "quarvel/host/sdk/input_file.h"
 

@@ -93,12 +93,8 @@ StoredList storedList(const InstallationDocument& document) {
         }
     } catch (const JsonInputError& e) {
         if (e.kind == JsonInputError::Kind::NumberOutOfRange) {
-            // The node reads such a list, taking the number as it can; the zone is matched and
-            // named by what the program holds.
-            list.cubes = nlohmann::json::parse(stored, nullptr, false);
-            if (!list.cubes.is_array()) {
-                list.cubes = nlohmann::json::array();
-            }
+            // The node reads such a list, taking the number as it can, while the host reads
+            // none of it: no problem of the list, and its zones are named by their numbers.
             return list;
         }
         list.problem =
@@ -106,10 +102,6 @@ StoredList storedList(const InstallationDocument& document) {
                     .arg(qs(e.what())));
     }
     return list;
-}
-
-nlohmann::json storedCubes(const InstallationDocument& document) {
-    return storedList(document).cubes;
 }
 
 bool enabledZone(const nlohmann::json& cube) {
@@ -248,7 +240,7 @@ QString outOfRangeReason(const nlohmann::json& cube) {
 
 std::vector<std::string> zoneNames(const InstallationDocument& document,
                                    const std::vector<controller::Zone>& zones) {
-    const nlohmann::json cubes = storedCubes(document);
+    const nlohmann::json cubes = storedList(document).cubes;
     const std::vector<long> matched = matchStored(cubes, zones).index;
     std::vector<std::string> names;
     for (std::size_t z = 0; z < zones.size(); ++z) {
@@ -277,11 +269,7 @@ std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
     }
     for (std::size_t i = 0; i < cubes.size(); ++i) {
         const nlohmann::json& cube = cubes[i];
-        if (!cube.is_object()) {
-            continue;
-        }
-        const auto disable = cube.find("disable");
-        if (disable != cube.end() && disable->is_boolean() && disable->get<bool>()) {
+        if (!enabledZone(cube)) {
             continue;
         }
         const auto in = std::find(matched.begin(), matched.end(), static_cast<long>(i));
