@@ -912,3 +912,24 @@ TEST(PendantCheckReports, ADamagedZoneListFailsAndADamagedZoneIsNamedOnce) {
     EXPECT_EQ(report.at("zones")[0].at("name"), "Fast");
     EXPECT_EQ(report.at("zones")[0].at("causes")[0].at("kind"), "stored values");
 }
+
+// A report path that is a symbolic link replaces the file it names and keeps the link; a link
+// that names nothing is refused, never followed into a file made somewhere else.
+TEST(PendantCheckReports, ASymbolicLinkIsFollowedAndKept) {
+    QTemporaryDir dir;
+    const Outcome r = shell(
+        "echo old > target.xml && ln -s target.xml link.xml && ln -s missing/none.xml dangling.xml"
+        " && \"$PENDANT\" check --installation \"$EXAMPLES/approach_installation.json\""
+        " --approaches 5 --junit link.xml > /dev/null && test -L link.xml || exit 9",
+        dir.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(contains(testfiles::readAll(dir.path().toStdString() + "/target.xml"),
+                         "<testsuites name=\"pendant check\""));
+    const Outcome dangling =
+        program({"check", "--installation", example("approach_installation.json"), "--approaches",
+                 "5", "--junit", dir.path().toStdString() + "/dangling.xml"});
+    EXPECT_EQ(dangling.code, 2) << dangling.err;
+    EXPECT_TRUE(contains(dangling.err, "dangling.xml: cannot write the JUnit report"))
+        << dangling.err;
+    EXPECT_FALSE(QFile::exists(dir.path() + "/missing"));
+}
