@@ -34,11 +34,12 @@ bool CameraControl3D::eventFilter(QObject* watched, QEvent* event) {
                 lastMouse_ = mouse->pos();
                 if (mouse->buttons() & Qt::LeftButton) {
                     camera_.orbit(-delta.x() * 0.4f, delta.y() * 0.4f);
+                    moved_();
                 } else if (mouse->buttons() & (Qt::RightButton | Qt::MiddleButton)) {
                     const float scale = 1.0f / std::max(1, window_->height());
                     camera_.pan(-delta.x() * scale, delta.y() * scale);
+                    moved_();
                 }
-                moved_();
                 break;
             }
             case QEvent::Wheel:

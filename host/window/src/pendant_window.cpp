@@ -389,8 +389,8 @@ bool PendantWindow::openFile(const QString& path) {
 
 bool PendantWindow::save() {
     if (path_.isEmpty()) {
-        const QString file = QFileDialog::getSaveFileName(this, tr("Save installation"), QString(),
-                                                          tr("Installations (*.json)"));
+        const QString file = chooseFile(this, tr("Save installation"), QString(),
+                                        tr("Installations (*.json)"), QFileDialog::AcceptSave);
         return !file.isEmpty() && saveAs(file);
     }
     return saveAs(path_);

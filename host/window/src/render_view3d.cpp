@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMatrix4x4>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <Qt3DCore/QEntity>

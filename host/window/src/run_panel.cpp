@@ -145,7 +145,6 @@ void ProgramRunPanel::setRunsKept(int runs) {
 
 void ProgramRunPanel::keepShownRun() {
     if (!simulation_ || resultOf_ != simulation_.get() || !record_) return;
-    record_->armLost = armLost_;
     history_.add(*record_, SpeedChart::speedCurve(*result_));
 }
 
@@ -328,7 +327,6 @@ void ProgramRunPanel::takeResult() {
     // The simulation's own result, shared: its trace is never copied.
     result_ = simulation_->sharedResult();
     resultOf_ = simulation_.get();
-    armLost_.reset();
     record_ = recordOf(programName_, result_, simulation_->script(), simulation_->pluginLines(),
                        simulation_->programMaximum());
 }
@@ -338,7 +336,6 @@ void ProgramRunPanel::buildLines() {
         lines_.clear();
         return;
     }
-    record_->armLost = armLost_;
     lines_ = runLogLines(*record_, unit_);
 }
 
@@ -356,8 +353,8 @@ void ProgramRunPanel::onSimulated() {
 void ProgramRunPanel::onPlanned(const std::shared_ptr<ArmPath>& path) {
     if (view_ && view_->arm()) {
         // The log shows where the arm is lost.
-        if (path->firstLost && *path->firstLost < result_->trace.size()) {
-            armLost_ = result_->trace[*path->firstLost].time;
+        if (record_ && path->firstLost && *path->firstLost < result_->trace.size()) {
+            record_->armLost = result_->trace[*path->firstLost].time;
         }
         view_->arm()->setPlannedRun(std::move(*path));
     }

@@ -112,7 +112,8 @@ void ZoneVerdicts::scheduleCheck() {
 }
 
 void ZoneVerdicts::startCheck(bool firstPass) {
-    const std::optional<std::string> script = currentScript();
+    // The full check follows its first pass with the script that pass judged.
+    const std::optional<std::string> script = firstPass ? currentScript() : judged_;
     if (!script || !document_) return;
     judged_ = *script;
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <vector>
 
+#include "quarvel/host/window/name_cards_3d.h"
+
 namespace Qt3DCore {
 class QEntity;
 }  // namespace Qt3DCore
@@ -34,8 +36,8 @@ class FailedOutlines3D {
 public:
     static constexpr float kGap = 0.01f;
     static constexpr float kEdgeRadius = 0.005f;
-    // Above a zone's own card, which sits 0.07 m above the box (at the cards' scale).
-    static constexpr float kLabelClearance = 0.07f + 0.08f;
+    // Above a zone's own card (at the cards' scale).
+    static constexpr float kLabelClearance = NameCards3D::kBoxClearance + 0.08f;
     static QColor colour() { return QColor(230, 0, 0); }
 
     // Draws under `root` (an entity of the scene's own, emptied at each rebuild) with the

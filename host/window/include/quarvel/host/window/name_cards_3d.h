@@ -32,6 +32,8 @@ public:
     static constexpr float kDistance = 1.0f;
     static constexpr float kLeastScale = 0.25f;
     static constexpr float kMostScale = 8.0f;
+    // A box's card sits this far (m, at its scale) above the box's highest corner.
+    static constexpr float kBoxClearance = 0.07f;
 
     // The scale of a card whose anchor is `anchor` (base frame, m), seen from `camera`, and
     // where the centre of one `clearance` (m, at scale 1) above it is.

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QMatrix4x4>
 #include <QObject>
 #include <QPointer>
 #include <QVector3D>
@@ -23,7 +22,6 @@
 
 namespace Qt3DCore {
 class QEntity;
-class QTransform;
 }  // namespace Qt3DCore
 namespace Qt3DExtras {
 class Qt3DWindow;
@@ -142,18 +140,15 @@ public:
     QColor background() const { return background_; }
     // A box's name card sits this far (m) above its highest corner, a frame's above its
     // origin, at the card's scale.
-    static constexpr float kLabelClearance = 0.07f;
+    static constexpr float kLabelClearance = NameCards3D::kBoxClearance;
     static constexpr float kFrameLabelClearance = 0.05f;
-    // A name card is kCardWidth by kCardHeight (m) kCardDistance away from the camera, and
-    // scaled with its distance from the camera elsewhere (within kLeastCardScale to
-    // kMostCardScale), so that a name reads the same at every zoom: about 25 px high on the
+    // A name card is kCardWidth by kCardHeight (m) at NameCards3D::kDistance from the camera,
+    // and scaled with its distance from the camera elsewhere (within NameCards3D's least and
+    // most scale), so that a name reads the same at every zoom: about 25 px high on the
     // pendant's 3D view at the default view. The card turns about the vertical to face the
     // camera.
     static constexpr float kCardWidth = NameCards3D::kWidth;
     static constexpr float kCardHeight = NameCards3D::kHeight;
-    static constexpr float kCardDistance = NameCards3D::kDistance;
-    static constexpr float kLeastCardScale = NameCards3D::kLeastScale;
-    static constexpr float kMostCardScale = NameCards3D::kMostScale;
     // The scale of a card whose anchor is `anchor` (the point its clearance is measured from,
     // base frame, m) as the camera is now, and where its centre is: `clearance` (m, at scale
     // 1) above the anchor, times the scale.
@@ -209,8 +204,6 @@ public:
     static constexpr float kFailedEdgeRadius = FailedOutlines3D::kEdgeRadius;
     // Where a failed zone's label card sits: this far (m) above the box's highest corner.
     static constexpr float kFailedLabelClearance = FailedOutlines3D::kLabelClearance;
-    static_assert(kFailedLabelClearance == kLabelClearance + 0.08f,
-                  "a failed zone's card sits above the zone's own");
     static QColor failedColour() { return FailedOutlines3D::colour(); }
 
 signals:

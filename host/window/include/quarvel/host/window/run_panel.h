@@ -178,8 +178,6 @@ private:
     int unit_ = 0;
     // The playback moves the TCP, its trail and the arm in the 3D view.
     bool inView_ = true;
-    // When the arm first could not follow the TCP in the run shown, if it could not.
-    std::optional<double> armLost_;
     // Stop was asked during the simulation: the run is shown at once, not played.
     bool stopAsked_ = false;
     double lastTrail_ = -1.0;
