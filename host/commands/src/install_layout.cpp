@@ -41,9 +41,17 @@ std::string besideOrInstalled(const std::string& programDir, const std::string& 
 }  // namespace
 
 std::string defaultBundlePath(const std::string& programDir) {
-    // From pendant in bin/, or from pendant-window in libexec/quarvel/.
-    return besideOrInstalled(programDir, "Quarvel.so",
-                             {QUARVEL_BUNDLE_DIR_FROM_BIN, QUARVEL_BUNDLE_DIR_FROM_WINDOW_DIR});
+    // From pendant-window in libexec/quarvel/, or from pendant in bin/: only the way from the
+    // program's own directory, so that a tree without its bundle never takes another prefix's.
+    std::string windowDir = QUARVEL_WINDOW_DIR_FROM_BIN;  // "../libexec/quarvel"
+    while (windowDir.rfind("../", 0) == 0) {
+        windowDir.erase(0, 3);
+    }
+    const QString dir = QFileInfo(QString::fromStdString(programDir)).absoluteFilePath();
+    const bool inWindowDir = dir.endsWith(QString::fromStdString("/" + windowDir));
+    return besideOrInstalled(
+        programDir, "Quarvel.so",
+        {inWindowDir ? QUARVEL_BUNDLE_DIR_FROM_WINDOW_DIR : QUARVEL_BUNDLE_DIR_FROM_BIN});
 }
 
 std::string windowProgramPath(const std::string& programDir) {
