@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "quarvel/json_input.h"
 #include "quarvel/controller/simulator.h"
+#include "quarvel/json_input.h"
 
 namespace quarvel {
 namespace controller {

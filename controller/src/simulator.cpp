@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "c_numeric_scope.h"
-#include "quarvel/controller/zone_check.h"
 #include "motion.h"
+#include "quarvel/controller/zone_check.h"
 #include "script_runtime.h"
 
 namespace quarvel {
@@ -247,7 +247,7 @@ RunResult Simulator::Impl::run() {
     const CNumericScope numericLocale;
     RunResult out;
     out.cycle = program.cycle;
-    out.zones = parseZones(script);
+    out.zones = readMonitorPlan(script).zones;
     out.error = checkProgramFits(program, options);
     if (!out.error.empty()) {
         return out;

@@ -90,39 +90,164 @@ bool idealStoppable(double speed, double limit, double run, double deceleration,
     return speed * latency + (speed * speed - limit * limit) / (2.0 * deceleration) <= run;
 }
 
-Approach sampleApproach(const Zone& zone, const CheckOptions& options, int index) {
-    Draw draw(mix(options.seed) ^ mix((static_cast<std::uint64_t>(zone.number) << 32) ^
-                                      static_cast<std::uint64_t>(index)));
-    // A point inside the box, in its own frame and in the base frame.
-    Vec3 local{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const double half = zone.size[i] / 2.0 * kTargetShare;
-        local[i] = draw.uniform(-half, half);
-    }
-    const Vec3 target = position(poseTrans(zone.center, point(local)));
-    const Vec3 towards = draw.direction();
+namespace {
 
-    // Back along the line from the target to the box's surface.
+// The box's axes in the base frame, and a point given in the box's own frame in the base frame.
+Vec3 inBase(const Zone& zone, const Vec3& local) {
+    return position(poseTrans(zone.center, point(local)));
+}
+
+// How far the straight line from `target` (inside the zone) back along -`towards` runs before
+// it leaves the box.
+double backToSurface(const Zone& zone, const Vec3& target, const Vec3& towards) {
     const std::array<Vec3, 3> axis = axes(zone);
+    const Vec3 local = add(target, position(zone.center), -1.0);
     double back = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < 3; ++i) {
         const double along = -dot(towards, axis[i]);
+        const double at = dot(local, axis[i]);
         if (std::abs(along) > 1e-12) {
             const double face = along > 0 ? zone.size[i] / 2.0 : -zone.size[i] / 2.0;
-            back = std::min(back, (face - local[i]) / along);
+            back = std::min(back, (face - at) / along);
         }
     }
-    const Vec3 entry = add(target, towards, -back);
+    return std::isfinite(back) ? std::max(back, 0.0) : 0.0;
+}
 
+Vec3 unit(const Vec3& v) {
+    const double n = std::sqrt(dot(v, v));
+    return n > 0 ? Vec3{v[0] / n, v[1] / n, v[2] / n} : Vec3{1.0, 0.0, 0.0};
+}
+
+// A point inside the box, in its own frame, as a share of each half size.
+Vec3 insidePoint(const Zone& zone, Draw& draw, double share) {
+    Vec3 local{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double half = zone.size[i] / 2.0 * share;
+        local[i] = draw.uniform(-half, half);
+    }
+    return local;
+}
+
+bool insideAny(const std::vector<Zone>& zones, const Vec3& at) {
+    return std::any_of(zones.begin(), zones.end(),
+                       [&](const Zone& zone) { return zoneContains(zone, point(at)); });
+}
+
+}  // namespace
+
+Approach sampleApproach(const std::vector<Zone>& zones, std::size_t z, const CheckOptions& options,
+                        int index) {
+    const Zone& zone = zones[z];
+    Draw draw(mix(options.seed) ^ mix((static_cast<std::uint64_t>(zone.number) << 32) ^
+                                      static_cast<std::uint64_t>(index)));
     Approach approach;
+    approach.kind = static_cast<PathKind>(index % kPathKinds);
+    if (approach.kind == PathKind::PastNeighbour && zones.size() < 2) {
+        approach.kind = PathKind::Straight;
+    }
     const double slowest = std::min(kSlowestApproach, options.maxSpeed);
-    approach.speed = draw.uniform(slowest, options.maxSpeed);
+    // One in four at the robot's maximum itself.
+    approach.speed =
+        draw.uniform(0.0, 1.0) < 0.25 ? options.maxSpeed : draw.uniform(slowest, options.maxSpeed);
     const double v = approach.speed;
-    const double ideal = v <= zone.limit ? 0.0
-                                         : v * options.latency + (v * v - zone.limit * zone.limit) /
-                                                                     (2 * options.deceleration);
-    approach.run = draw.uniform(0.0, 1.0) * (2.0 * ideal + kRunExtra);
     const double ramp = v * v / (2.0 * kCheckAcceleration);
+    // The robot's own stopping distance from the cruise speed to the limit.
+    const double stopping =
+        v <= zone.limit
+            ? 0.0
+            : v * options.latency + (v * v - zone.limit * zone.limit) / (2 * options.deceleration);
+    const std::array<Vec3, 3> axis = axes(zone);
+
+    // Waypoints from the start to the last one before the zone; the last move goes from there
+    // through `target` inside the zone.
+    std::vector<Vec3> points;
+    Vec3 local = insidePoint(zone, draw, approach.kind == PathKind::Straight ? 0.999 : 0.9);
+    switch (approach.kind) {
+        case PathKind::Straight:
+        case PathKind::Edge: {
+            if (approach.kind == PathKind::Edge) {
+                // Within 0.5 to 5 mm of an edge (two faces) or a corner (three).
+                const int faces = draw.uniform(0.0, 1.0) < 0.5 ? 2 : 3;
+                const auto first = static_cast<std::size_t>(draw.uniform(0.0, 3.0)) % 3;
+                for (int f = 0; f < faces; ++f) {
+                    const std::size_t i = (first + static_cast<std::size_t>(f)) % 3;
+                    const double half = zone.size[i] / 2.0;
+                    const double in = std::min(draw.uniform(0.0005, 0.005), half * 0.5);
+                    local[i] = (draw.uniform(0.0, 1.0) < 0.5 ? -1.0 : 1.0) * (half - in);
+                }
+            }
+            const Vec3 target = inBase(zone, local);
+            const Vec3 towards = draw.direction();
+            const Vec3 entry = add(target, towards, -backToSurface(zone, target, towards));
+            // A run at the cruise speed of up to twice the robot's stopping distance, and more.
+            const double run = draw.uniform(0.0, 1.0) * (2.0 * stopping + kRunExtra);
+            points.push_back(add(entry, towards, -(ramp + run)));
+            points.push_back(target);
+            break;
+        }
+        case PathKind::Turn:
+        case PathKind::PastNeighbour: {
+            // Along a face, at up to the slow-down distance and a little more from it, then a
+            // turn into the zone at the cruise speed.
+            const auto face = static_cast<std::size_t>(draw.uniform(0.0, 3.0)) % 3;
+            const double side = draw.uniform(0.0, 1.0) < 0.5 ? -1.0 : 1.0;
+            const auto runAxis =
+                (face + 1 + static_cast<std::size_t>(draw.uniform(0.0, 2.0)) % 2) % 3;
+            Vec3 corner = local;
+            corner[face] = side * (zone.size[face] / 2.0 + draw.uniform(0.002, stopping + 0.05));
+            const double runSide = draw.uniform(0.0, 1.0) < 0.5 ? -1.0 : 1.0;
+            Vec3 start = corner;
+            start[runAxis] += runSide * (ramp + draw.uniform(0.05, 0.3 + stopping));
+            const Vec3 cornerBase = inBase(zone, corner);
+            Vec3 startBase = inBase(zone, start);
+            if (approach.kind == PathKind::PastNeighbour) {
+                // From beyond another zone, past it within its slow-down distance, to the
+                // corner.
+                const auto n = static_cast<std::size_t>(draw.uniform(0.0, 1.0) *
+                                                        static_cast<double>(zones.size() - 1)) %
+                               (zones.size() - 1);
+                const Zone& other = zones[n >= z ? n + 1 : n];
+                const Vec3 dir = draw.direction();
+                const Vec3 centre = position(other.center);
+                Vec3 near = add(centre, dir,
+                                backToSurface(other, centre, Vec3{-dir[0], -dir[1], -dir[2]}) +
+                                    draw.uniform(0.002, stopping + 0.05));
+                if (insideAny(zones, near)) {
+                    near = cornerBase;
+                }
+                const Vec3 away = unit(add(near, cornerBase, -1.0));
+                startBase = add(near, away, ramp + draw.uniform(0.05, 0.3));
+                points.push_back(startBase);
+                points.push_back(near);
+            } else {
+                points.push_back(startBase);
+            }
+            points.push_back(cornerBase);
+            points.push_back(inBase(zone, local));
+            break;
+        }
+        case PathKind::StartNear: {
+            // At rest from 5 mm to the slow-down distance from the zone, then into it.
+            const Vec3 target = inBase(zone, local);
+            const Vec3 towards = draw.direction();
+            const Vec3 entry = add(target, towards, -backToSurface(zone, target, towards));
+            points.push_back(add(entry, towards, -draw.uniform(0.005, stopping + ramp + 0.05)));
+            points.push_back(target);
+            break;
+        }
+    }
+    // A start inside the zone itself (a turn whose run-up lies across it) starts at the
+    // corner instead.
+    if (zoneContains(zone, point(points.front())) && points.size() > 2) {
+        points.erase(points.begin(), points.end() - 2);
+    }
+    // On through the target, far enough that the program's own stop at its end comes after
+    // the entry.
+    const Vec3 last = points[points.size() - 2];
+    const Vec3 target = points.back();
+    const Vec3 towards = unit(add(target, last, -1.0));
+    points.back() = add(target, towards, ramp + kPastEntry);
 
     Program& program = approach.program;
     program.cycle = options.cycle;
@@ -130,14 +255,10 @@ Approach sampleApproach(const Zone& zone, const CheckOptions& options, int index
     program.acceleration = kCheckAcceleration;
     program.deceleration = options.deceleration;
     program.latency = options.latency;
-    const Vec3 start = add(entry, towards, -(ramp + approach.run));
-    const Vec3 end = add(entry, towards, ramp + kPastEntry);
-    program.start = {start[0], start[1], start[2], kPi, 0.0, 0.0};
-    program.moves.push_back({{end[0], end[1], end[2], kPi, 0.0, 0.0}, v});
-    // The simulated robot reacts after whole cycles: judge the ideal by what it really does.
-    const double reaction = static_cast<double>(program.latencyCycles()) * program.cycle;
-    approach.stoppable =
-        idealStoppable(v, zone.limit, approach.run, options.deceleration, reaction);
+    program.start = {points[0][0], points[0][1], points[0][2], kPi, 0.0, 0.0};
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        program.moves.push_back({{points[i][0], points[i][1], points[i][2], kPi, 0.0, 0.0}, v});
+    }
     return approach;
 }
 
@@ -249,18 +370,7 @@ double distanceToZone(const Zone& zone, const std::array<double, 3>& at) {
 
 namespace {
 
-enum class Cause { None, Braking, Precedence, Release };
-
-struct Outcome {
-    bool cut = false;  // ended early by a cancel: counts as not run
-    bool ran = false;
-    bool entered = false;
-    double entrySpeed = 0.0;
-    bool stoppable = false;
-    Cause cause = Cause::None;
-    std::vector<int> causeZones;
-    std::string error;
-};
+enum class Cause { None, Braking, Precedence, Release, Heading, Thin };
 
 // Maxima and limits within this of each other are the same value: the script computes both
 // from the same written speed.
@@ -289,16 +399,167 @@ std::vector<int> zonesSetting(const std::vector<Zone>& zones, std::size_t self, 
     return near.empty() ? byValue : near;
 }
 
-Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, std::size_t z,
+// The robot the check runs, against the figures the monitor plans with.
+struct Robot {
+    double deceleration = 2.0;
+    double reaction = 0.01;  // in whole control cycles, as the simulated robot reacts
+};
+
+struct Judgement {
+    Cause cause = Cause::None;
+    std::vector<int> zones;
+};
+
+// Why the TCP entered zones[z] above its limit at trace row `row` (the first cycle at or past
+// the surface, which it crossed at `at`), told from the monitor's rule. Only the part of the
+// path since the TCP last came within `reach` of the zone (or since the start) counts: the
+// monitor has no reason to slow down for the zone before.
+Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const Vec3& at,
+                     const MonitorPlan& plan, std::size_t z, const Robot& robot, double reach,
+                     double cycle) {
+    const Zone& zone = plan.zones[z];
+    Judgement judgement;
+    if (plan.rule == ZoneRule::LowestLimit) {
+        // The rule slows down for every zone by its distance whatever the heading: an entry
+        // above the limit means the robot brakes later or softer than the plan.
+        judgement.cause = Cause::Braking;
+        return judgement;
+    }
+    std::size_t from = 0;
+    for (std::size_t k = row; k-- > 0;) {
+        if (distanceToZone(zone, trace[k].position) > reach) {
+            from = k + 1;
+            break;
+        }
+    }
+    const auto isOwn = [&](double value) { return std::abs(value - zone.limit) <= kSameMaximum; };
+
+    // Precedence: a looser zone with a lower number in force while the TCP was near this one.
+    std::vector<int> looser;
+    for (std::size_t k = from; k <= row; ++k) {
+        const double value = trace[k].maxLinearVelocity;
+        const bool changed = k == from || value != trace[k - 1].maxLinearVelocity;
+        if (!changed || value <= zone.limit + kSameMaximum) {
+            continue;
+        }
+        const Vec3 here = k == row ? at : trace[k].position;
+        for (int number : zonesSetting(plan.zones, z, value, here, reach)) {
+            if (number < zone.number) {
+                looser.push_back(number);
+            }
+        }
+    }
+    if (!looser.empty()) {
+        std::sort(looser.begin(), looser.end());
+        looser.erase(std::unique(looser.begin(), looser.end()), looser.end());
+        judgement.cause = Cause::Precedence;
+        judgement.zones = std::move(looser);
+        return judgement;
+    }
+
+    // A raise on the way in: the last cycle up to the entry whose maximum is higher than the
+    // one before. This zone's own maximum given back is the look-ahead passing beyond the zone
+    // (thin: the zone is shorter along the path than the look-ahead's travel) or the TCP
+    // turning away and back (heading); another zone's is the robot speeding up on leaving it.
+    for (std::size_t k = row; k > from; --k) {
+        const double before = trace[k - 1].maxLinearVelocity;
+        if (!(trace[k].maxLinearVelocity > before + kSameMaximum)) {
+            continue;
+        }
+        if (isOwn(before)) {
+            const Vec3 step = add(trace[k].position, trace[k - 1].position, -1.0);
+            const double travel = length(step) / cycle * kMonitorLookahead;
+            const Vec3 ahead = add(trace[k - 1].position, unit(step), travel);
+            const auto share = segmentEntry(zone, trace[k - 1].position, ahead);
+            // Else the TCP turned away from the zone and back: it stopped heading for it.
+            judgement.cause =
+                share && !zoneContains(zone, point(ahead)) ? Cause::Thin : Cause::Heading;
+            return judgement;
+        }
+        std::vector<int> released =
+            zonesSetting(plan.zones, z, before, trace[k - 1].position, reach);
+        if (!released.empty()) {
+            judgement.cause = Cause::Release;
+            judgement.zones = std::move(released);
+            return judgement;
+        }
+        break;
+    }
+
+    // This zone's own slow-down: when it came in time for a robot braking as the plan says,
+    // the robot brakes softer; else (or never) the TCP was not heading for the zone from beyond
+    // its slow-down distance.
+    std::size_t set = row + 1;
+    for (std::size_t k = from; k <= row; ++k) {
+        if (isOwn(trace[k].maxLinearVelocity)) {
+            set = k;
+            break;
+        }
+    }
+    if (set <= row) {
+        double run = length(add(at, trace[row - 1].position, -1.0));
+        for (std::size_t k = set + 1; k < row; ++k) {
+            run += length(add(trace[k].position, trace[k - 1].position, -1.0));
+        }
+        const double planned = plan.braking.deceleration.value_or(2.0);
+        const double planReaction = std::max(plan.braking.reaction.value_or(0.01), robot.reaction);
+        if (idealStoppable(trace[set].speed, zone.limit, run, planned, planReaction)) {
+            judgement.cause = Cause::Braking;
+            return judgement;
+        }
+    }
+    judgement.cause = Cause::Heading;
+    return judgement;
+}
+
+void count(FailureCauses& causes, const Judgement& judgement) {
+    const auto addZones = [](std::vector<int>& into, const std::vector<int>& zones) {
+        into.insert(into.end(), zones.begin(), zones.end());
+        std::sort(into.begin(), into.end());
+        into.erase(std::unique(into.begin(), into.end()), into.end());
+    };
+    switch (judgement.cause) {
+        case Cause::None:
+            break;
+        case Cause::Braking:
+            ++causes.braking;
+            break;
+        case Cause::Precedence:
+            ++causes.precedence;
+            addZones(causes.precedenceZones, judgement.zones);
+            break;
+        case Cause::Release:
+            ++causes.release;
+            addZones(causes.releaseZones, judgement.zones);
+            break;
+        case Cause::Heading:
+            ++causes.heading;
+            break;
+        case Cause::Thin:
+            ++causes.thin;
+            break;
+    }
+}
+
+struct Outcome {
+    bool cut = false;  // ended early by a cancel: counts as not run
+    bool ran = false;
+    bool entered = false;
+    double entrySpeed = 0.0;
+    Judgement judgement;
+    std::string error;
+};
+
+Outcome runApproach(const std::string& script, const MonitorPlan& plan, std::size_t z,
                     const CheckOptions& options, double reach, int index,
                     const std::atomic<bool>* cancel, const std::atomic<bool>& stop) {
-    const Zone& zone = zones[z];
-    const Approach approach = sampleApproach(zone, options, index);
+    const Zone& zone = plan.zones[z];
+    const Approach approach = sampleApproach(plan.zones, z, options, index);
     SimulatorOptions simulation;
     simulation.scriptName = "monitor";
     simulation.idleCyclesAfter = 1;
     // Nothing after the entry counts: the run ends at the first cycle that crosses into the
-    // zone (the test of firstCrossing, on the newest segment), about a third of its cycles.
+    // zone (the test of firstCrossing, on the newest segment).
     // A cancel or an unwinding check ends the approach at its next control cycle.
     bool cut = false;
     simulation.endAfter = [&zone, &cut, cancel, &stop](const std::vector<TraceRow>& trace) {
@@ -316,7 +577,6 @@ Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, s
     Simulator simulator(approach.program, script, simulation);
     const RunResult result = simulator.run();
     Outcome outcome;
-    outcome.stoppable = approach.stoppable;
     if (cut) {
         outcome.cut = true;
         return outcome;
@@ -326,84 +586,19 @@ Outcome runApproach(const std::string& script, const std::vector<Zone>& zones, s
         return outcome;
     }
     outcome.ran = true;
-    const std::vector<TraceRow>& trace = result.trace;
-    const auto crossing = firstCrossing(trace, zone);
+    const auto crossing = firstCrossing(result.trace, zone);
     if (!crossing) {
         return outcome;  // stopped short of the zone: not above the limit
     }
     outcome.entered = true;
     outcome.entrySpeed = crossing->speed;
-
-    // Stoppability from the maximum really in force on the way. The last cycle up to the
-    // entry whose maximum is higher than the one before is where another zone's maximum was
-    // released: an ideal controller would have kept the TCP at the speed it had there, so the
-    // approach is judged from that point, that speed and the path left to the entry. Without
-    // a release, from the cruise start as sampled.
-    std::size_t release = 0;
-    for (std::size_t k = crossing->row; k >= 1; --k) {
-        if (trace[k].maxLinearVelocity > trace[k - 1].maxLinearVelocity + kSameMaximum) {
-            release = k;
-            break;
-        }
+    if (crossing->speed > zone.limit + kSpeedTolerance) {
+        const Robot robot{options.deceleration,
+                          static_cast<double>(approach.program.latencyCycles()) * options.cycle};
+        outcome.judgement = judgeEntry(result.trace, crossing->row, crossing->position, plan, z,
+                                       robot, reach, options.cycle);
     }
-    if (release > 0) {
-        const TraceRow& from = trace[release - 1];
-        double run = length(add(crossing->position, trace[crossing->row - 1].position, -1.0));
-        for (std::size_t k = release; k < crossing->row; ++k) {
-            run += length(add(trace[k].position, trace[k - 1].position, -1.0));
-        }
-        const double reaction =
-            static_cast<double>(approach.program.latencyCycles()) * approach.program.cycle;
-        outcome.stoppable =
-            idealStoppable(from.speed, zone.limit, run, options.deceleration, reaction);
-    }
-    if (crossing->speed <= zone.limit + kSpeedTolerance || !outcome.stoppable) {
-        return outcome;
-    }
-
-    // The cause, by the maximum in force. Between the point the approach is judged from and
-    // the entry, another zone's looser limit in force with the TCP in or near that zone is
-    // precedence: that zone's maximum kept this zone's slow-down from acting (at the entry,
-    // or long enough before it). Else, a release before the entry from another zone's limit
-    // is the robot speeding up after that zone. Else only this zone's own maximum acted, and
-    // too late for the robot: its braking figures (or its own release, which the figures of
-    // the monitor's lookahead decide as well).
-    std::vector<int> looser;
-    for (std::size_t k = release; k <= crossing->row; ++k) {
-        const double value = trace[k].maxLinearVelocity;
-        const bool changed = k == release || value != trace[k - 1].maxLinearVelocity;
-        if (!changed || value <= zone.limit + kSameMaximum) {
-            continue;
-        }
-        const Vec3 at = k == crossing->row ? crossing->position : trace[k].position;
-        for (int number : zonesSetting(zones, z, value, at, reach)) {
-            looser.push_back(number);
-        }
-    }
-    if (!looser.empty()) {
-        std::sort(looser.begin(), looser.end());
-        looser.erase(std::unique(looser.begin(), looser.end()), looser.end());
-        outcome.cause = Cause::Precedence;
-        outcome.causeZones = std::move(looser);
-        return outcome;
-    }
-    if (release > 0) {
-        std::vector<int> released = zonesSetting(zones, z, trace[release - 1].maxLinearVelocity,
-                                                 trace[release - 1].position, reach);
-        if (!released.empty()) {
-            outcome.cause = Cause::Release;
-            outcome.causeZones = std::move(released);
-            return outcome;
-        }
-    }
-    outcome.cause = Cause::Braking;
     return outcome;
-}
-
-void addZones(std::vector<int>& into, const std::vector<int>& zones) {
-    into.insert(into.end(), zones.begin(), zones.end());
-    std::sort(into.begin(), into.end());
-    into.erase(std::unique(into.begin(), into.end()), into.end());
 }
 
 }  // namespace
@@ -411,7 +606,9 @@ void addZones(std::vector<int>& into, const std::vector<int>& zones) {
 CheckReport checkZones(const std::string& script, const CheckOptions& options,
                        const CheckProgress& progress, const std::atomic<bool>* cancel) {
     CheckReport report;
-    const std::vector<Zone> zones = parseZones(script);
+    const MonitorPlan plan = readMonitorPlan(script);
+    const std::vector<Zone>& zones = plan.zones;
+    report.rule = plan.rule;
     for (std::size_t j = 0; j < zones.size(); ++j) {
         for (std::size_t k = j + 1; k < zones.size(); ++k) {
             if (zones[j].limit > zones[k].limit + kSpeedTolerance &&
@@ -422,8 +619,8 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
     }
     // How far from a zone the monitor may be braking for it: its braking distance at the
     // highest speed, with the figures it plans with, and one cycle's travel.
-    const double reach = slowDownDistance(parseMonitorBraking(script), options.maxSpeed) +
-                         options.maxSpeed * options.cycle;
+    const double reach =
+        slowDownDistance(plan.braking, options.maxSpeed) + options.maxSpeed * options.cycle;
     const int perZone = std::max(options.approaches, 1);
     const int total = static_cast<int>(zones.size()) * perZone;
     std::vector<Outcome> outcomes(static_cast<std::size_t>(total));
@@ -448,7 +645,7 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
             if (std::find(options.skipZones.begin(), options.skipZones.end(), zones[z].number) ==
                 options.skipZones.end()) {
                 outcomes[static_cast<std::size_t>(i)] =
-                    runApproach(script, zones, z, options, reach, i % perZone, cancel, stop);
+                    runApproach(script, plan, z, options, reach, i % perZone, cancel, stop);
                 if (outcomes[static_cast<std::size_t>(i)].cut) {
                     break;
                 }
@@ -502,7 +699,7 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
                 continue;
             }
             ++row.approaches;
-            row.stoppable += o.stoppable ? 1 : 0;
+            ++row.stoppable;
             if (!o.entered) {
                 continue;
             }
@@ -512,28 +709,144 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
                 continue;
             }
             ++row.aboveLimit;
-            switch (o.cause) {
-                case Cause::None:
-                    continue;
-                case Cause::Braking:
-                    ++row.causes.braking;
-                    row.worstFailedExcess =
-                        std::max(row.worstFailedExcess,
-                                 (o.entrySpeed * o.entrySpeed - row.limit * row.limit) /
-                                     (2.0 * options.deceleration));
-                    break;
-                case Cause::Precedence:
-                    ++row.causes.precedence;
-                    addZones(row.causes.precedenceZones, o.causeZones);
-                    break;
-                case Cause::Release:
-                    ++row.causes.release;
-                    addZones(row.causes.releaseZones, o.causeZones);
-                    break;
-            }
             ++row.failed;
+            count(row.causes, o.judgement);
+            if (o.judgement.cause == Cause::Braking) {
+                row.worstFailedExcess = std::max(
+                    row.worstFailedExcess, (o.entrySpeed * o.entrySpeed - row.limit * row.limit) /
+                                               (2.0 * options.deceleration));
+            }
         }
         report.rows.push_back(row);
+    }
+    return report;
+}
+
+bool ProgramCheckReport::holds() const {
+    if (cancelled || runs.empty()) {
+        return false;
+    }
+    return std::all_of(runs.begin(), runs.end(), [](const ProgramRun& run) {
+        return run.error.empty() &&
+               std::all_of(run.zones.begin(), run.zones.end(),
+                           [](const ProgramZoneResult& zone) { return zone.aboveLimit == 0; });
+    });
+}
+
+namespace {
+
+// From the program's start to its stop, s: the cycles in which it ran.
+double runDuration(const RunResult& result) {
+    std::size_t first = result.trace.size();
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < result.trace.size(); ++k) {
+        if (result.trace[k].state != RuntimeState::Stopped) {
+            first = std::min(first, k);
+            last = k;
+        }
+    }
+    if (first > last) {
+        return 0.0;
+    }
+    return result.trace[last].time - result.trace[first].time + result.cycle;
+}
+
+// Runs `program` with `script`, ended within one cycle by *cancel.
+RunResult runCancellable(const Program& program, const std::string& script,
+                         const std::atomic<bool>* cancel, bool& cut) {
+    SimulatorOptions simulation;
+    simulation.scriptName = "monitor";
+    simulation.idleCyclesAfter = 1;
+    cut = false;
+    if (cancel != nullptr) {
+        simulation.endAfter = [cancel, &cut](const std::vector<TraceRow>&) {
+            cut = cut || cancel->load();
+            return cut;
+        };
+    }
+    Simulator simulator(program, script, simulation);
+    return simulator.run();
+}
+
+}  // namespace
+
+ProgramCheckReport checkProgram(const std::string& script, const Program& program,
+                                const ProgramCheckOptions& options,
+                                const std::atomic<bool>* cancel) {
+    ProgramCheckReport report;
+    const MonitorPlan plan = readMonitorPlan(script);
+    report.rule = plan.rule;
+    const double reach = options.reach > 0.0
+                             ? options.reach
+                             : slowDownDistance(plan.braking, program.maxLinearVelocity) +
+                                   program.maxLinearVelocity * program.cycle;
+    for (const double share : options.overrides) {
+        ProgramRun run;
+        run.override = share;
+        Program robot = program;
+        robot.deceleration = options.deceleration;
+        robot.latency = options.latency;
+        for (Move& move : robot.moves) {
+            move.speed *= share;
+        }
+        bool cut = false;
+        const RunResult without = runCancellable(robot, std::string(), cancel, cut);
+        if (cut) {
+            report.cancelled = true;
+            return report;
+        }
+        const RunResult with = runCancellable(robot, script, cancel, cut);
+        if (cut) {
+            report.cancelled = true;
+            return report;
+        }
+        run.error = !with.ok() ? with.error : without.error;
+        run.duration = runDuration(with);
+        run.durationWithout = runDuration(without);
+        const Robot figures{options.deceleration,
+                            static_cast<double>(robot.latencyCycles()) * robot.cycle};
+        for (std::size_t z = 0; z < plan.zones.size(); ++z) {
+            const Zone& zone = plan.zones[z];
+            ProgramZoneResult result;
+            result.zone = zone.number;
+            result.limit = zone.limit;
+            for (const ZoneEntry& entry : with.zoneEntries) {
+                if (entry.zone != zone.number) {
+                    continue;
+                }
+                ++result.entries;
+                result.worstRatio = std::max(result.worstRatio, entry.speed / zone.limit);
+                if (entry.speed <= zone.limit + kSpeedTolerance) {
+                    continue;
+                }
+                ++result.aboveLimit;
+                // The cycle at or past the surface, and where the TCP crossed it.
+                std::size_t row = 1;
+                while (row + 1 < with.trace.size() && with.trace[row].time < entry.time - 1e-9) {
+                    ++row;
+                }
+                row = std::min(row, with.trace.size() - 1);
+                Vec3 at = with.trace[row].position;
+                if (const auto share =
+                        segmentEntry(zone, with.trace[row - 1].position, with.trace[row].position);
+                    share && *share > 0.0) {
+                    at = add(with.trace[row - 1].position,
+                             add(with.trace[row].position, with.trace[row - 1].position, -1.0),
+                             *share);
+                }
+                const Judgement judgement =
+                    judgeEntry(with.trace, row, at, plan, z, figures, reach, robot.cycle);
+                count(result.causes, judgement);
+                if (judgement.cause == Cause::Braking) {
+                    result.worstFailedExcess =
+                        std::max(result.worstFailedExcess,
+                                 (entry.speed * entry.speed - zone.limit * zone.limit) /
+                                     (2.0 * options.deceleration));
+                }
+            }
+            run.zones.push_back(result);
+        }
+        report.runs.push_back(std::move(run));
     }
     return report;
 }

@@ -49,12 +49,16 @@ struct PartialZone {
 
 }  // namespace
 
-std::vector<Zone> parseZones(const std::string& scriptText) {
+MonitorPlan readMonitorPlan(const std::string& scriptText) {
     static const std::regex centerLine(R"(^\s*local\s+center(\d+)\s*=\s*\{([^}]*)\}\s*$)");
     static const std::regex sizeLine(R"(^\s*local\s+size(\d+)\s*=\s*\{([^}]*)\}\s*$)");
     static const std::regex speedLine(
         R"(^\s*local\s+speed(\d+)\s*=\s*([-+0-9.eE]+)\s*-\s*0\.01\s*$)");
+    static const std::regex settingLine(
+        R"(^\s*local\s+(braking_acc|delay_compensation|distance_margin)\s*=\s*([-+0-9.eE]+)\s*$)");
+    static const std::regex ladderLine(R"(^\s*local\s+ladder_ratio\s*=.*$)");
 
+    MonitorPlan plan;
     std::map<int, PartialZone> found;
     std::istringstream lines(scriptText);
     std::string line;
@@ -81,10 +85,23 @@ std::vector<Zone> parseZones(const std::string& scriptText) {
             if (values.size() == 1 && match[1].length() < 6) {
                 found[std::stoi(match[1])].speed = values[0];
             }
+        } else if (std::regex_match(line, match, settingLine)) {
+            const std::vector<double> value = numbers(match[2].str());
+            if (value.size() != 1) {
+                continue;
+            }
+            const std::string name = match[1].str();
+            auto& target = name == "braking_acc"          ? plan.braking.deceleration
+                           : name == "delay_compensation" ? plan.braking.reaction
+                                                          : plan.braking.margin;
+            if (!target) {
+                target = value[0];
+            }
+        } else if (std::regex_match(line, ladderLine)) {
+            plan.rule = ZoneRule::LowestLimit;
         }
     }
 
-    std::vector<Zone> zones;
     for (const auto& [number, partial] : found) {
         if (!partial.center || !partial.size || !partial.speed) {
             continue;
@@ -95,35 +112,9 @@ std::vector<Zone> parseZones(const std::string& scriptText) {
         zone.size = *partial.size;
         zone.speed = *partial.speed;
         zone.limit = std::max(zone.speed - 0.01, 0.01);
-        zones.push_back(zone);
+        plan.zones.push_back(zone);
     }
-    return zones;
-}
-
-MonitorBraking parseMonitorBraking(const std::string& scriptText) {
-    static const std::regex settingLine(
-        R"(^\s*local\s+(braking_acc|delay_compensation|distance_margin)\s*=\s*([-+0-9.eE]+)\s*$)");
-    MonitorBraking braking;
-    std::istringstream lines(scriptText);
-    std::string line;
-    std::smatch match;
-    while (std::getline(lines, line)) {
-        if (!std::regex_match(line, match, settingLine)) {
-            continue;
-        }
-        const std::vector<double> value = numbers(match[2].str());
-        if (value.size() != 1) {
-            continue;
-        }
-        const std::string name = match[1].str();
-        auto& target = name == "braking_acc"          ? braking.deceleration
-                       : name == "delay_compensation" ? braking.reaction
-                                                      : braking.margin;
-        if (!target) {
-            target = value[0];
-        }
-    }
-    return braking;
+    return plan;
 }
 
 bool zoneContains(const Zone& zone, const Pose& tcp) {

@@ -43,44 +43,49 @@ std::string monitorPlanningWith(double deceleration) {
                               "local braking_acc = " + std::to_string(deceleration) + "\n");
 }
 
-TEST(ZoneCheck, ApproachesStartOutsideAndCrossTheSurfaceOnce) {
-    const Zone zone = box({0.5, -0.2, 0.3, 0.4, -0.3, 1.2}, {0.2, 0.1, 0.3});
+// Every kind of path starts outside its zone at rest, reaches it, and goes on through it; one
+// in four runs at the robot's maximum itself.
+TEST(ZoneCheck, ApproachesOfEveryKindStartOutsideAndReachTheZone) {
+    const std::vector<Zone> zones = {box({0.5, -0.2, 0.3, 0.4, -0.3, 1.2}, {0.2, 0.1, 0.3}),
+                                     box({0.5, 0.3, 0.3, 0, 0, 0}, {0.1, 0.1, 0.1}, 0.5, 2)};
     CheckOptions options;
     options.deceleration = 0.7;
     options.latency = 0.02;
+    int atMaximum = 0;
+    int kinds[kPathKinds] = {};
     for (int i = 0; i < 300; ++i) {
-        const Approach a = sampleApproach(zone, options, i);
-        ASSERT_EQ(a.program.moves.size(), 1u);
-        const Pose& start = a.program.start;
-        const Pose& end = a.program.moves[0].to;
-        EXPECT_FALSE(zoneContains(zone, start)) << i;
+        const Approach a = sampleApproach(zones, 0, options, i);
+        ++kinds[static_cast<int>(a.kind)];
+        ASSERT_FALSE(a.program.moves.empty());
+        EXPECT_FALSE(zoneContains(zones[0], a.program.start)) << i;
         EXPECT_GE(a.speed, 0.05);
         EXPECT_LE(a.speed, options.maxSpeed);
-        EXPECT_EQ(a.program.moves[0].speed, a.speed);
+        atMaximum += a.speed == options.maxSpeed ? 1 : 0;
+        for (const Move& move : a.program.moves) {
+            EXPECT_EQ(move.speed, a.speed);
+        }
         EXPECT_EQ(a.program.deceleration, 0.7);
         EXPECT_EQ(a.program.latency, 0.02);
-        // Walking the line: outside for the ramp and the run, inside from the entry on.
-        const double length =
-            std::sqrt(std::pow(end[0] - start[0], 2) + std::pow(end[1] - start[1], 2) +
-                      std::pow(end[2] - start[2], 2));
-        const double ramp = a.speed * a.speed / (2 * kCheckAcceleration);
-        const auto at = [&](double along) {
-            Pose p = start;
-            for (int k = 0; k < 3; ++k) p[k] += (end[k] - start[k]) * along / length;
-            return p;
-        };
-        EXPECT_FALSE(zoneContains(zone, at(ramp + a.run - 1e-6))) << i;
-        EXPECT_TRUE(zoneContains(zone, at(ramp + a.run + 1e-6))) << i;
-        EXPECT_EQ(a.stoppable,
-                  idealStoppable(a.speed, zone.limit, a.run, options.deceleration, 0.02));
+        // The last move passes through the zone's inside.
+        const Pose& from = a.program.moves.size() > 1
+                               ? a.program.moves[a.program.moves.size() - 2].to
+                               : a.program.start;
+        const Pose& to = a.program.moves.back().to;
+        EXPECT_TRUE(segmentEntry(zones[0], {from[0], from[1], from[2]}, {to[0], to[1], to[2]}))
+            << i;
     }
+    for (int kind = 0; kind < kPathKinds; ++kind) {
+        EXPECT_EQ(kinds[kind], 60) << "kind " << kind;
+    }
+    EXPECT_GT(atMaximum, 50);
+    EXPECT_LT(atMaximum, 100);
     // The same index gives the same approach; another seed another one.
-    EXPECT_EQ(sampleApproach(zone, options, 7).program.start,
-              sampleApproach(zone, options, 7).program.start);
+    EXPECT_EQ(sampleApproach(zones, 0, options, 7).program.start,
+              sampleApproach(zones, 0, options, 7).program.start);
     CheckOptions other = options;
     other.seed = 2;
-    EXPECT_NE(sampleApproach(zone, options, 7).program.start,
-              sampleApproach(zone, other, 7).program.start);
+    EXPECT_NE(sampleApproach(zones, 0, options, 7).program.start,
+              sampleApproach(zones, 0, other, 7).program.start);
 }
 
 TEST(ZoneCheck, IdealStoppingNeedsReactionAndBrakingDistance) {
@@ -354,7 +359,7 @@ TEST(ZoneCheck, LayoutsFailWithTheirCauseOrHold) {
 
 TEST(ZoneCheck, AThinZoneIsEnteredBetweenTwoSamplesAndJudged) {
     const std::string script = monitor("thin");
-    const std::vector<Zone> zones = parseZones(script);
+    const std::vector<Zone> zones = readMonitorPlan(script).zones;
     ASSERT_EQ(zones.size(), 1u);
     CheckOptions options;
     options.deceleration = 0.3;  // far softer than planned: entries above the limit
@@ -364,7 +369,7 @@ TEST(ZoneCheck, AThinZoneIsEnteredBetweenTwoSamplesAndJudged) {
     for (int i = 0; i < options.approaches; ++i) {
         SimulatorOptions simulation;
         simulation.idleCyclesAfter = 1;
-        Simulator simulator(sampleApproach(zones[0], options, i).program, script, simulation);
+        Simulator simulator(sampleApproach(zones, 0, options, i).program, script, simulation);
         const RunResult result = simulator.run();
         ASSERT_TRUE(result.ok()) << result.error;
         // The run's own entries find it too, between the two samples.
@@ -382,12 +387,12 @@ TEST(ZoneCheck, AThinZoneIsEnteredBetweenTwoSamplesAndJudged) {
 
 TEST(ParseMonitorBraking, ReadsTheFiguresTheScriptPlansWith) {
     const MonitorBraking braking =
-        parseMonitorBraking(readText(sourceFile("tests/controller/data/monitor_one_zone.lua")));
+        readMonitorPlan(readText(sourceFile("tests/controller/data/monitor_one_zone.lua"))).braking;
     EXPECT_EQ(braking.deceleration, 2.0);
     EXPECT_EQ(braking.reaction, 0.01);
     EXPECT_EQ(braking.margin, 0.01);
     const MonitorBraking partial =
-        parseMonitorBraking("    local braking_acc = 0.5\n    local delay_compensation = x\n");
+        readMonitorPlan("    local braking_acc = 0.5\n    local delay_compensation = x\n").braking;
     EXPECT_EQ(partial.deceleration, 0.5);
     EXPECT_FALSE(partial.reaction);
     EXPECT_FALSE(partial.margin);

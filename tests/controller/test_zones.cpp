@@ -14,8 +14,10 @@ namespace controller {
 namespace {
 
 TEST(ParseZones, ReadsTheZoneOfAMonitorScript) {
-    const auto zones = parseZones(
-        testing::readText(testing::sourceFile("tests/controller/data/monitor_one_zone.lua")));
+    const auto zones =
+        readMonitorPlan(
+            testing::readText(testing::sourceFile("tests/controller/data/monitor_one_zone.lua")))
+            .zones;
     ASSERT_EQ(zones.size(), 1u);
     EXPECT_EQ(zones[0].number, 1);
     EXPECT_EQ(zones[0].center, (Pose{0.5, -0.2, 0.3, 0.0, 0.0, 1.570796}));
@@ -36,7 +38,7 @@ void PrintTo(const ZoneText& value, std::ostream* out) { *out << value.name; }
 class ParseZonesCases : public ::testing::TestWithParam<ZoneText> {};
 
 TEST_P(ParseZonesCases, FindsCompleteZonesOnly) {
-    const auto zones = parseZones(GetParam().text);
+    const auto zones = readMonitorPlan(GetParam().text).zones;
     std::vector<int> numbers;
     for (const Zone& zone : zones) {
         numbers.push_back(zone.number);

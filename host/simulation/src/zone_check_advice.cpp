@@ -33,7 +33,9 @@ std::string mendingAdviceIn(const controller::CheckReport& report, const CheckFi
     double excess = 0.0;
     bool braking = false;
     for (const auto& row : report.rows) {
-        braking = braking || row.causes.braking > 0;
+        braking =
+            braking || (report.rule == controller::ZoneRule::LowestLimit ? row.failed > 0
+                                                                         : row.causes.braking > 0);
         excess = std::max(excess, row.worstFailedExcess);
     }
     if (!braking) {

@@ -43,7 +43,7 @@ std::vector<ZoneEntry> zoneEntries(const controller::CheckReport& report,
         ZoneEntry entry;
         entry.row = &row;
         entry.name = nameOf(row.zone);
-        entry.causes = zoneFailureCauses(row, nameOf);
+        entry.causes = zoneFailureCauses(row, report.rule, nameOf);
         for (const ZoneProblem& problem : problems) {
             if (problem.number == row.zone) {
                 entry.causes.push_back({"stored values", 0, {}, problem.reason});

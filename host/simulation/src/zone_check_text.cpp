@@ -78,10 +78,10 @@ std::vector<std::string> verdictLines(const controller::CheckReport& report,
                                       const std::vector<ZoneProblem>& problems,
                                       const std::string& advice) {
     int failed = 0;
-    int stoppable = 0;
+    int approaches = 0;
     for (const auto& row : report.rows) {
         failed += row.failed;
-        stoppable += row.stoppable;
+        approaches += row.approaches;
     }
     std::vector<std::string> lines;
     if (!report.error.empty()) {
@@ -94,16 +94,14 @@ std::vector<std::string> verdictLines(const controller::CheckReport& report,
             QCoreApplication::translate("ZoneCheck", "Cancelled before every approach had run.")));
     } else if (checkHolds(report, problems)) {
         lines.push_back(str(QCoreApplication::translate(
-            "ZoneCheck", "Every zone holds: no stoppable approach entered above its limit.")));
+            "ZoneCheck", "Every zone holds: no approach entered a zone above its limit.")));
     } else if (report.error.empty()) {
         if (failed > 0) {
-            lines.push_back(
-                str(QCoreApplication::translate(
-                        "ZoneCheck",
-                        "NOT HELD: %1 of %2 stoppable approaches entered a zone above its "
-                        "limit.")
-                        .arg(failed)
-                        .arg(stoppable)));
+            lines.push_back(str(
+                QCoreApplication::translate(
+                    "ZoneCheck", "NOT HELD: %1 of %2 approaches entered a zone above its limit.")
+                    .arg(failed)
+                    .arg(approaches)));
             if (!advice.empty()) {
                 lines.push_back(advice);
             }
@@ -131,54 +129,99 @@ std::vector<std::string> verdictLines(const controller::CheckReport& report,
     return lines;
 }
 
-std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& row,
-                                                const std::function<std::string(int)>& nameOf) {
+std::vector<ZoneFailureCause> failureCauses(int number, const controller::FailureCauses& found,
+                                            controller::ZoneRule rule,
+                                            const std::function<std::string(int)>& nameOf) {
     std::vector<ZoneFailureCause> causes;
     const std::string zone = str(QCoreApplication::translate("ZoneCheck", "%1 (zone %2)")
-                                     .arg(qs(nameOf(row.zone)))
-                                     .arg(row.zone));
-    if (row.causes.precedence > 0) {
-        const std::string looser = zoneList(row.causes.precedenceZones, nameOf);
+                                     .arg(qs(nameOf(number)))
+                                     .arg(number));
+    // The number rule's failures are all mended by the rule that judges every zone by its
+    // distance; under that rule only the braking figures (or the margin) are left to advise.
+    const bool numberRule = rule == controller::ZoneRule::ZoneNumber;
+    if (found.precedence > 0 && numberRule) {
+        const std::string looser = zoneList(found.precedenceZones, nameOf);
         causes.push_back(
-            {"precedence", row.causes.precedence, row.causes.precedenceZones,
+            {"precedence", found.precedence, found.precedenceZones,
              str(QCoreApplication::translate(
                      "ZoneCheck",
-                     "%1: %2 stoppable approaches entered above the limit while the "
-                     "looser limit of %3 was in force, a zone with a lower number that "
-                     "applies first. Choose \"the lowest limit applies\" under \"Where "
-                     "zones overlap:\" on the node's page, or renumber the zones so that "
-                     "%1 comes before %3.")
+                     "%1: %2 approaches entered above the limit while the looser limit of %3 "
+                     "was in force, a zone with a lower number that applies first. Choose \"the "
+                     "lowest limit applies\" under \"Where zones overlap:\" on the node's page, "
+                     "or renumber the zones so that %1 comes before %3.")
                      .arg(qs(zone))
-                     .arg(row.causes.precedence)
+                     .arg(found.precedence)
                      .arg(qs(looser)))});
     }
-    if (row.causes.release > 0) {
-        const std::string released = zoneList(row.causes.releaseZones, nameOf);
+    if (found.release > 0 && numberRule) {
+        const std::string released = zoneList(found.releaseZones, nameOf);
         causes.push_back(
-            {"release", row.causes.release, row.causes.releaseZones,
+            {"release", found.release, found.releaseZones,
              str(QCoreApplication::translate(
                      "ZoneCheck",
-                     "%1: %2 stoppable approaches entered above the limit after the "
-                     "robot sped up on leaving %3. Choose \"the lowest limit applies\" "
-                     "under \"Where zones overlap:\" on the node's page, which keeps the "
-                     "speed down between such zones, or move the zones further apart.")
+                     "%1: %2 approaches entered above the limit after the robot sped up on "
+                     "leaving %3. Choose \"the lowest limit applies\" under \"Where zones "
+                     "overlap:\" on the node's page, which keeps the speed down between such "
+                     "zones, or move the zones further apart.")
                      .arg(qs(zone))
-                     .arg(row.causes.release)
+                     .arg(found.release)
                      .arg(qs(released)))});
     }
-    if (row.causes.braking > 0) {
+    if (found.heading > 0 && numberRule) {
         causes.push_back(
-            {"braking",
-             row.causes.braking,
+            {"heading",
+             found.heading,
              {},
              str(QCoreApplication::translate(
                      "ZoneCheck",
-                     "%1: %2 stoppable approaches entered above the limit with only its "
-                     "own slow-down acting: the braking figures do not match the robot.")
+                     "%1: %2 approaches entered above the limit because the TCP was not heading "
+                     "for the zone from beyond its slow-down distance (it turned towards it, or "
+                     "away and back, started near it or was still speeding up close to it), and "
+                     "\"the lower-numbered zone applies\" slows down only for a zone the TCP "
+                     "heads for. Choose \"the lowest limit applies\" under \"Where zones "
+                     "overlap:\" on the node's page: it slows down by distance, whatever the "
+                     "heading.")
                      .arg(qs(zone))
-                     .arg(row.causes.braking))});
+                     .arg(found.heading))});
+    }
+    if (found.thin > 0 && numberRule) {
+        causes.push_back(
+            {"thin zone",
+             found.thin,
+             {},
+             str(QCoreApplication::translate(
+                     "ZoneCheck",
+                     "%1: %2 approaches entered above the limit after the monitor's look-ahead "
+                     "passed beyond the zone, which is shorter along their path than 0.08 s of "
+                     "travel (a thin zone, or an edge or a corner clipped), and gave its "
+                     "slow-down back before the face. Choose \"the lowest limit applies\" under "
+                     "\"Where zones overlap:\" on the node's page, which judges the zone by its "
+                     "distance.")
+                     .arg(qs(zone))
+                     .arg(found.thin))});
+    }
+    // Under the lowest-limit rule every failure is the robot braking later or softer than the
+    // plan (FailureCauses), whatever the path found it.
+    const int braking = numberRule ? found.braking : found.total();
+    if (braking > 0) {
+        causes.push_back(
+            {"braking",
+             braking,
+             {},
+             str(QCoreApplication::translate(
+                     "ZoneCheck",
+                     "%1: %2 approaches entered above the limit with only its own slow-down "
+                     "acting: the braking figures do not match the robot.")
+                     .arg(qs(zone))
+                     .arg(braking))});
     }
     return causes;
+}
+
+std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& row,
+                                                controller::ZoneRule rule,
+                                                const std::function<std::string(int)>& nameOf) {
+    return failureCauses(row.zone, row.causes, rule, nameOf);
 }
 
 namespace {
@@ -249,7 +292,7 @@ std::string conclusionWith(const controller::CheckReport& report,
     // Each failing zone with the causes of its failures and what to do about them.
     std::string causes;
     for (const auto& row : report.rows) {
-        for (const ZoneFailureCause& cause : zoneFailureCauses(row, nameOf)) {
+        for (const ZoneFailureCause& cause : zoneFailureCauses(row, report.rule, nameOf)) {
             causes += cause.text + "\n";
         }
     }
@@ -316,14 +359,10 @@ std::string describeCheck(const controller::CheckReport& report, const CheckFigu
                 marks = "  NOT JUDGED";
             } else if (row.failed > 0 || unfit) {
                 marks = "  FAILS";
-                const std::pair<int, const char*> kinds[] = {{row.causes.braking, "braking"},
-                                                             {row.causes.precedence, "precedence"},
-                                                             {row.causes.release, "release"}};
                 std::string named;
-                for (const auto& kind : kinds) {
-                    if (kind.first > 0) {
-                        named += (named.empty() ? "" : ", ") + std::string(kind.second);
-                    }
+                for (const ZoneFailureCause& cause :
+                     zoneFailureCauses(row, report.rule, [](int) { return std::string(); })) {
+                    named += (named.empty() ? "" : ", ") + cause.kind;
                 }
                 if (unfit) {
                     named += (named.empty() ? "" : ", ") + std::string("stored values");

@@ -92,7 +92,7 @@ std::shared_ptr<const controller::RunResult> withoutTrace(const controller::RunR
 
 std::vector<std::vector<int>> shellZonesOf(const controller::RunResult& result,
                                            const std::string& script) {
-    const controller::MonitorBraking braking = controller::parseMonitorBraking(script);
+    const controller::MonitorBraking braking = controller::readMonitorPlan(script).braking;
     std::vector<std::vector<int>> shells;
     shells.reserve(result.setPoints.size());
     for (const controller::SetPoint& point : result.setPoints) {

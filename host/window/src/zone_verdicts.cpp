@@ -118,12 +118,12 @@ void ZoneVerdicts::startCheck(bool firstPass) {
     judged_ = *script;
 
     // The dialog's check: the robot's figures as last entered there, else the monitor's own.
-    const std::vector<controller::Zone> zones = controller::parseZones(*script);
+    const std::vector<controller::Zone> zones = controller::readMonitorPlan(*script).zones;
     controller::CheckOptions options;
     if (robot_) {
         options = robot_->options;
     } else {
-        const controller::MonitorBraking monitor = controller::parseMonitorBraking(*script);
+        const controller::MonitorBraking monitor = controller::readMonitorPlan(*script).braking;
         options.deceleration = monitor.deceleration.value_or(2.0);
         options.latency = monitor.reaction.value_or(0.01);
     }
@@ -171,7 +171,7 @@ void ZoneVerdicts::workerDone() {
 
 void ZoneVerdicts::judge(const std::string& script, const controller::CheckReport& report,
                          bool partial) {
-    const std::vector<controller::Zone> zones = controller::parseZones(script);
+    const std::vector<controller::Zone> zones = controller::readMonitorPlan(script).zones;
     const std::vector<std::string> names = zoneNames(*document_, zones);
     const std::vector<ZoneProblem> problems = zoneProblems(*document_, zones);
     const auto zoneOf = [&zones](int number) {

@@ -94,25 +94,37 @@ struct Zone {
     double limit = 0.0;            // what the script applies: max(speed - 0.01, 0.01), m/s
 };
 
-// Zones declared in a monitor script's text by the lines
+// The braking figures a monitor plans with (a figure the script does not declare as a finite
+// number stays empty).
+struct MonitorBraking {
+    std::optional<double> deceleration;  // m/s²
+    std::optional<double> reaction;      // s
+    std::optional<double> margin;        // m
+};
+
+// Which zone sets the maximum where the TCP is in, or braking for, more than one.
+enum class ZoneRule {
+    ZoneNumber,   // the first zone hit in number order, for a TCP heading towards it
+    LowestLimit,  // every zone by distance whatever the heading; the lowest bound applies
+};
+
+// What a generated monitor script watches and how: the one reading of its text that the
+// check, the verdicts, the slow-down shells and the run log share.
 //   local center<k> = {x, y, z, rx, ry, rz}
 //   local size<k> = {sx, sy, sz}
 //   local speed<k> = <v> - 0.01
-// A zone is recognised only when all three lines are present with the right number of values;
-// anything else is ignored. Sorted by number. Never throws on malformed text.
-std::vector<Zone> parseZones(const std::string& scriptText);
-
-// The braking figures a monitor script plans with, from its lines
-//   local braking_acc = <m/s²>
-//   local delay_compensation = <s>
-//   local distance_margin = <m>
-// A figure whose line is missing or holds no finite number stays empty. Never throws.
-struct MonitorBraking {
-    std::optional<double> deceleration;
-    std::optional<double> reaction;
-    std::optional<double> margin;
+// declare zone k, recognised only when all three lines are present with the right number of
+// values; `braking_acc`, `delay_compensation` and `distance_margin` the figures; a script that
+// sends its maximum on a ladder (`local ladder_ratio = ...`) follows the lowest-limit rule.
+struct MonitorPlan {
+    ZoneRule rule = ZoneRule::ZoneNumber;
+    MonitorBraking braking;
+    std::vector<Zone> zones;  // sorted by number
+    bool empty() const { return zones.empty(); }
 };
-MonitorBraking parseMonitorBraking(const std::string& scriptText);
+
+// Never throws on malformed text; a text without zones gives a plan without zones.
+MonitorPlan readMonitorPlan(const std::string& scriptText);
 
 // How far from a zone's box (m) the monitor starts to slow a TCP moving towards it at `speed`
 // (m/s): speed²/(2·deceleration) + speed·reaction + margin, with the script's figures, or

@@ -41,8 +41,8 @@ std::string describeCheck(const controller::CheckReport& report, const CheckFigu
                           const std::vector<ZoneProblem>& problems = {});
 
 // Why a zone failed, one kind of cause: what the table's row names ("braking", "precedence",
-// "release"), how many stoppable approaches it explains, the other zones involved (by number)
-// and the sentence the report prints, with what to do, translated.
+// "release", "heading", "thin zone"), how many approaches (or entries) it explains, the other
+// zones involved (by number) and the sentence the report prints, with what to do, translated.
 struct ZoneFailureCause {
     std::string kind;
     int approaches = 0;
@@ -50,9 +50,18 @@ struct ZoneFailureCause {
     std::string text;
 };
 
-// The causes of `row`'s failures in the order the report prints them (precedence, release,
-// braking); empty for a zone that holds. `nameOf` names a zone by its number.
+// The causes of zone `number`'s failures told from the monitor's rule, in the order the report
+// prints them (precedence, release, heading, thin zone, braking); empty for a zone that holds.
+// Under the lowest-limit rule every failure is "braking" (the robot brakes later or softer
+// than planned): the advice never asks for that rule or for other zone numbers there.
+// `nameOf` names a zone by its number.
+std::vector<ZoneFailureCause> failureCauses(int number, const controller::FailureCauses& causes,
+                                            controller::ZoneRule rule,
+                                            const std::function<std::string(int)>& nameOf);
+
+// failureCauses of a row of the zone check.
 std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& row,
+                                                controller::ZoneRule rule,
                                                 const std::function<std::string(int)>& nameOf);
 
 // The verdict's lines, in the report's order: the error running approaches, then "Every zone
