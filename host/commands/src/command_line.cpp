@@ -19,6 +19,9 @@ struct OptionEntry {
     const char* value;  // what the value is, as the help names it
     const char* text;   // what it does, with units and default
     std::string PendantOptions::*member;
+    // For an option that may be given more than once: where every value goes, in order
+    // (`member` is then null).
+    std::vector<std::string> PendantOptions::*every = nullptr;
 };
 
 struct CommandEntry {
@@ -114,12 +117,15 @@ const std::vector<CommandEntry>& commands() {
            &PendantOptions::program}},
          0},
         {"check",
-         "--installation FILE",
+         "--installation FILE [--program P.json ...]",
          "does every zone hold on a given robot?",
          "Runs N random approaches per zone on the controller simulator with the installation's "
          "monitor, on a robot that brakes at A m/s^2 after T s, at up to V m/s, and tells "
-         "whether every zone holds. Exits 0 when every zone holds (or none is enabled), 1 when "
-         "one does not, 2 on bad input.",
+         "whether every zone holds. With --program, runs those programs through the monitor "
+         "on that robot instead, at speed overrides of 25%, 50% and 100%, and tells for each "
+         "program and zone how often it entered the zone, above the limit and why, and what "
+         "the monitor costs in time. Exits 0 when every zone holds (or none is enabled), 1 when "
+         "one does not (or the controller stopped a program), 2 on bad input.",
          {{"deceleration", "A",
            "the robot's braking deceleration, m/s^2, 0.01 to 100 (default: the installation's "
            "braking deceleration, else 2)",
@@ -138,8 +144,13 @@ const std::vector<CommandEntry>& commands() {
            "the report on standard output: a table for people, or one JSON document (default: "
            "text)",
            &PendantOptions::format},
+          {"program", "P.json",
+           "check the program P.json (linear moves, as simulate runs) instead of random "
+           "approaches; give it again for each further program (default: none)",
+           nullptr, &PendantOptions::programs},
           {"junit", "FILE",
-           "also write a JUnit XML report to FILE, one test case per zone (default: none)",
+           "also write a JUnit XML report to FILE, one test case per zone (per program and zone "
+           "with --program) (default: none)",
            &PendantOptions::junit}},
          0},
     };
@@ -457,8 +468,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.options.verbose = parser.isSet(verbose);
     for (const OptionEntry* option : options) {
         const QString name = QString::fromLatin1(option->name);
-        if (parser.isSet(name)) {
-            const std::string value = parser.value(name).toStdString();
+        // The last value of an option, every value of one that may be repeated.
+        QStringList values = parser.values(name);
+        if (option->every == nullptr && values.size() > 1) {
+            values = QStringList{values.back()};
+        }
+        for (const QString& given : values) {
+            const std::string value = given.toStdString();
             // An unset variable in a script (`--junit "$REPORT"`) must not switch a feature
             // off quietly.
             if (value.empty()) {
@@ -466,7 +482,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
                     std::string("--") + option->name + " needs a value, not an empty one",
                     usageLine(*entry));
             }
-            parsed.options.*(option->member) = value;
+            if (option->every != nullptr) {
+                (parsed.options.*(option->every)).push_back(value);
+            } else {
+                parsed.options.*(option->member) = value;
+            }
         }
     }
     QStringList positional = parser.positionalArguments();

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -38,6 +39,7 @@
 #include "quarvel/host/sdk/input_file.h"
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/sdk/plugin_host.h"
+#include "quarvel/host/simulation/program_check_report.h"
 #include "quarvel/host/simulation/program_simulation.h"
 #include "quarvel/host/simulation/zone_check_report.h"
 #include "quarvel/host/simulation/zone_check_text.h"
@@ -295,17 +297,23 @@ bool wholeOption(const std::string& text, const char* name, double low, double h
     return true;
 }
 
+// The robot the check runs on: the installation's own braking figures unless given.
+bool robotFigures(const Options& options, const controller::MonitorBraking& monitor,
+                  double& deceleration, double& latency, std::string& error) {
+    deceleration = monitor.deceleration.value_or(2.0);
+    latency = monitor.reaction.value_or(0.01);
+    if (!options.deceleration.empty() &&
+        !figureOption(options.deceleration, "--deceleration", 0.01, 100.0, deceleration, error)) {
+        return false;
+    }
+    return options.latency.empty() ||
+           figureOption(options.latency, "--latency", 0.0, 5.0, latency, error);
+}
+
 // The check's options: the installation's own braking figures unless given.
 bool checkOptions(const Options& options, const controller::MonitorBraking& monitor,
                   controller::CheckOptions& check, std::string& error) {
-    check.deceleration = monitor.deceleration.value_or(2.0);
-    check.latency = monitor.reaction.value_or(0.01);
-    if (!options.deceleration.empty() && !figureOption(options.deceleration, "--deceleration", 0.01,
-                                                       100.0, check.deceleration, error)) {
-        return false;
-    }
-    if (!options.latency.empty() &&
-        !figureOption(options.latency, "--latency", 0.0, 5.0, check.latency, error)) {
+    if (!robotFigures(options, monitor, check.deceleration, check.latency, error)) {
         return false;
     }
     if (!options.maxSpeed.empty() &&
@@ -367,6 +375,81 @@ int inputError(const std::string& message, bool json, std::ostream& out, std::os
         out << jsonError(first);
     }
     return 2;
+}
+
+// The name a program read from the command line goes by in the reports.
+std::string programName(const std::string& path) {
+    return path == "-" ? std::string("standard input") : path;
+}
+
+// `check --program`: the programs through the installation's monitor at each speed override,
+// reported as the sampled check is (text, JSON, JUnit) and with the same exit statuses.
+int programCheck(PluginHost& host, const Options& options,
+                 const std::shared_ptr<InstallationDocument>& document,
+                 const std::vector<controller::Program>& programs, std::ostream& out,
+                 std::ostream& err) {
+    const bool json = options.format == "json";
+    auto installation = host.open(document);
+    const std::string script = installation->generateScript().text();
+    const controller::MonitorPlan plan = controller::readMonitorPlan(script);
+    ProgramCheckFigures figures;
+    figures.monitor = plan.braking;
+    std::string error;
+    if (!robotFigures(options, plan.braking, figures.robot.deceleration, figures.robot.latency,
+                      error)) {
+        return inputError("pendant: check: " + error + "\n", json, out, err);
+    }
+    const std::vector<ZoneProblem> problems = zoneProblems(*document, plan.zones);
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const auto started = std::chrono::system_clock::now();
+    // Progress from the worker threads, one call at a time.
+    const std::vector<controller::ProgramCheckReport> reports =
+        checkPrograms(script, programs, figures.robot, 0, [&](int done, int total) {
+            if (terminal) {
+                err << "\rchecking: " << done << " of " << total << " runs" << std::flush;
+            }
+        });
+    if (terminal) {
+        err << "\r" << std::string(48, ' ') << "\r" << std::flush;
+    }
+    std::vector<CheckedProgram> checked;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        checked.push_back({programName(options.programs[i]), reports[i]});
+    }
+    const std::vector<std::string> names = zoneNames(*document, plan.zones);
+    int status = programCheckExitStatus(checked, problems);
+    // The JUnit report first, so that the report on standard output gives the status the
+    // process ends with, a failed write included.
+    std::string writeError;
+    if (!options.junit.empty()) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
+        try {
+            writeOutputFile(options.junit,
+                            programCheckJUnit(options.installation, checked, figures, names,
+                                              problems, started, seconds),
+                            "JUnit report");
+        } catch (const HostError& e) {
+            writeError = e.what();
+            err << terminalSafe("pendant: check: " + writeError) << "\n";
+            status = 2;
+        }
+    }
+    if (json) {
+        nlohmann::json document =
+            programCheckJson(options.installation, checked, figures, names, problems);
+        document["exit_status"] = status;
+        if (!writeError.empty()) {
+            document["error"] = document["error"].is_null()
+                                    ? writeError
+                                    : document["error"].get<std::string>() + "; " + writeError;
+        }
+        out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    } else {
+        out << terminalSafe(
+            describeProgramCheck(options.installation, checked, figures, names, problems));
+    }
+    return status;
 }
 
 int check(PluginHost& host, const Options& options,
@@ -473,13 +556,30 @@ int runParsed(Options options, const std::string& programDir, std::ostream& out,
         if (options.installation.empty()) {
             return refuse("pendant: check needs --installation FILE\n" + usage);
         }
+        if (!options.programs.empty()) {
+            // What only the random approaches take.
+            for (const auto& [name, value] :
+                 {std::pair<const char*, const std::string*>{"--max-speed", &options.maxSpeed},
+                  {"--approaches", &options.approaches},
+                  {"--seed", &options.seed}}) {
+                if (!value->empty()) {
+                    return refuse(std::string("pendant: check: ") + name +
+                                  " sets the random approaches, which --program replaces\n");
+                }
+            }
+            if (std::count(options.programs.begin(), options.programs.end(), "-") > 1) {
+                return refuse("pendant: check: standard input can be read as one program only\n");
+            }
+        }
     } else if (options.command == "screenshot" && options.out.empty()) {
         return refuse("pendant: screenshot needs --out PAGE.png\n" + usage);
     }
     if (!options.unit.empty() && options.unit != "mm" && options.unit != "in") {
         return refuse("pendant: --unit is mm or in\n" + usage);
     }
-    if (options.installation == "-" && programPath == "-") {
+    if (options.installation == "-" &&
+        (programPath == "-" ||
+         std::count(options.programs.begin(), options.programs.end(), "-") > 0)) {
         return refuse("pendant: the installation and the program cannot both be standard input\n");
     }
     if (options.bundle.empty()) {
@@ -513,6 +613,24 @@ int runParsed(Options options, const std::string& programDir, std::ostream& out,
                 throw HostError(programPath + ": " + tooLong);
             }
         }
+        // check --program: each program read once, and refused unless its slowest run fits.
+        std::vector<controller::Program> programs;
+        for (const std::string& path : options.programs) {
+            const std::string text =
+                path == "-" ? readStandardInput("program") : readInputFile(path, "program file");
+            programs.push_back(controller::parseProgram(text, programName(path)));
+            controller::Program slowest = programs.back();
+            const controller::ProgramCheckOptions robot;
+            const double share = *std::min_element(robot.overrides.begin(), robot.overrides.end());
+            for (controller::Move& move : slowest.moves) {
+                move.speed *= share;
+            }
+            const std::string tooLong =
+                controller::checkProgramFits(slowest, controller::SimulatorOptions());
+            if (!tooLong.empty()) {
+                throw HostError(programName(path) + " at " + overrideText(share) + ": " + tooLong);
+            }
+        }
         PluginHost host;
         host.loadBundle(options.bundle);
         if (options.command == "info") {
@@ -532,7 +650,8 @@ int runParsed(Options options, const std::string& programDir, std::ostream& out,
             return simulate(host, options, document, program, out, err);
         }
         if (options.command == "check") {
-            return check(host, options, document, out, err);
+            return programs.empty() ? check(host, options, document, out, err)
+                                    : programCheck(host, options, document, programs, out, err);
         }
         return script(host, document, out);
     } catch (const std::exception& e) {

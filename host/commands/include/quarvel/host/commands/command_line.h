@@ -33,6 +33,8 @@ struct PendantOptions {
     std::string seed;
     std::string format;
     std::string junit;
+    // check: every --program, in the order given (the option may be repeated).
+    std::vector<std::string> programs;
     // Every command: also show the plug-in's log lines (otherwise only the command's output).
     bool verbose = false;
     // The arguments after the subcommand that are not options (info's BUNDLE, simulate's
@@ -53,7 +55,8 @@ struct ParsedCommandLine {
 };
 
 // Parses a command line (without the program name). Options may come before or after the
-// subcommand, as `--name VALUE` or `--name=VALUE`; the last of a repeated option counts. An
+// subcommand, as `--name VALUE` or `--name=VALUE`; the last of a repeated option counts, but
+// for check's --program, which is taken each time it is given. An
 // option the subcommand does not take is an error naming the subcommand and the options it
 // takes; an option given with an empty value (`--junit ""`, `--format=`) is an error, never
 // taken as not given. `-name` is read as `--name`. `--help` gives the subcommand's help (the
