@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """`pendant check --format json` against its installed schema: the examples' reports (holding
-and failing), and the documents written for bad input and for a report that cannot be written."""
+and failing) of random approaches and of the example program, and the documents written for bad
+input and for a report that cannot be written."""
 import json
 import os
 import subprocess
@@ -27,10 +28,23 @@ def main():
         (["--installation", f"{examples}/missing.json"], 2),
         (["--installation", f"{examples}/approach.json"], 2),
         (["--installation", f"{examples}/approach_installation.json", "--bogus", "1"], 2),
+        (["--installation", f"{examples}/approach_installation.json",
+          "--program", f"{examples}/approach.json"], None),
+        (["--installation", f"{examples}/approach_installation.json",
+          "--program", f"{examples}/approach.json", "--program", f"{examples}/approach.json",
+          "--deceleration", "0.5"], 1),
+        (["--installation", f"{examples}/installation.json",
+          "--program", f"{examples}/approach.json"], None),
+        (["--installation", f"{examples}/approach_installation.json",
+          "--program", f"{examples}/missing.json"], 2),
+        (["--installation", f"{examples}/approach_installation.json",
+          "--program", f"{examples}/approach.json", "--junit", missing], 2),
     ]
     failures = 0
     for args, status in cases:
-        run = subprocess.run([pendant, "check", "--format", "json", "--approaches", "40"] + args,
+        # The programs' check takes no approaches.
+        approaches = [] if "--program" in args else ["--approaches", "40"]
+        run = subprocess.run([pendant, "check", "--format", "json"] + approaches + args,
                              capture_output=True, text=True, check=False)
         label = " ".join(args)
         try:
@@ -54,6 +68,22 @@ def main():
     broken = {"schema_version": 1, "error": "x", "exit_status": 0}
     if validator.is_valid(broken):
         print("FAIL an error document with exit status 0 passed the schema")
+        failures += 1
+    # A program's zone that failed without a cause.
+    run = subprocess.run([pendant, "check", "--format", "json", "--deceleration", "0.5",
+                          "--installation", f"{examples}/approach_installation.json",
+                          "--program", f"{examples}/approach.json"],
+                         capture_output=True, text=True, check=False)
+    document = json.loads(run.stdout)
+    failed = [zone for program in document["programs"] for each in program["runs"]
+              for zone in each["zones"] if zone["failed"]]
+    if not failed:
+        print("FAIL the softer robot's program check failed no zone")
+        failures += 1
+    for zone in failed:
+        zone["causes"] = []
+    if validator.is_valid(document):
+        print("FAIL a program's failed zone without a cause passed the schema")
         failures += 1
     print(f"{len(cases)} reports validated, {failures} problems")
     return 1 if failures else 0
