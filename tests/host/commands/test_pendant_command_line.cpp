@@ -82,6 +82,7 @@ std::vector<std::string> fields(const quarvel::host::PendantOptions& o) {
         o.command, o.bundle,   o.installation, o.lang,    o.trace,  o.plot,
         o.out,     o.select,   o.unit,         o.program, o.keypad, o.deceleration,
         o.latency, o.maxSpeed, o.approaches,   o.seed,    o.format, o.junit};
+    all.insert(all.end(), o.programs.begin(), o.programs.end());
     all.insert(all.end(), o.positional.begin(), o.positional.end());
     return all;
 }
@@ -605,6 +606,8 @@ TEST(PendantCompletion, OffersTheCommandsOptionsAndFilesTheParserTakes) {
          {base + "a.json", base + "b.json", base + "sub"}},
         {{"pendant", "info", base}, {base + "d.so", base + "sub"}},
         {{"pendant", "check", "--junit", base + "c"}, {}},
+        {{"pendant", "check", "--program", base + "a.json", "--program", base + "b"},
+         {base + "b.json"}},
         {{"pendant", "screenshot", "--out", base + "c"}, {base + "c.png"}},
         {{"pendant", "check", "--seed", ""}, {}},
     };
