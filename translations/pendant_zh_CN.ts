@@ -13,6 +13,37 @@
     </message>
 </context>
 <context>
+    <name>ProgramCheck</name>
+    <message>
+        <source>Cancelled before every program had run.</source>
+        <translation>在所有程序运行完之前已取消。</translation>
+    </message>
+    <message>
+        <source>No zone is written into the program: there is nothing to check.</source>
+        <translation>没有区域写入程序：无需检查。</translation>
+    </message>
+    <message>
+        <source>Every program holds: no program entered a zone above its limit at any speed override.</source>
+        <translation>所有程序均通过：在任何速度倍率下，都没有程序以超过限速的速度进入区域。</translation>
+    </message>
+    <message>
+        <source>NOT HELD: %1 of %2 programs entered a zone above its limit.</source>
+        <translation>未通过：%2 个程序中有 %1 个以超过限速的速度进入区域。</translation>
+    </message>
+    <message>
+        <source>NOT HELD: the controller stopped %1 of %2 programs before their end.</source>
+        <translation>未通过：%2 个程序中有 %1 个在结束之前被控制器停止。</translation>
+    </message>
+    <message>
+        <source>%1 at %2: %3</source>
+        <translation>%1（倍率 %2）：%3</translation>
+    </message>
+    <message>
+        <source>%1 at %2: the controller stopped the script: %3</source>
+        <translation>%1（倍率 %2）：控制器停止了脚本：%3</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>TCP speed and maximum linear velocity</source>
@@ -153,32 +184,12 @@
         <translation>%1 已启用，但未写入程序：%2。</translation>
     </message>
     <message>
-        <source>%1: %2 stoppable approaches entered above the limit while the looser limit of %3 was in force, a zone with a lower number that applies first. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, or renumber the zones so that %1 comes before %3.</source>
-        <translation>%1：%2 次可停住的接近在%3的较宽松限速生效时以超过限速的速度进入；该区域编号更小，优先生效。请在节点页面的“区域重叠处：”中选择“取最低限速”，或重新编号，使%1排在%3之前。</translation>
-    </message>
-    <message>
-        <source>%1: %2 stoppable approaches entered above the limit after the robot sped up on leaving %3. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which keeps the speed down between such zones, or move the zones further apart.</source>
-        <translation>%1：%2 次可停住的接近在机器人离开 %3 后加速，以超过限速的速度进入。请在节点页面的“区域重叠处：”中选择“取最低限速”，它会在这类区域之间保持低速；或将区域移得更远。</translation>
-    </message>
-    <message>
-        <source>%1: %2 stoppable approaches entered above the limit with only its own slow-down acting: the braking figures do not match the robot.</source>
-        <translation>%1：%2 次可停住的接近在只有本区域自身减速起作用时以超过限速的速度进入：制动数值与机器人不符。</translation>
-    </message>
-    <message>
         <source>Some approaches could not be run: %1</source>
         <translation>部分接近无法运行：%1</translation>
     </message>
     <message>
         <source>Cancelled before every approach had run.</source>
         <translation>在所有接近运行完之前已取消。</translation>
-    </message>
-    <message>
-        <source>Every zone holds: no stoppable approach entered above its limit.</source>
-        <translation>所有区域均有效：没有可停住的接近以超过限速的速度进入。</translation>
-    </message>
-    <message>
-        <source>NOT HELD: %1 of %2 stoppable approaches entered a zone above its limit.</source>
-        <translation>未通过：%2 次可停住的接近中有 %1 次以超过限速的速度进入区域。</translation>
     </message>
     <message>
         <source>NOT HELD: %1 enabled zones cannot be checked as stored.</source>
@@ -247,6 +258,34 @@
     <message>
         <source>The installation already plans with the robot&apos;s braking; raise its distance margin from %1 to %2.</source>
         <translation>安装设置已按机器人的制动数值规划；请将距离裕量从 %1 提高到 %2。</translation>
+    </message>
+    <message>
+        <source>Every zone holds: no approach entered a zone above its limit.</source>
+        <translation>所有区域均有效：没有接近以超过限速的速度进入区域。</translation>
+    </message>
+    <message>
+        <source>NOT HELD: %1 of %2 approaches entered a zone above its limit.</source>
+        <translation>未通过：%2 次接近中有 %1 次以超过限速的速度进入区域。</translation>
+    </message>
+    <message>
+        <source>%1: %2 approaches entered above the limit while the looser limit of %3 was in force, a zone with a lower number that applies first. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, or renumber the zones so that %1 comes before %3.</source>
+        <translation>%1：%2 次接近在%3的较宽松限速生效时以超过限速的速度进入；该区域编号更小，优先生效。请在节点页面的“区域重叠处：”中选择“取最低限速”，或重新编号，使%1排在%3之前。</translation>
+    </message>
+    <message>
+        <source>%1: %2 approaches entered above the limit after the robot sped up on leaving %3. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which keeps the speed down between such zones, or move the zones further apart.</source>
+        <translation>%1：%2 次接近在机器人离开 %3 后加速，以超过限速的速度进入。请在节点页面的“区域重叠处：”中选择“取最低限速”，它会在这类区域之间保持低速；或将区域移得更远。</translation>
+    </message>
+    <message>
+        <source>%1: %2 approaches entered above the limit because the TCP was not heading for the zone from beyond its slow-down distance (it turned towards it, or away and back, started near it or was still speeding up close to it), and &quot;the lower-numbered zone applies&quot; slows down only for a zone the TCP heads for. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page: it slows down by distance, whatever the heading.</source>
+        <translation>%1：%2 次接近以超过限速的速度进入，因为 TCP 并非从减速距离之外朝该区域运动（它转向该区域，或先离开再返回，在其附近启动，或靠近时仍在加速），而“取编号较小区域的限速”只对 TCP 正朝向的区域减速。请在节点页面的“区域重叠处：”中选择“取最低限速”：它按距离减速，与运动方向无关。</translation>
+    </message>
+    <message>
+        <source>%1: %2 approaches entered above the limit after the monitor&apos;s look-ahead passed beyond the zone, which is shorter along their path than 0.08 s of travel (a thin zone, or an edge or a corner clipped), and gave its slow-down back before the face. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which judges the zone by its distance.</source>
+        <translation>%1：%2 次接近以超过限速的速度进入：该区域沿其路径的长度短于 0.08 秒的行程（薄区域，或擦过棱边或角），监控的前瞻越过了它，在到达表面之前就撤回了减速。请在节点页面的“区域重叠处：”中选择“取最低限速”，它按距离判断区域。</translation>
+    </message>
+    <message>
+        <source>%1: %2 approaches entered above the limit with only its own slow-down acting: the braking figures do not match the robot.</source>
+        <translation>%1：%2 次接近在只有本区域自身减速起作用时以超过限速的速度进入：制动数值与机器人不符。</translation>
     </message>
 </context>
 <context>
