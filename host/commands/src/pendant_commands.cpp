@@ -619,16 +619,10 @@ int runParsed(Options options, const std::string& programDir, std::ostream& out,
             const std::string text =
                 path == "-" ? readStandardInput("program") : readInputFile(path, "program file");
             programs.push_back(controller::parseProgram(text, programName(path)));
-            controller::Program slowest = programs.back();
-            const controller::ProgramCheckOptions robot;
-            const double share = *std::min_element(robot.overrides.begin(), robot.overrides.end());
-            for (controller::Move& move : slowest.moves) {
-                move.speed *= share;
-            }
             const std::string tooLong =
-                controller::checkProgramFits(slowest, controller::SimulatorOptions());
+                programCheckFits(programs.back(), controller::ProgramCheckOptions());
             if (!tooLong.empty()) {
-                throw HostError(programName(path) + " at " + overrideText(share) + ": " + tooLong);
+                throw HostError(programName(path) + " " + tooLong);
             }
         }
         PluginHost host;

@@ -117,6 +117,21 @@ std::vector<controller::ProgramCheckReport> checkPrograms(
     return reports;
 }
 
+std::string programCheckFits(const controller::Program& program,
+                             const controller::ProgramCheckOptions& options) {
+    if (options.overrides.empty()) {
+        return {};
+    }
+    const double share = *std::min_element(options.overrides.begin(), options.overrides.end());
+    controller::Program slowest = program;
+    for (controller::Move& move : slowest.moves) {
+        move.speed *= share;
+    }
+    const std::string reason =
+        controller::checkProgramFits(slowest, controller::SimulatorOptions());
+    return reason.empty() ? reason : "at " + overrideText(share) + ": " + reason;
+}
+
 std::string overrideText(double share) { return figure(share * 100.0) + " %"; }
 
 namespace {

@@ -49,6 +49,11 @@ std::vector<controller::ProgramCheckReport> checkPrograms(
     const controller::ProgramCheckOptions& options, int threads = 0,
     const ProgramCheckProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
+// Empty when `program` fits the simulator at the lowest of `options`' overrides (the longest
+// run); otherwise why not, from that override on: "at 25 %: the program needs ...".
+std::string programCheckFits(const controller::Program& program,
+                             const controller::ProgramCheckOptions& options);
+
 // A zone's result in one run, with everything said about it.
 struct ProgramZoneVerdict {
     const controller::ProgramZoneResult* result = nullptr;
