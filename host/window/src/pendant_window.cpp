@@ -26,6 +26,7 @@
 #include "quarvel/host/window/frames_dialog.h"
 #include "quarvel/host/window/joints_panel.h"
 #include "quarvel/host/window/keypad_dialog.h"
+#include "quarvel/host/window/program_check_dialog.h"
 #include "quarvel/host/window/render_view3d.h"
 #include "quarvel/host/window/run_panel.h"
 #include "quarvel/host/window/slow_down_shells.h"
@@ -177,6 +178,14 @@ PendantWindow::PendantWindow(PluginHost& host, std::shared_ptr<InstallationDocum
                                         QFileDialog::AcceptOpen);
         if (!file.isEmpty()) runProgram(file);
     });
+    programMenu
+        ->addAction(tr("&Check program..."), this,
+                    [this]() {
+                        if (ProgramCheckDialog* dialog = showProgramCheck()) {
+                            dialog->chooseProgram();
+                        }
+                    })
+        ->setObjectName("check_program");
 
     arrangePanels(menuBar()->addMenu(tr("&View")));
 
@@ -464,6 +473,17 @@ ZoneCheckDialog* PendantWindow::showZoneCheck() {
         if (!installation_ || installation_->document != document) return;
         verdicts_->showReport(dialog->script(), dialog->figures(), dialog->report());
     });
+    dialog->show();
+    return dialog;
+}
+
+ProgramCheckDialog* PendantWindow::showProgramCheck() {
+    if (!installation_) return nullptr;
+    // The fragment as the node writes it now, checked on the dialog's worker threads.
+    auto* dialog = new ProgramCheckDialog(installation_->generateScript().text(),
+                                          *installation_->document, keyboards_, this);
+    dialog->setObjectName("program_check_dialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     return dialog;
 }

@@ -22,6 +22,7 @@ namespace host {
 
 class ArmTcpPose;
 class PendantKeyboardManager;
+class ProgramCheckDialog;
 class ProgramRunPanel;
 class RenderView3D;
 class SlowDownShells;
@@ -30,8 +31,9 @@ class ZoneVerdicts;
 
 // The pendant's main window: the installation tree on the left (one entry per node service
 // of the loaded bundle), the selected node's page on the right, a status line with the
-// unit and the installation file, and the Installation menu (open, save, save as, units,
-// frames, zone check). The node is opened when its entry is selected and closed when another is.
+// unit and the installation file, the Installation menu (open, save, save as, units,
+// frames, zone check) and the Program menu (run a program, check one). The node is opened
+// when its entry is selected and closed when another is.
 //
 // The layout is made for a 1280 x 800 pendant screen: the tree stays narrow, and the
 // "Program run" panel, docked at the bottom, is collapsed to its title bar until a run
@@ -78,6 +80,9 @@ public:
     // Installation > Check zones: the dialog with the installation's own braking figures, its
     // check not started (its Check button starts it); null without an installation.
     ZoneCheckDialog* showZoneCheck();
+    // Program > Check program: the dialog with the node's fragment as it is now and the
+    // installation's own braking figures, no program chosen yet; null without an installation.
+    ProgramCheckDialog* showProgramCheck();
     // Runs the program file on the controller simulator with the node's fragment and plays
     // it back in the 3D view, the chart and the log; a bad file is reported in a message box.
     bool runProgram(const QString& path);
