@@ -579,6 +579,176 @@
         <source>&amp;Reset layout</source>
         <translation>重置布局(&amp;R)</translation>
     </message>
+    <message>
+        <source>&amp;Check program...</source>
+        <translation>检查程序(&amp;C)...</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::host::ProgramCheckDialog</name>
+    <message>
+        <source>Check program</source>
+        <translation>检查程序</translation>
+    </message>
+    <message>
+        <source>(none chosen)</source>
+        <translation>（未选择）</translation>
+    </message>
+    <message>
+        <source>Choose program...</source>
+        <translation>选择程序...</translation>
+    </message>
+    <message>
+        <source>Program:</source>
+        <translation>程序：</translation>
+    </message>
+    <message>
+        <source>Robot&apos;s braking deceleration:</source>
+        <translation>机器人制动减速度：</translation>
+    </message>
+    <message>
+        <source>Robot&apos;s reaction time:</source>
+        <translation>机器人响应时间：</translation>
+    </message>
+    <message>
+        <source>Speed overrides: 25 %, 50 % and 100 % of the programmed speeds, each also without the monitor.</source>
+        <translation>速度倍率：编程速度的 25 %、50 % 和 100 %，每种倍率也在无监控的情况下运行一次。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Override</source>
+        <translation>倍率</translation>
+    </message>
+    <message>
+        <source>Time (s)</source>
+        <translation>时间 (秒)</translation>
+    </message>
+    <message>
+        <source>Without monitor (s)</source>
+        <translation>无监控 (秒)</translation>
+    </message>
+    <message>
+        <source>Monitor&apos;s cost (s)</source>
+        <translation>监控的代价 (秒)</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>运行</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>编号</translation>
+    </message>
+    <message>
+        <source>Limit
+(%1)</source>
+        <translation>限速
+(%1)</translation>
+    </message>
+    <message>
+        <source>Entries</source>
+        <translation>进入次数</translation>
+    </message>
+    <message>
+        <source>Above
+limit</source>
+        <translation>超过限速</translation>
+    </message>
+    <message>
+        <source>Worst entry
+(%1)</source>
+        <translation>最高进入速度
+(%1)</translation>
+    </message>
+    <message>
+        <source>Worst
+(x limit)</source>
+        <translation>最大值
+(限速倍数)</translation>
+    </message>
+    <message>
+        <source>Cause</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Choose a program to check it.</source>
+        <translation>请选择要检查的程序。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Programs (*.json)</source>
+        <translation>程序 (*.json)</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>正在检查...</translation>
+    </message>
+    <message>
+        <source>the check failed</source>
+        <translation>检查失败</translation>
+    </message>
+    <message>
+        <source>braking</source>
+        <translation>制动</translation>
+    </message>
+    <message>
+        <source>precedence (zones %1)</source>
+        <translation>优先级 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>precedence (zone %1)</source>
+        <translation>优先级 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>precedence</source>
+        <translation>优先级</translation>
+    </message>
+    <message>
+        <source>release (zones %1)</source>
+        <translation>释放 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>release (zone %1)</source>
+        <translation>释放 (区域 %1)</translation>
+    </message>
+    <message>
+        <source>release</source>
+        <translation>释放</translation>
+    </message>
+    <message>
+        <source>heading</source>
+        <translation>运动方向</translation>
+    </message>
+    <message>
+        <source>thin zone</source>
+        <translation>薄区域</translation>
+    </message>
+    <message>
+        <source>stored values</source>
+        <translation>存储的数值</translation>
+    </message>
+    <message>
+        <source>The program could not be checked: %1</source>
+        <translation>无法检查该程序：%1</translation>
+    </message>
+    <message>
+        <source>completed</source>
+        <translation>已完成</translation>
+    </message>
+    <message>
+        <source>stopped by the controller</source>
+        <translation>被控制器停止</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::ProgramRunPanel</name>
