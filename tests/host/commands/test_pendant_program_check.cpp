@@ -741,7 +741,8 @@ TEST(PendantProgramCheck, SampledProgramsFailExactlyWhenTheyEnterAZoneAboveItsLi
         for (const auto& [path, count] : t.failingByPath) {
             std::cout << " " << path << " " << count;
         }
-        std::cout << "); entries above the limit by cause:";
+        std::cout << (t.failingByPath.empty() ? " none" : "")
+                  << "); entries above the limit by cause:";
         for (const auto& [kind, count] : t.causes) {
             std::cout << " " << kind << " " << count;
         }
