@@ -466,14 +466,32 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
         if (!(trace[k].maxLinearVelocity > before + kSameMaximum)) {
             continue;
         }
-        if (isOwn(before)) {
-            const Vec3 step = add(trace[k].position, trace[k - 1].position, -1.0);
+        // Whose maximum was given back: under the number rule the lowest-numbered zone of that
+        // limit the TCP was inside, else the lowest-numbered one it was near.
+        const Vec3& was = trace[k - 1].position;
+        std::optional<std::size_t> setter;
+        for (const bool inside : {true, false}) {
+            for (std::size_t j = 0; j < plan.zones.size() && !setter; ++j) {
+                if (std::abs(plan.zones[j].limit - before) <= kSameMaximum &&
+                    (inside ? zoneContains(plan.zones[j], point(was))
+                            : distanceToZone(plan.zones[j], was) <= reach)) {
+                    setter = j;
+                }
+            }
+        }
+        if (setter == z) {
+            const Vec3 step = add(trace[k].position, was, -1.0);
             const double travel = length(step) / cycle * kMonitorLookahead;
-            const Vec3 ahead = add(trace[k - 1].position, unit(step), travel);
-            const auto share = segmentEntry(zone, trace[k - 1].position, ahead);
+            const Vec3 ahead = add(was, unit(step), travel);
+            const auto share = segmentEntry(zone, was, ahead);
             // Else the TCP turned away from the zone and back: it stopped heading for it.
             judgement.cause =
                 share && !zoneContains(zone, point(ahead)) ? Cause::Thin : Cause::Heading;
+            return judgement;
+        }
+        if (setter) {
+            judgement.cause = Cause::Release;
+            judgement.zones = {plan.zones[*setter].number};
             return judgement;
         }
         std::vector<int> released =

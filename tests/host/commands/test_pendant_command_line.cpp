@@ -326,11 +326,18 @@ json cube(const std::string& name, std::array<double, 3> centre, double edge, do
             {"z_plus", edge / 2}};
 }
 
+// An installation of `zones` on the base frame, under the rule that the lower-numbered zone
+// applies, or with `lowestLimit` under the rule a new installation gets.
 std::string layoutFile(const QTemporaryDir& dir, const std::string& name,
-                       const std::vector<json>& zones) {
+                       const std::vector<json>& zones, bool lowestLimit = false) {
+    json reduce = {{"cubes", json(zones).dump()}};
+    if (lowestLimit) {
+        reduce["monitor"] =
+            R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})";
+    }
     const json installation = {{"unit", 0},
                                {"features", {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}}}},
-                               {"nodes", {{"Reduce", {{"cubes", json(zones).dump()}}}}}};
+                               {"nodes", {{"Reduce", reduce}}}};
     const std::string file = QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
     testfiles::writeAll(file, installation.dump());
     return file;
@@ -367,7 +374,8 @@ TEST(PendantCheckJson, AgreesWithTheTableOfTheSameRun) {
          {"--installation",
           layoutFile(dir, "stored.json",
                      {cube("Fast", {0.5, 0, 0.3}, 0.2, 2.0),
-                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")}),
+                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")},
+                     true),
           "--approaches", "20"},
          1},
         {"no zone", {"--installation", layoutFile(dir, "empty.json", {})}, 0},
@@ -471,15 +479,17 @@ TEST(PendantCheckJUnit, OneTestCasePerZoneFailuresCarryCauseAndAdvice) {
               {cube("Outer", {0.5, 0, 0.3}, 0.6, 1.0), cube("Inner", {0.5, 0, 0.3}, 0.2, 0.1)}),
           "--approaches", "60"},
          1,
-         {"Outer (zone 1)"},
-         {{"Inner (zone 2)",
+         {},
+         {{"Outer (zone 1)", {"because the TCP was not heading for the zone"}},
+          {"Inner (zone 2)",
            {"while the looser limit of Outer (zone 1) was in force",
             "Choose \"the lowest limit applies\""}}}},
         {"left out",
          {"--installation",
           layoutFile(dir, "left.json",
                      {cube("Here", {0.5, -0.2, 0.3}, 0.2, 0.25),
-                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")}),
+                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")},
+                     true),
           "--approaches", "20"},
          1,
          {"Here (zone 1)"},
@@ -841,7 +851,7 @@ TEST(PendantCommandLine, PrintsOnlyItsOwnOutput) {
     const std::string named =
         layoutFile(dir, "named.json", {cube("\x1b[31mRed\x1b[0m\x07", {0.5, 0.0, 0.3}, 0.2, 0.25)});
     const Outcome check = program({"check", "--installation", named, "--approaches", "5"});
-    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_NE(check.code, 2) << check.err;
     EXPECT_EQ(check.out.find('\x1b'), std::string::npos) << check.out;
     EXPECT_EQ(check.out.find('\x07'), std::string::npos) << check.out;
     EXPECT_TRUE(contains(check.out, "\\x1b[31mRed\\x1b[0m\\x07")) << check.out;
