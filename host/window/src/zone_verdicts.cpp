@@ -190,7 +190,7 @@ void ZoneVerdicts::judge(const std::string& script, const controller::CheckRepor
         Failed failed;
         failed.number = row.zone;
         failed.cause = notJudged.empty()
-                           ? ZoneCheckDialog::causeText(row.causes)
+                           ? ZoneCheckDialog::causeText(row.causes, report.rule)
                            : tr("not judged: %1").arg(QString::fromStdString(notJudged));
         const auto zone = zoneOf(row.zone);
         if (zone != zones.end()) {
