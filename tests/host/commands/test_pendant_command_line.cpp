@@ -909,18 +909,35 @@ TEST(PendantCheckReports, ADamagedZoneListFailsAndADamagedZoneIsNamedOnce) {
             EXPECT_FALSE(report.at("holds"));
         }
     }
-    json fast = zone;
-    fast["name"] = "Fast";
-    fast["speed"] = "fast";
-    const Outcome r =
-        program({"check", "--installation", withCubes("fast.json", json::array({fast}).dump()),
-                 "--approaches", "5", "--format", "json"});
-    EXPECT_EQ(r.code, 1) << r.err;
-    const json report = json::parse(r.out);
-    EXPECT_EQ(report.at("left_out"), json::array());
-    ASSERT_EQ(report.at("zones").size(), 1u);
-    EXPECT_EQ(report.at("zones")[0].at("name"), "Fast");
-    EXPECT_EQ(report.at("zones")[0].at("causes")[0].at("kind"), "stored values");
+    // Between two intact zones, a zone with one member the node cannot take as stored: the
+    // node writes it with its default for that member, and the program's zones are named in
+    // the node's order.
+    const std::pair<const char*, json> damaged[] = {
+        {"speed", "fast"}, {"pose", "here"}, {"x_minus", json::array()}};
+    for (const auto& [member, value] : damaged) {
+        json before = zone;
+        before["name"] = "Before";
+        json hurt = zone;
+        hurt["name"] = "Damaged";
+        hurt[member] = value;
+        json after = zone;
+        after["name"] = "After";
+        const Outcome r =
+            program({"check", "--installation",
+                     withCubes("damaged.json", json::array({before, hurt, after}).dump()),
+                     "--approaches", "5", "--format", "json"});
+        EXPECT_EQ(r.code, 1) << member << ": " << r.err;
+        const json report = json::parse(r.out);
+        EXPECT_EQ(report.at("left_out"), json::array()) << member;
+        ASSERT_EQ(report.at("zones").size(), 3u) << member;
+        EXPECT_EQ(report.at("zones")[0].at("name"), "Before") << member;
+        EXPECT_EQ(report.at("zones")[1].at("name"), "Damaged") << member;
+        EXPECT_EQ(report.at("zones")[2].at("name"), "After") << member;
+        const json& causes = report.at("zones")[1].at("causes");
+        EXPECT_TRUE(std::any_of(causes.begin(), causes.end(),
+                                [](const json& c) { return c.at("kind") == "stored values"; }))
+            << member << ": " << causes;
+    }
 }
 
 // A report path that is a symbolic link replaces the file it names and keeps the link; a link
