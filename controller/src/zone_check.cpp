@@ -489,6 +489,10 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
                 share && !zoneContains(zone, point(ahead)) ? Cause::Thin : Cause::Heading;
             return judgement;
         }
+        // Another zone's maximum given back is a cause only when the robot sped up after it.
+        if (setter && trace[row].speed <= trace[k - 1].speed + kSpeedTolerance) {
+            break;
+        }
         if (setter) {
             judgement.cause = Cause::Release;
             judgement.zones = {plan.zones[*setter].number};
@@ -496,7 +500,7 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
         }
         std::vector<int> released =
             zonesSetting(plan.zones, z, before, trace[k - 1].position, reach);
-        if (!released.empty()) {
+        if (!released.empty() && trace[row].speed > trace[k - 1].speed + kSpeedTolerance) {
             judgement.cause = Cause::Release;
             judgement.zones = std::move(released);
             return judgement;
@@ -505,8 +509,11 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
     }
 
     // This zone's own slow-down: when it came in time for a robot braking as the plan says,
-    // the robot brakes softer; else (or never) the TCP was not heading for the zone from beyond
-    // its slow-down distance.
+    // and the robot brakes later or softer than that, the figures are the cause; else (or
+    // never) the TCP was not heading for the zone from beyond its slow-down distance.
+    const double planned = plan.braking.deceleration.value_or(2.0);
+    const double planReaction = plan.braking.reaction.value_or(0.01);
+    const bool softer = robot.deceleration < planned - 1e-9 || robot.reaction > planReaction + 1e-9;
     std::size_t set = row + 1;
     for (std::size_t k = from; k <= row; ++k) {
         if (isOwn(trace[k].maxLinearVelocity)) {
@@ -514,14 +521,13 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
             break;
         }
     }
-    if (set <= row) {
+    if (softer && set <= row) {
         double run = length(add(at, trace[row - 1].position, -1.0));
         for (std::size_t k = set + 1; k < row; ++k) {
             run += length(add(trace[k].position, trace[k - 1].position, -1.0));
         }
-        const double planned = plan.braking.deceleration.value_or(2.0);
-        const double planReaction = std::max(plan.braking.reaction.value_or(0.01), robot.reaction);
-        if (idealStoppable(trace[set].speed, zone.limit, run, planned, planReaction)) {
+        if (idealStoppable(trace[set].speed, zone.limit, run, planned,
+                           std::max(planReaction, robot.reaction))) {
             judgement.cause = Cause::Braking;
             return judgement;
         }
