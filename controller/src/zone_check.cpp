@@ -633,7 +633,8 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
     const MonitorPlan plan = readMonitorPlan(script);
     const std::vector<Zone>& zones = plan.zones;
     report.rule = plan.rule;
-    for (std::size_t j = 0; j < zones.size(); ++j) {
+    // Only under the number rule does a looser zone numbered first apply where zones overlap.
+    for (std::size_t j = 0; plan.rule == ZoneRule::ZoneNumber && j < zones.size(); ++j) {
         for (std::size_t k = j + 1; k < zones.size(); ++k) {
             if (zones[j].limit > zones[k].limit + kSpeedTolerance &&
                 boxesOverlap(zones[j], zones[k])) {

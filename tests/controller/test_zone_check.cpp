@@ -353,6 +353,7 @@ TEST(ZoneCheck, LayoutsFailWithTheirCauseOrHold) {
             EXPECT_EQ(row->failed, row->aboveLimit) << seen;
             EXPECT_EQ(found.total(), row->failed) << seen;
             if (lowest) {
+                EXPECT_TRUE(report.overlaps.empty()) << seen;
                 EXPECT_TRUE(report.holds()) << seen;
                 EXPECT_EQ(row->aboveLimit, 0) << seen;
                 continue;
