@@ -22,10 +22,10 @@ using Vec3 = std::array<double, 3>;
 constexpr double kPi = 3.14159265358979323846;
 // Cruise speeds are drawn from this up to the maximum, m/s.
 constexpr double kSlowestApproach = 0.05;
-// Part of each half size that target points keep away from the faces.
+// Part of each half size within which the target points of paths other than straight ones lie.
 constexpr double kTargetShare = 0.9;
-// Run-ups reach up to twice the ideal stopping distance and this much more, m, so that about
-// half of the fast approaches are stoppable.
+// Straight runs at the cruise speed reach up to twice the robot's stopping distance and this much
+// more, m: short runs ask the most of the monitor, long ones show it slows down in time.
 constexpr double kRunExtra = 0.05;
 // Past the entry the line goes on for the program's own stop and this much more, m.
 constexpr double kPastEntry = 0.01;
@@ -162,7 +162,8 @@ Approach sampleApproach(const std::vector<Zone>& zones, std::size_t z, const Che
     // Waypoints from the start to the last one before the zone; the last move goes from there
     // through `target` inside the zone.
     std::vector<Vec3> points;
-    Vec3 local = insidePoint(zone, draw, approach.kind == PathKind::Straight ? 0.999 : 0.9);
+    Vec3 local =
+        insidePoint(zone, draw, approach.kind == PathKind::Straight ? 0.999 : kTargetShare);
     switch (approach.kind) {
         case PathKind::Straight:
         case PathKind::Edge: {
