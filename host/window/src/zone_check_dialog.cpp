@@ -104,11 +104,12 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
       progressWake_(new ThreadWake([this]() { showProgress(); }, this)),
       doneWake_(new ThreadWake([this]() { workerDone(); }, this)) {
     setWindowTitle(tr("Check zones"));
-    const std::vector<controller::Zone> zones = controller::readMonitorPlan(script_).zones;
+    const controller::MonitorPlan plan = controller::readMonitorPlan(script_);
+    const std::vector<controller::Zone>& zones = plan.zones;
     names_ = zoneNames(document, zones);
     problems_ = zoneProblems(document, zones);
     figures_.options.skipZones = zonesToSkip(problems_);
-    figures_.monitor = controller::readMonitorPlan(script_).braking;
+    figures_.monitor = plan.braking;
     // The check runs with what the monitor plans with, to the last bit.
     values_[Deceleration] = figures_.monitor.deceleration.value_or(2.0);
     values_[ReactionTime] = figures_.monitor.reaction.value_or(0.01);
