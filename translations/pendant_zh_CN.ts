@@ -277,11 +277,11 @@
     </message>
     <message>
         <source>%1: %2 approaches entered above the limit because the TCP was not heading for the zone from beyond its slow-down distance (it turned towards it, or away and back, started near it or was still speeding up close to it), and &quot;the lower-numbered zone applies&quot; slows down only for a zone the TCP heads for. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page: it slows down by distance, whatever the heading.</source>
-        <translation>%1：%2 次接近以超过限速的速度进入，因为 TCP 并非从减速距离之外朝该区域运动（它转向该区域，或先离开再返回，在其附近启动，或靠近时仍在加速），而“取编号较小区域的限速”只对 TCP 正朝向的区域减速。请在节点页面的“区域重叠处：”中选择“取最低限速”：它按距离减速，与运动方向无关。</translation>
+        <translation>%1：%2 次接近以超过限速的速度进入，因为 TCP 并非从减速距离之外朝该区域驶来（它转向该区域，或先离开再折回，在其附近起步，或在其附近仍在加速），而“编号较小的区域优先”只为 TCP 正朝向的区域减速。请在节点页面的“区域重叠处：”中选择“取最低限速”：它按距离减速，与朝向无关。</translation>
     </message>
     <message>
         <source>%1: %2 approaches entered above the limit after the monitor&apos;s look-ahead passed beyond the zone, which is shorter along their path than 0.08 s of travel (a thin zone, or an edge or a corner clipped), and gave its slow-down back before the face. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which judges the zone by its distance.</source>
-        <translation>%1：%2 次接近以超过限速的速度进入：该区域沿其路径的长度短于 0.08 秒的行程（薄区域，或擦过棱边或角），监控的前瞻越过了它，在到达表面之前就撤回了减速。请在节点页面的“区域重叠处：”中选择“取最低限速”，它按距离判断区域。</translation>
+        <translation>%1：%2 次接近以超过限速的速度进入：监控的预判越过了该区域（沿其路径比 0.08 s 的行程更短：薄区域，或擦过边或角），在到达表面之前就取消了减速。请在节点页面的“区域重叠处：”中选择“取最低限速”，它按距离判断区域。</translation>
     </message>
     <message>
         <source>%1: %2 approaches entered above the limit with only its own slow-down acting: the braking figures do not match the robot.</source>
@@ -899,20 +899,12 @@ limit</source>
         <translation>正在检查...</translation>
     </message>
     <message>
-        <source>Approaches the robot could have slowed down for entered this zone above its limit.</source>
-        <translation>机器人本可及时减速的接近过程以超过限速的速度进入了该区域。</translation>
-    </message>
-    <message>
         <source>Cause</source>
         <translation>原因</translation>
     </message>
     <message>
         <source>Limit: the monitor&apos;s limit, the zone&apos;s speed less %1 %2.</source>
         <translation>限速：监控器使用的限速，即区域速度减去 %1 %2。</translation>
-    </message>
-    <message>
-        <source>Stoppable: approaches that a robot braking at the deceleration above, after its reaction time, could have slowed down to the limit before the zone; each of them that entered above the limit fails the zone. Worst: the highest entry speed, also as a multiple of the limit.</source>
-        <translation>可停止：机器人在响应时间之后以上面的减速度制动、本可在到达区域之前减速到限速的接近过程；其中每一次以超过限速的速度进入，该区域即不合格。最大值：最高进入速度，以及它相当于限速的倍数。</translation>
     </message>
     <message>
         <source>Press Check to run the approaches.</source>
@@ -998,6 +990,30 @@ above</source>
     <message>
         <source>Enter a whole number.</source>
         <translation>请输入整数。</translation>
+    </message>
+    <message>
+        <source>Stoppable: every approach starts at rest, so a robot braking at the deceleration above, after its reaction time, could always have slowed down to the limit before the zone; each approach that entered above the limit fails the zone. Worst: the highest entry speed, also as a multiple of the limit.</source>
+        <translation>可停止：每次接近都从静止开始，因此机器人在响应时间之后以上面的减速度制动，总能在到达区域之前减速到限速；每一次以超过限速的速度进入，该区域即不合格。最大值：最高进入速度，以及它相当于限速的倍数。</translation>
+    </message>
+    <message>
+        <source>heading</source>
+        <translation>朝向</translation>
+    </message>
+    <message>
+        <source>thin zone</source>
+        <translation>薄区域</translation>
+    </message>
+    <message>
+        <source>Approaches entered this zone above its limit.</source>
+        <translation>有接近以超过限速的速度进入了该区域。</translation>
+    </message>
+    <message>
+        <source>Heading: the TCP turned towards the zone or started near it, and the rule slows down only for a zone the TCP heads for; choose &quot;the lowest limit applies&quot;.</source>
+        <translation>朝向：TCP 转向该区域或在其附近起步，而该规则只为 TCP 正朝向的区域减速；请选择“取最低限速”。</translation>
+    </message>
+    <message>
+        <source>Thin zone: the monitor&apos;s look-ahead passed beyond the zone; choose &quot;the lowest limit applies&quot;.</source>
+        <translation>薄区域：监控的预判越过了该区域；请选择“取最低限速”。</translation>
     </message>
 </context>
 <context>

@@ -22,10 +22,10 @@ using Vec3 = std::array<double, 3>;
 constexpr double kPi = 3.14159265358979323846;
 // Cruise speeds are drawn from this up to the maximum, m/s.
 constexpr double kSlowestApproach = 0.05;
-// Part of each half size that target points keep away from the faces.
+// Part of each half size within which the target points of paths other than straight ones lie.
 constexpr double kTargetShare = 0.9;
-// Run-ups reach up to twice the ideal stopping distance and this much more, m, so that about
-// half of the fast approaches are stoppable.
+// Straight runs at the cruise speed reach up to twice the robot's stopping distance and this much
+// more, m: short runs ask the most of the monitor, long ones show it slows down in time.
 constexpr double kRunExtra = 0.05;
 // Past the entry the line goes on for the program's own stop and this much more, m.
 constexpr double kPastEntry = 0.01;
@@ -162,7 +162,8 @@ Approach sampleApproach(const std::vector<Zone>& zones, std::size_t z, const Che
     // Waypoints from the start to the last one before the zone; the last move goes from there
     // through `target` inside the zone.
     std::vector<Vec3> points;
-    Vec3 local = insidePoint(zone, draw, approach.kind == PathKind::Straight ? 0.999 : 0.9);
+    Vec3 local =
+        insidePoint(zone, draw, approach.kind == PathKind::Straight ? 0.999 : kTargetShare);
     switch (approach.kind) {
         case PathKind::Straight:
         case PathKind::Edge: {
@@ -466,19 +467,41 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
         if (!(trace[k].maxLinearVelocity > before + kSameMaximum)) {
             continue;
         }
-        if (isOwn(before)) {
-            const Vec3 step = add(trace[k].position, trace[k - 1].position, -1.0);
+        // Whose maximum was given back: under the number rule the lowest-numbered zone of that
+        // limit the TCP was inside, else the lowest-numbered one it was near.
+        const Vec3& was = trace[k - 1].position;
+        std::optional<std::size_t> setter;
+        for (const bool inside : {true, false}) {
+            for (std::size_t j = 0; j < plan.zones.size() && !setter; ++j) {
+                if (std::abs(plan.zones[j].limit - before) <= kSameMaximum &&
+                    (inside ? zoneContains(plan.zones[j], point(was))
+                            : distanceToZone(plan.zones[j], was) <= reach)) {
+                    setter = j;
+                }
+            }
+        }
+        if (setter == z) {
+            const Vec3 step = add(trace[k].position, was, -1.0);
             const double travel = length(step) / cycle * kMonitorLookahead;
-            const Vec3 ahead = add(trace[k - 1].position, unit(step), travel);
-            const auto share = segmentEntry(zone, trace[k - 1].position, ahead);
+            const Vec3 ahead = add(was, unit(step), travel);
+            const auto share = segmentEntry(zone, was, ahead);
             // Else the TCP turned away from the zone and back: it stopped heading for it.
             judgement.cause =
                 share && !zoneContains(zone, point(ahead)) ? Cause::Thin : Cause::Heading;
             return judgement;
         }
+        // Another zone's maximum given back is a cause only when the robot sped up after it.
+        if (setter && trace[row].speed <= trace[k - 1].speed + kSpeedTolerance) {
+            break;
+        }
+        if (setter) {
+            judgement.cause = Cause::Release;
+            judgement.zones = {plan.zones[*setter].number};
+            return judgement;
+        }
         std::vector<int> released =
             zonesSetting(plan.zones, z, before, trace[k - 1].position, reach);
-        if (!released.empty()) {
+        if (!released.empty() && trace[row].speed > trace[k - 1].speed + kSpeedTolerance) {
             judgement.cause = Cause::Release;
             judgement.zones = std::move(released);
             return judgement;
@@ -487,8 +510,11 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
     }
 
     // This zone's own slow-down: when it came in time for a robot braking as the plan says,
-    // the robot brakes softer; else (or never) the TCP was not heading for the zone from beyond
-    // its slow-down distance.
+    // and the robot brakes later or softer than that, the figures are the cause; else (or
+    // never) the TCP was not heading for the zone from beyond its slow-down distance.
+    const double planned = plan.braking.deceleration.value_or(2.0);
+    const double planReaction = plan.braking.reaction.value_or(0.01);
+    const bool softer = robot.deceleration < planned - 1e-9 || robot.reaction > planReaction + 1e-9;
     std::size_t set = row + 1;
     for (std::size_t k = from; k <= row; ++k) {
         if (isOwn(trace[k].maxLinearVelocity)) {
@@ -496,14 +522,13 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
             break;
         }
     }
-    if (set <= row) {
+    if (softer && set <= row) {
         double run = length(add(at, trace[row - 1].position, -1.0));
         for (std::size_t k = set + 1; k < row; ++k) {
             run += length(add(trace[k].position, trace[k - 1].position, -1.0));
         }
-        const double planned = plan.braking.deceleration.value_or(2.0);
-        const double planReaction = std::max(plan.braking.reaction.value_or(0.01), robot.reaction);
-        if (idealStoppable(trace[set].speed, zone.limit, run, planned, planReaction)) {
+        if (idealStoppable(trace[set].speed, zone.limit, run, planned,
+                           std::max(planReaction, robot.reaction))) {
             judgement.cause = Cause::Braking;
             return judgement;
         }
@@ -609,7 +634,8 @@ CheckReport checkZones(const std::string& script, const CheckOptions& options,
     const MonitorPlan plan = readMonitorPlan(script);
     const std::vector<Zone>& zones = plan.zones;
     report.rule = plan.rule;
-    for (std::size_t j = 0; j < zones.size(); ++j) {
+    // Only under the number rule does a looser zone numbered first apply where zones overlap.
+    for (std::size_t j = 0; plan.rule == ZoneRule::ZoneNumber && j < zones.size(); ++j) {
         for (std::size_t k = j + 1; k < zones.size(); ++k) {
             if (zones[j].limit > zones[k].limit + kSpeedTolerance &&
                 boxesOverlap(zones[j], zones[k])) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iostream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -35,10 +37,9 @@ std::string monitor(const std::string& name) {
     return readText(sourceFile("tests/controller/data/monitor_" + name + ".lua"));
 }
 
-// Today's one-zone monitor (it keeps braking while the TCP approaches) with its braking figures
-// replaced.
+// A one-zone monitor of the lowest-limit rule with its braking figures replaced.
 std::string monitorPlanningWith(double deceleration) {
-    const std::string script = monitor("one_zone_holding");
+    const std::string script = monitor("one_zone_holding_lowest_limit");
     return std::regex_replace(script, std::regex("local braking_acc = 2\n"),
                               "local braking_acc = " + std::to_string(deceleration) + "\n");
 }
@@ -144,19 +145,21 @@ TEST(ZoneCheck, ARobotBrakingSofterThanPlannedFailsAndMatchedFiguresHold) {
     robot.approaches = 60;
     const CheckReport planned2 = checkZones(monitorPlanningWith(2.0), robot);
     ASSERT_EQ(planned2.rows.size(), 1u);
+    EXPECT_EQ(planned2.rule, ZoneRule::LowestLimit);
     const ZoneCheckRow& row = planned2.rows[0];
     EXPECT_EQ(row.zone, 1);
     EXPECT_NEAR(row.limit, 0.24, 1e-12);
     EXPECT_EQ(row.approaches, 60);
-    EXPECT_GT(row.stoppable, 10);
-    EXPECT_GT(row.failed, 0);
-    EXPECT_GE(row.aboveLimit, row.failed);
+    EXPECT_EQ(row.stoppable, 60);
+    EXPECT_GT(row.failed, 10);
+    EXPECT_EQ(row.aboveLimit, row.failed);
+    EXPECT_EQ(row.causes.braking, row.failed);
     EXPECT_GT(row.worstRatio, 1.5);
     EXPECT_GT(row.worstFailedExcess, 0.0);
     EXPECT_FALSE(planned2.holds());
 
     const CheckReport matched = checkZones(monitorPlanningWith(0.5), robot);
-    EXPECT_EQ(matched.rows.at(0).failed, 0);
+    EXPECT_EQ(matched.rows.at(0).aboveLimit, 0);
     EXPECT_TRUE(matched.holds());
     EXPECT_TRUE(matched.error.empty()) << matched.error;
 }
@@ -300,60 +303,78 @@ TEST(ZoneCheck, TheCrossingSpeedIsInterpolatedAtTheSurface) {
     EXPECT_FALSE(firstCrossing({}, cube));
 }
 
-// Layouts of today's fragment, which lets the lowest-numbered zone the TCP is in or braking for
-// set the speed, judged on a robot with the figures the fragment plans with.
+// Layouts under both rules, judged on a robot with the figures the monitor plans with. Under
+// the number rule each fails with the cause of its layout; under the lowest limit each holds.
 TEST(ZoneCheck, LayoutsFailWithTheirCauseOrHold) {
     struct Case {
         const char* monitor;
         int zone;  // the row looked at
-        bool holds;
-        int precedence, release, braking;  // whether each cause counts (1) or not (0)
+        // Causes that must count (the others may too, on paths of other kinds).
+        std::vector<std::string> causes;
         std::vector<int> precedenceZones;
         std::vector<int> releaseZones;
-        int leastFailed;  // of the 60 approaches
     };
     const Case cases[] = {
         // A 0.1 m/s zone (0.2 m cube) inside a 1 m/s zone (0.6 m cube) numbered before it: most
         // approaches into the inner zone pass under the outer zone's limit, unslowed.
-        {"nested", 2, false, 1, 0, 0, {1}, {}, 30},
+        {"nested", 2, {"precedence"}, {1}, {}},
         // Two touching 0.2 m cubes, the 1 m/s one first: approaches through or past it.
-        {"touching", 2, false, 1, 0, 0, {1}, {}, 5},
+        {"touching", 2, {"precedence"}, {1}, {}},
         // Two 0.1 m/s zones 5 cm apart, the first a 0.6 m cube: leaving it releases the
         // maximum, and the robot speeds up into the second.
-        {"side_by_side", 2, false, 0, 1, 0, {}, {1}, 1},
-        {"one_zone_holding", 1, true, 0, 0, 0, {}, {}, 0},
-        // A sheet 0.5 mm thick at 1 m/s, thinner than one cycle's travel at its limit. The
-        // monitor's lookahead (0.08 s) lands beyond the sheet, so it stops "approaching" a few
-        // centimetres before it and releases the maximum: the robot speeds up into it.
-        {"thin", 1, false, 0, 0, 1, {}, {}, 5},
+        {"side_by_side", 2, {"release"}, {}, {1}},
+        // One zone: turns into it, starts near it, runs still speeding up near it.
+        {"one_zone_holding", 1, {"heading"}, {}, {}},
+        // A sheet 0.5 mm thick at 1 m/s: the monitor's look-ahead (0.08 s) lands beyond the
+        // sheet, so it stops "approaching" a few centimetres before it and releases the
+        // maximum: the robot speeds up into it.
+        {"thin", 1, {"thin"}, {}, {}},
     };
     for (const Case& c : cases) {
-        CheckOptions options;
-        options.approaches = 60;
-        const CheckReport report = checkZones(monitor(c.monitor), options);
-        EXPECT_TRUE(report.error.empty()) << c.monitor << ": " << report.error;
-        EXPECT_EQ(report.holds(), c.holds) << c.monitor;
-        const auto row = std::find_if(report.rows.begin(), report.rows.end(),
-                                      [&](const ZoneCheckRow& r) { return r.zone == c.zone; });
-        ASSERT_NE(row, report.rows.end()) << c.monitor;
-        const std::string seen =
-            std::string(c.monitor) + ": stoppable " + std::to_string(row->stoppable) + ", above " +
-            std::to_string(row->aboveLimit) + ", braking " + std::to_string(row->causes.braking) +
-            ", precedence " + std::to_string(row->causes.precedence) + ", release " +
-            std::to_string(row->causes.release);
-        EXPECT_EQ(row->approaches, 60) << seen;
-        // Every approach ends inside its zone, whatever its speed there.
-        EXPECT_EQ(row->entered, 60) << seen;
-        EXPECT_EQ(row->causes.precedence > 0, c.precedence == 1) << seen;
-        EXPECT_EQ(row->causes.release > 0, c.release == 1) << seen;
-        EXPECT_EQ(row->causes.braking > 0, c.braking == 1) << seen;
-        EXPECT_EQ(row->causes.precedenceZones, c.precedenceZones) << seen;
-        EXPECT_EQ(row->causes.releaseZones, c.releaseZones) << seen;
-        EXPECT_EQ(row->failed, row->causes.braking + row->causes.precedence + row->causes.release)
-            << seen;
-        EXPECT_LE(row->failed, row->stoppable) << seen;
-        EXPECT_LE(row->failed, row->aboveLimit) << seen;
-        EXPECT_GE(row->failed, c.leastFailed) << seen;
+        for (const bool lowest : {false, true}) {
+            const std::string name = std::string(c.monitor) + (lowest ? "_lowest_limit" : "");
+            CheckOptions options;
+            options.approaches = 60;
+            const CheckReport report = checkZones(monitor(name), options);
+            EXPECT_TRUE(report.error.empty()) << name << ": " << report.error;
+            EXPECT_EQ(report.rule, lowest ? ZoneRule::LowestLimit : ZoneRule::ZoneNumber);
+            const auto row = std::find_if(report.rows.begin(), report.rows.end(),
+                                          [&](const ZoneCheckRow& r) { return r.zone == c.zone; });
+            ASSERT_NE(row, report.rows.end()) << name;
+            const FailureCauses& found = row->causes;
+            const std::string seen =
+                name + ": above " + std::to_string(row->aboveLimit) + ", braking " +
+                std::to_string(found.braking) + ", precedence " + std::to_string(found.precedence) +
+                ", release " + std::to_string(found.release) + ", heading " +
+                std::to_string(found.heading) + ", thin " + std::to_string(found.thin);
+            EXPECT_EQ(row->approaches, 60) << seen;
+            EXPECT_EQ(row->entered, 60) << seen;
+            // No excuse: every entry above the limit fails, with one cause.
+            EXPECT_EQ(row->failed, row->aboveLimit) << seen;
+            EXPECT_EQ(found.total(), row->failed) << seen;
+            if (lowest) {
+                EXPECT_TRUE(report.overlaps.empty()) << seen;
+                EXPECT_TRUE(report.holds()) << seen;
+                EXPECT_EQ(row->aboveLimit, 0) << seen;
+                continue;
+            }
+            EXPECT_FALSE(report.holds()) << seen;
+            const std::map<std::string, int> counts = {{"braking", found.braking},
+                                                       {"precedence", found.precedence},
+                                                       {"release", found.release},
+                                                       {"heading", found.heading},
+                                                       {"thin", found.thin}};
+            for (const std::string& cause : c.causes) {
+                EXPECT_GT(counts.at(cause), 0) << cause << " in " << seen;
+            }
+            // Matched figures: braking is never the cause.
+            EXPECT_EQ(found.braking, 0) << seen;
+            EXPECT_EQ(found.precedenceZones, c.precedenceZones) << seen;
+            if (!c.releaseZones.empty()) {
+                EXPECT_EQ(found.releaseZones, c.releaseZones) << seen;
+            }
+            std::cout << "[ layouts ] " << seen << "\n";
+        }
     }
 }
 

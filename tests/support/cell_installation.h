@@ -13,9 +13,17 @@
 
 namespace testfiles {
 
+// The braking settings a node created afresh stores: the page's default figures under the rule
+// that the lowest limit applies.
+constexpr const char* kNewNodeMonitor =
+    R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})";
+// The same figures under the rule that the lower-numbered zone applies.
+constexpr const char* kNumberRuleMonitor =
+    R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01})";
+
 // An installation of the window tests: frames Base and Table, one zone "Cell" (0.2 m wide,
 // 0.2 m high, 0.2 m/s) on Table, or the stored zone list `cubes` (JSON text) instead, and the
-// braking settings `monitor` as stored (none: the page's defaults).
+// braking settings `monitor` as stored (none: those of a node created afresh).
 inline std::string cellInstallation(int unit = 0, const std::string& monitor = {},
                                     const std::string& cubes = {}) {
     const nlohmann::json cell = {
@@ -26,7 +34,7 @@ inline std::string cellInstallation(int unit = 0, const std::string& monitor = {
         {"speed", 0.2}};
     nlohmann::json reduce = {
         {"cubes", cubes.empty() ? nlohmann::json::array({cell}).dump() : cubes}};
-    if (!monitor.empty()) reduce["monitor"] = monitor;
+    reduce["monitor"] = monitor.empty() ? std::string(kNewNodeMonitor) : monitor;
     const nlohmann::json doc = {{"unit", unit},
                                 {"features",
                                  {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}},

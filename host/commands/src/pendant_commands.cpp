@@ -458,9 +458,10 @@ int check(PluginHost& host, const Options& options,
     const bool json = options.format == "json";
     auto installation = host.open(document);
     const std::string script = installation->generateScript().text();
-    const std::vector<controller::Zone> zones = controller::readMonitorPlan(script).zones;
+    const controller::MonitorPlan plan = controller::readMonitorPlan(script);
+    const std::vector<controller::Zone>& zones = plan.zones;
     CheckFigures figures;
-    figures.monitor = controller::readMonitorPlan(script).braking;
+    figures.monitor = plan.braking;
     std::string error;
     if (!checkOptions(options, figures.monitor, figures.options, error)) {
         return inputError("pendant: check: " + error + "\n", json, out, err);

@@ -21,9 +21,6 @@ using namespace check_format;
 
 namespace {
 
-// The script writes values with six decimals.
-bool sameWritten(double a, double b) { return std::abs(a - b) <= 5e-7 + 1e-9 * std::abs(b); }
-
 const char* const kFaces[] = {"x_plus", "x_minus", "y_plus", "y_minus", "z_plus", "z_minus"};
 
 // A member that holds a number (nlohmann keeps integers and floats apart).
@@ -33,32 +30,6 @@ std::optional<double> numberAt(const nlohmann::json& cube, const char* key) {
         return std::nullopt;
     }
     return it->get<double>();
-}
-
-bool matches(const nlohmann::json& cube, const controller::Zone& zone) {
-    try {
-        const auto pose = cube.at("pose").get<std::vector<double>>();
-        if (pose.size() < 6) {
-            return false;
-        }
-        for (std::size_t i = 0; i < 6; ++i) {
-            if (!sameWritten(pose[i], zone.center[i])) {
-                return false;
-            }
-        }
-        const double size[3] = {
-            std::abs(cube.at("x_plus").get<double>() - cube.at("x_minus").get<double>()),
-            std::abs(cube.at("y_plus").get<double>() - cube.at("y_minus").get<double>()),
-            std::abs(cube.at("z_plus").get<double>() - cube.at("z_minus").get<double>())};
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (!sameWritten(size[i], zone.size[i])) {
-                return false;
-            }
-        }
-        return sameWritten(cube.at("speed").get<double>(), zone.speed);
-    } catch (const nlohmann::json::exception&) {
-        return false;
-    }
 }
 
 // The stored zone list of the "Reduce" node, and why it cannot be read (empty when it can).
@@ -112,53 +83,93 @@ bool enabledZone(const nlohmann::json& cube) {
     return !(disable != cube.end() && disable->is_boolean() && disable->get<bool>());
 }
 
-// For each zone of the program, the index of its stored zone, or -1, and whether its stored
-// values are the ones the program has. The monitor numbers the usable zones in list order, so
-// each is matched to the next stored zone with the same centre, size and speed (as the script
-// writes them); a zone of the program left unmatched then takes the enabled stored zone that
-// lies, unmatched, between its neighbours' (the node read that one with a member it could not
-// take as stored, e.g. a speed of "fast").
+// A member as the node reads it: the stored value when it has the type the node takes (through
+// the same conversions), else empty and the node keeps its default.
+template <typename T>
+std::optional<T> readAsNode(const nlohmann::json& cube, const char* key) {
+    const auto it = cube.find(key);
+    if (it == cube.end()) {
+        return std::nullopt;
+    }
+    try {
+        return it->get<T>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the node writes the stored zone into the program (an enabled zone on a frame it
+// knows, with finite values and no face of zero size, each member read as the node reads it,
+// defaults where it cannot), and whether it took every member the program uses as stored.
+struct NodeReading {
+    bool written = false;
+    bool asStored = true;
+};
+
+bool knownFrame(const InstallationDocument& document, const std::string& name) {
+    return name == "Base" || name == "Tool" ||
+           std::any_of(document.features.begin(), document.features.end(),
+                       [&](const FeatureSpec& feature) { return feature.name == name; });
+}
+
+NodeReading nodeReading(const InstallationDocument& document, const nlohmann::json& cube) {
+    NodeReading reading;
+    if (!cube.is_object()) {
+        return reading;
+    }
+    const auto present = [&](const char* key) { return cube.find(key) != cube.end(); };
+    const bool disable = readAsNode<bool>(cube, "disable").value_or(false);
+    const std::string frame = readAsNode<std::string>(cube, "feature_name").value_or("");
+    const auto storedPose = readAsNode<std::vector<double>>(cube, "pose");
+    const std::vector<double> pose = storedPose.value_or(std::vector<double>(6, 0.0));
+    reading.asStored = !present("pose") || storedPose.has_value();
+    double faces[6] = {};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto face = readAsNode<double>(cube, kFaces[i]);
+        faces[i] = face.value_or(0.0);
+        reading.asStored = reading.asStored && (!present(kFaces[i]) || face.has_value());
+    }
+    const auto speed = readAsNode<double>(cube, "speed");
+    reading.asStored = reading.asStored && (!present("speed") || speed.has_value());
+    if (disable || pose.size() < 6 || !knownFrame(document, frame)) {
+        return reading;
+    }
+    std::vector<double> values(pose.begin(), pose.begin() + 6);
+    values.insert(values.end(), std::begin(faces), std::end(faces));
+    const double sizes[3] = {std::abs(faces[0] - faces[1]), std::abs(faces[2] - faces[3]),
+                             std::abs(faces[4] - faces[5])};
+    values.insert(values.end(), std::begin(sizes), std::end(sizes));
+    values.push_back(speed.value_or(present("speed") ? 0.01 : 0.2));
+    reading.written =
+        std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }) &&
+        sizes[0] > 0 && sizes[1] > 0 && sizes[2] > 0;
+    return reading;
+}
+
+// For each zone of the program, the index of its stored zone, or -1, and whether the node took
+// that zone's values as stored. The node numbers the zones it writes in list order, so the
+// program's zones are the stored zones it writes, in order; where the program holds another
+// count (a script that is not the node's), none is matched.
 struct StoredMatch {
     std::vector<long> index;
     std::vector<bool> asStored;
 };
 
-StoredMatch matchStored(const nlohmann::json& cubes, const std::vector<controller::Zone>& zones) {
+StoredMatch matchStored(const InstallationDocument& document, const nlohmann::json& cubes,
+                        const std::vector<controller::Zone>& zones) {
+    std::vector<long> written;
+    std::vector<bool> asStored;
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+        const NodeReading reading = nodeReading(document, cubes[i]);
+        if (reading.written) {
+            written.push_back(static_cast<long>(i));
+            asStored.push_back(reading.asStored);
+        }
+    }
     StoredMatch match;
-    std::size_t next = 0;
-    for (const controller::Zone& zone : zones) {
-        long found = -1;
-        for (std::size_t i = next; i < cubes.size(); ++i) {
-            if (cubes[i].is_object() && matches(cubes[i], zone)) {
-                found = static_cast<long>(i);
-                next = i + 1;
-                break;
-            }
-        }
-        match.index.push_back(found);
-        match.asStored.push_back(found >= 0);
-    }
-    long previous = -1;
-    for (std::size_t z = 0; z < zones.size(); ++z) {
-        if (match.index[z] >= 0) {
-            previous = match.index[z];
-            continue;
-        }
-        long bound = static_cast<long>(cubes.size());
-        for (std::size_t later = z + 1; later < zones.size(); ++later) {
-            if (match.index[later] >= 0) {
-                bound = match.index[later];
-                break;
-            }
-        }
-        for (long i = previous + 1; i < bound; ++i) {
-            if (enabledZone(cubes[static_cast<std::size_t>(i)])) {
-                match.index[z] = i;
-                previous = i;
-                break;
-            }
-        }
-    }
+    const bool same = written.size() == zones.size();
+    match.index = same ? written : std::vector<long>(zones.size(), -1);
+    match.asStored = same ? asStored : std::vector<bool>(zones.size(), true);
     return match;
 }
 
@@ -175,11 +186,7 @@ QString leftOutReason(const InstallationDocument& document, const nlohmann::json
     const auto frame = cube.find("feature_name");
     const std::string frameName =
         frame != cube.end() && frame->is_string() ? frame->get<std::string>() : std::string();
-    const bool known =
-        frameName == "Base" || frameName == "Tool" ||
-        std::any_of(document.features.begin(), document.features.end(),
-                    [&](const FeatureSpec& feature) { return feature.name == frameName; });
-    if (!known) {
+    if (!knownFrame(document, frameName)) {
         return QCoreApplication::translate("ZoneCheck", "no frame named \"%1\"").arg(qs(frameName));
     }
     bool finite = true;
@@ -241,7 +248,7 @@ QString outOfRangeReason(const nlohmann::json& cube) {
 std::vector<std::string> zoneNames(const InstallationDocument& document,
                                    const std::vector<controller::Zone>& zones) {
     const nlohmann::json cubes = storedList(document).cubes;
-    const std::vector<long> matched = matchStored(cubes, zones).index;
+    const std::vector<long> matched = matchStored(document, cubes, zones).index;
     std::vector<std::string> names;
     for (std::size_t z = 0; z < zones.size(); ++z) {
         std::string name = "zone " + std::to_string(zones[z].number);
@@ -261,7 +268,7 @@ std::vector<ZoneProblem> zoneProblems(const InstallationDocument& document,
                                       const std::vector<controller::Zone>& zones) {
     const StoredList list = storedList(document);
     const nlohmann::json& cubes = list.cubes;
-    const StoredMatch match = matchStored(cubes, zones);
+    const StoredMatch match = matchStored(document, cubes, zones);
     const std::vector<long>& matched = match.index;
     std::vector<ZoneProblem> problems;
     if (!list.problem.empty()) {

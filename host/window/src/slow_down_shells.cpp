@@ -27,13 +27,14 @@ std::map<std::string, double> slowDownDistances(const std::string& script,
                                                 const InstallationDocument& document,
                                                 double speed) {
     std::map<std::string, double> distances;
-    const controller::MonitorBraking braking = controller::readMonitorPlan(script).braking;
+    const controller::MonitorPlan plan = controller::readMonitorPlan(script);
+    const controller::MonitorBraking& braking = plan.braking;
     if (!braking.deceleration) return distances;
     // A monitor without the other two lines plans without them.
     const double distance = slowDownDistance(
         speed, *braking.deceleration, braking.reaction.value_or(0.0), braking.margin.value_or(0.0));
     if (!std::isfinite(distance)) return distances;
-    const std::vector<controller::Zone> zones = controller::readMonitorPlan(script).zones;
+    const std::vector<controller::Zone>& zones = plan.zones;
     const std::vector<std::string> names = zoneNames(document, zones);
     for (std::size_t i = 0; i < zones.size() && i < names.size(); ++i) {
         // "zone <n>": a zone of the script that no stored zone matches has no box to follow.

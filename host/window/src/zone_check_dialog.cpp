@@ -104,11 +104,12 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
       progressWake_(new ThreadWake([this]() { showProgress(); }, this)),
       doneWake_(new ThreadWake([this]() { workerDone(); }, this)) {
     setWindowTitle(tr("Check zones"));
-    const std::vector<controller::Zone> zones = controller::readMonitorPlan(script_).zones;
+    const controller::MonitorPlan plan = controller::readMonitorPlan(script_);
+    const std::vector<controller::Zone>& zones = plan.zones;
     names_ = zoneNames(document, zones);
     problems_ = zoneProblems(document, zones);
     figures_.options.skipZones = zonesToSkip(problems_);
-    figures_.monitor = controller::readMonitorPlan(script_).braking;
+    figures_.monitor = plan.braking;
     // The check runs with what the monitor plans with, to the last bit.
     values_[Deceleration] = figures_.monitor.deceleration.value_or(2.0);
     values_[ReactionTime] = figures_.monitor.reaction.value_or(0.01);
@@ -192,10 +193,10 @@ ZoneCheckDialog::ZoneCheckDialog(std::string script, const InstallationDocument&
     limitNote_->setObjectName("lbl_check_limit");
     limitNote_->setWordWrap(true);
     explanation_ = new QLabel(
-        tr("Stoppable: approaches that a robot braking at the deceleration above, after its "
-           "reaction time, could have slowed down to the limit before the zone; each of them "
-           "that entered above the limit fails the zone. Worst: the highest entry speed, also "
-           "as a multiple of the limit."));
+        tr("Stoppable: every approach starts at rest, so a robot braking at the deceleration "
+           "above, after its reaction time, could always have slowed down to the limit before "
+           "the zone; each approach that entered above the limit fails the zone. Worst: the "
+           "highest entry speed, also as a multiple of the limit."));
     explanation_->setObjectName("lbl_check_explanation");
     explanation_->setWordWrap(true);
     verdict_ = new QLabel;
@@ -350,8 +351,16 @@ void ZoneCheckDialog::showReport(const controller::CheckReport& report) {
     fillTable();
 }
 
-QString ZoneCheckDialog::causeText(const controller::FailureCauses& causes) {
+QString ZoneCheckDialog::causeText(const controller::FailureCauses& causes,
+                                   controller::ZoneRule rule) {
     QStringList parts;
+    if (rule == controller::ZoneRule::LowestLimit) {
+        // Under that rule every failure is the robot braking later or softer than planned.
+        if (causes.total() > 0) {
+            parts << tr("braking");
+        }
+        return parts.join(", ");
+    }
     if (causes.braking > 0) {
         parts << tr("braking");
     }
@@ -368,6 +377,12 @@ QString ZoneCheckDialog::causeText(const controller::FailureCauses& causes) {
                   : causes.releaseZones.size() == 1
                       ? tr("release (zone %1)").arg(causes.releaseZones.front())
                       : tr("release"));
+    }
+    if (causes.heading > 0) {
+        parts << tr("heading");
+    }
+    if (causes.thin > 0) {
+        parts << tr("thin zone");
     }
     return parts.join(", ");
 }
@@ -391,26 +406,36 @@ void ZoneCheckDialog::fillTable() {
             QString::number(row.worstRatio, 'f', 2),
             QString::number(row.stoppable),
             QString::number(row.failed),
-            causeText(row.causes)};
+            causeText(row.causes, report_.rule)};
         QStringList advice;
         if (row.failed > 0) {
-            advice << tr(
-                "Approaches the robot could have slowed down for entered this zone "
-                "above its limit.");
-            if (row.causes.braking > 0) {
+            advice << tr("Approaches entered this zone above its limit.");
+            const bool numberRule = report_.rule == controller::ZoneRule::ZoneNumber;
+            if (row.causes.braking > 0 || (!numberRule && row.failed > 0)) {
                 advice << tr(
                     "Braking: the braking figures do not match the robot; enter the "
                     "robot's figures on the node's page.");
             }
-            if (row.causes.precedence > 0) {
+            if (numberRule && row.causes.precedence > 0) {
                 advice << tr(
                     "Precedence: a looser zone with a lower number was in force; "
                     "choose \"the lowest limit applies\" or renumber the zones.");
             }
-            if (row.causes.release > 0) {
+            if (numberRule && row.causes.release > 0) {
                 advice << tr(
                     "Release: the robot sped up after another zone's maximum was "
                     "released.");
+            }
+            if (numberRule && row.causes.heading > 0) {
+                advice << tr(
+                    "Heading: the TCP turned towards the zone or started near it, and the "
+                    "rule slows down only for a zone the TCP heads for; choose \"the lowest "
+                    "limit applies\".");
+            }
+            if (numberRule && row.causes.thin > 0) {
+                advice << tr(
+                    "Thin zone: the monitor's look-ahead passed beyond the zone; choose "
+                    "\"the lowest limit applies\".");
             }
         }
         for (int c = 0; c < ColumnCount; ++c) {

@@ -118,12 +118,13 @@ void ZoneVerdicts::startCheck(bool firstPass) {
     judged_ = *script;
 
     // The dialog's check: the robot's figures as last entered there, else the monitor's own.
-    const std::vector<controller::Zone> zones = controller::readMonitorPlan(*script).zones;
+    const controller::MonitorPlan plan = controller::readMonitorPlan(*script);
+    const std::vector<controller::Zone>& zones = plan.zones;
     controller::CheckOptions options;
     if (robot_) {
         options = robot_->options;
     } else {
-        const controller::MonitorBraking monitor = controller::readMonitorPlan(*script).braking;
+        const controller::MonitorBraking& monitor = plan.braking;
         options.deceleration = monitor.deceleration.value_or(2.0);
         options.latency = monitor.reaction.value_or(0.01);
     }
@@ -190,7 +191,7 @@ void ZoneVerdicts::judge(const std::string& script, const controller::CheckRepor
         Failed failed;
         failed.number = row.zone;
         failed.cause = notJudged.empty()
-                           ? ZoneCheckDialog::causeText(row.causes)
+                           ? ZoneCheckDialog::causeText(row.causes, report.rule)
                            : tr("not judged: %1").arg(QString::fromStdString(notJudged));
         const auto zone = zoneOf(row.zone);
         if (zone != zones.end()) {

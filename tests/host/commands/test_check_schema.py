@@ -20,7 +20,7 @@ def main():
     examples = os.path.join(source, "examples")
     missing = os.path.join(tempfile.mkdtemp(), "no folder", "report.xml")
     cases = [
-        (["--installation", f"{examples}/installation.json"], None),
+        (["--installation", f"{examples}/installation.json"], 1),
         (["--installation", f"{examples}/approach_installation.json"], None),
         (["--installation", f"{examples}/approach_installation.json", "--deceleration", "0.5"], 1),
         (["--installation", f"{examples}/approach_installation.json", "--seed", "x"], 2),

@@ -412,7 +412,7 @@ TEST_F(Pendant, SimulateRunsTheProgramAgainstTheGeneratedMonitor) {
     EXPECT_NE(r.out.find("Zones in the monitor: 1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Zone entries: 1\n  zone 1 at "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("TCP 0.240 m/s, limit 0.240 m/s\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Set-points sent: 2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Set-points sent: 18\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Velocity resets by the host: 1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("[Cube] Enter cubic1"), std::string::npos);
     const std::string csv = testfiles::readAll(trace);
@@ -702,28 +702,45 @@ TEST_F(PendantSimulate, ErrorMessagesQuoteInputInBoundedLength) {
     }
 }
 
+namespace {
+
+// The example installation under the rule a new installation gets, written to `file`.
+std::string lowestLimitExample(const std::string& file) {
+    InstallationDocument document = InstallationDocument::load(
+        std::string(std::getenv("QUARVEL_SOURCE_DIR")) + "/examples/approach_installation.json");
+    document.nodes["Reduce"]["monitor"] =
+        R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})";
+    document.save(file);
+    return file;
+}
+
+}  // namespace
+
 TEST_F(Pendant, CheckFailsOnASofterRobotUntilTheInstallationKnowsItsBraking) {
-    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
-    const std::string example = source + "/examples/approach_installation.json";
+    const std::string example = lowestLimitExample(path("lowest.json"));
+    InstallationDocument document = InstallationDocument::load(example);
     const Result planned = pendant({"check", "--installation", example});
     ASSERT_EQ(planned.code, 0) << planned.err << planned.out;
     EXPECT_NE(planned.out.find("Every zone holds"), std::string::npos) << planned.out;
-    EXPECT_NE(planned.out.find("Future_1       1      0.240         200"), std::string::npos)
+    EXPECT_NE(planned.out.find("Future_1       1      0.240         200            0"),
+              std::string::npos)
         << planned.out;
 
     const Result softer = pendant(
         {"check", "--installation", example, "--deceleration", "0.5", "--approaches", "80"});
     ASSERT_EQ(softer.code, 1) << softer.err << softer.out;
-    EXPECT_NE(softer.out.find("FAILS"), std::string::npos);
+    EXPECT_NE(softer.out.find("FAILS (braking)"), std::string::npos) << softer.out;
     EXPECT_NE(softer.out.find("Enter the robot's figures on the node's page: braking "
                               "deceleration 0.5 m/s^2 and reaction time 0.01 s"),
               std::string::npos)
         << softer.out;
+    // Under this rule the advice never asks for it, nor for other zone numbers.
+    EXPECT_EQ(softer.out.find("the lowest limit applies"), std::string::npos) << softer.out;
+    EXPECT_EQ(softer.out.find("renumber"), std::string::npos) << softer.out;
 
     // The same installation, braking figures entered: the same check holds.
-    InstallationDocument document = InstallationDocument::load(example);
     document.nodes["Reduce"]["monitor"] =
-        R"({"braking_acc":0.5,"delay_compensation":0.01,"distance_margin":0.01})";
+        R"({"braking_acc":0.5,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})";
     const std::string entered = path("entered.json");
     document.save(entered);
     const Result matched = pendant(
@@ -809,12 +826,19 @@ TEST_F(Pendant, CheckLayoutsGiveTheirVerdict) {
     const json loose = cube("Loose", {0.4, 0, 0.3}, 0.2, 1.0);
     const json tight = cube("Tight", {0.6, 0, 0.3}, 0.2, 0.1);
     const Layout layouts[] = {
-        {"one zone", {cube("Alone", {0.5, -0.2, 0.3}, 0.2, 0.25)}, "", 0, {"Every zone holds"}},
+        // The number rule slows down only for a zone the TCP heads for: paths that turn into
+        // the zone or start near it enter it too fast.
+        {"one zone",
+         {cube("Alone", {0.5, -0.2, 0.3}, 0.2, 0.25)},
+         "",
+         1,
+         {"FAILS (heading)", "because the TCP was not heading for the zone",
+          "Choose \"the lowest limit applies\" under \"Where zones overlap:\"", "NOT HELD"}},
         {"nested, looser first",
          {outer, inner},
          "",
          1,
-         {"Inner       2      0.090", "FAILS (precedence)",
+         {"Inner       2      0.090", "FAILS (precedence",
           "while the looser limit of Outer (zone 1) was in force",
           "Choose \"the lowest limit applies\" under \"Where zones overlap:\"",
           "renumber the zones so that Inner (zone 2) comes before Outer (zone 1)", "NOT HELD"}},
@@ -822,32 +846,32 @@ TEST_F(Pendant, CheckLayoutsGiveTheirVerdict) {
          {outer, inner},
          "zone_number",
          1,
-         {"FAILS (precedence)"}},
-        {"nested, looser second", {inner, outer}, "", 0, {"Every zone holds"}},
+         {"FAILS (precedence"}},
+        {"nested, looser second", {inner, outer}, "", 1, {"NOT HELD"}},
         {"touching, looser first",
          {loose, tight},
          "",
          1,
-         {"FAILS (precedence)", "the looser limit of Loose (zone 1)"}},
-        {"touching, looser second", {tight, loose}, "", 0, {"Every zone holds"}},
+         {"FAILS (precedence", "the looser limit of Loose (zone 1)"}},
+        {"touching, looser second", {tight, loose}, "", 1, {"NOT HELD"}},
         // 5 cm apart, far less than the braking distance from 1.5 m/s (0.6 m).
         {"side by side, gap smaller than the braking distance, looser first",
          {cube("Wide", {0.4, 0, 0.3}, 0.2, 0.5), cube("Narrow", {0.65, 0, 0.3}, 0.2, 0.1)},
          "",
          1,
-         {"Narrow       2      0.090", "FAILS (precedence)", "the looser limit of Wide (zone 1)"}},
+         {"Narrow       2      0.090", "FAILS (precedence", "the looser limit of Wide (zone 1)"}},
         {"side by side, gap smaller than the braking distance, tighter first",
          {cube("Narrow", {0.65, 0, 0.3}, 0.2, 0.1), cube("Wide", {0.4, 0, 0.3}, 0.2, 0.5)},
          "",
-         0,
-         {"Every zone holds"}},
+         1,
+         {"NOT HELD"}},
         // Leaving the slow 0.6 m cube releases the maximum: the robot speeds up into the next
         // zone, as slow.
         {"side by side, gap smaller than the braking distance, same limits",
          {cube("Big", {0.2, 0, 0.3}, 0.6, 0.1), cube("Small", {0.65, 0, 0.3}, 0.2, 0.1)},
          "",
          1,
-         {"FAILS (release)", "after the robot sped up on leaving Big (zone 1)"}},
+         {"FAILS (release", "after the robot sped up on leaving Big (zone 1)"}},
         {"a zone left out of the fragment",
          {cube("Kept", {0.5, -0.2, 0.3}, 0.2, 0.25),
           with(cube("Unframed", {0, 0.5, 0.3}, 0.2, 0.25), "feature_name", "Nowhere"),
@@ -945,8 +969,7 @@ TEST_F(Pendant, CheckLayoutsGiveTheirVerdict) {
 // Figures the page refuses are never advised: beyond its ranges the advice says so and what
 // would hold instead.
 TEST_F(Pendant, CheckAdvisesOnlyFiguresThePageTakes) {
-    const std::string source = std::getenv("QUARVEL_SOURCE_DIR");
-    const std::string example = source + "/examples/approach_installation.json";
+    const std::string example = lowestLimitExample(path("lowest.json"));
     struct Case {
         std::vector<std::string> robot;
         std::vector<std::string> texts;

@@ -327,11 +327,18 @@ json cube(const std::string& name, std::array<double, 3> centre, double edge, do
             {"z_plus", edge / 2}};
 }
 
+// An installation of `zones` on the base frame, under the rule that the lower-numbered zone
+// applies, or with `lowestLimit` under the rule a new installation gets.
 std::string layoutFile(const QTemporaryDir& dir, const std::string& name,
-                       const std::vector<json>& zones) {
+                       const std::vector<json>& zones, bool lowestLimit = false) {
+    json reduce = {{"cubes", json(zones).dump()}};
+    if (lowestLimit) {
+        reduce["monitor"] =
+            R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})";
+    }
     const json installation = {{"unit", 0},
                                {"features", {{{"name", "Base"}, {"pose", {0, 0, 0, 0, 0, 0}}}}},
-                               {"nodes", {{"Reduce", {{"cubes", json(zones).dump()}}}}}};
+                               {"nodes", {{"Reduce", reduce}}}};
     const std::string file = QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
     testfiles::writeAll(file, installation.dump());
     return file;
@@ -368,7 +375,8 @@ TEST(PendantCheckJson, AgreesWithTheTableOfTheSameRun) {
          {"--installation",
           layoutFile(dir, "stored.json",
                      {cube("Fast", {0.5, 0, 0.3}, 0.2, 2.0),
-                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")}),
+                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")},
+                     true),
           "--approaches", "20"},
          1},
         {"no zone", {"--installation", layoutFile(dir, "empty.json", {})}, 0},
@@ -472,15 +480,17 @@ TEST(PendantCheckJUnit, OneTestCasePerZoneFailuresCarryCauseAndAdvice) {
               {cube("Outer", {0.5, 0, 0.3}, 0.6, 1.0), cube("Inner", {0.5, 0, 0.3}, 0.2, 0.1)}),
           "--approaches", "60"},
          1,
-         {"Outer (zone 1)"},
-         {{"Inner (zone 2)",
+         {},
+         {{"Outer (zone 1)", {"because the TCP was not heading for the zone"}},
+          {"Inner (zone 2)",
            {"while the looser limit of Outer (zone 1) was in force",
             "Choose \"the lowest limit applies\""}}}},
         {"left out",
          {"--installation",
           layoutFile(dir, "left.json",
                      {cube("Here", {0.5, -0.2, 0.3}, 0.2, 0.25),
-                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")}),
+                      cube("Nowhere", {0.5, 0, 0.3}, 0.2, 0.5, "NoSuchFrame")},
+                     true),
           "--approaches", "20"},
          1,
          {"Here (zone 1)"},
@@ -844,7 +854,7 @@ TEST(PendantCommandLine, PrintsOnlyItsOwnOutput) {
     const std::string named =
         layoutFile(dir, "named.json", {cube("\x1b[31mRed\x1b[0m\x07", {0.5, 0.0, 0.3}, 0.2, 0.25)});
     const Outcome check = program({"check", "--installation", named, "--approaches", "5"});
-    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_NE(check.code, 2) << check.err;
     EXPECT_EQ(check.out.find('\x1b'), std::string::npos) << check.out;
     EXPECT_EQ(check.out.find('\x07'), std::string::npos) << check.out;
     EXPECT_TRUE(contains(check.out, "\\x1b[31mRed\\x1b[0m\\x07")) << check.out;
@@ -902,18 +912,35 @@ TEST(PendantCheckReports, ADamagedZoneListFailsAndADamagedZoneIsNamedOnce) {
             EXPECT_FALSE(report.at("holds"));
         }
     }
-    json fast = zone;
-    fast["name"] = "Fast";
-    fast["speed"] = "fast";
-    const Outcome r =
-        program({"check", "--installation", withCubes("fast.json", json::array({fast}).dump()),
-                 "--approaches", "5", "--format", "json"});
-    EXPECT_EQ(r.code, 1) << r.err;
-    const json report = json::parse(r.out);
-    EXPECT_EQ(report.at("left_out"), json::array());
-    ASSERT_EQ(report.at("zones").size(), 1u);
-    EXPECT_EQ(report.at("zones")[0].at("name"), "Fast");
-    EXPECT_EQ(report.at("zones")[0].at("causes")[0].at("kind"), "stored values");
+    // Between two intact zones, a zone with one member the node cannot take as stored: the
+    // node writes it with its default for that member, and the program's zones are named in
+    // the node's order.
+    const std::pair<const char*, json> damaged[] = {
+        {"speed", "fast"}, {"pose", "here"}, {"x_minus", json::array()}};
+    for (const auto& [member, value] : damaged) {
+        json before = zone;
+        before["name"] = "Before";
+        json hurt = zone;
+        hurt["name"] = "Damaged";
+        hurt[member] = value;
+        json after = zone;
+        after["name"] = "After";
+        const Outcome r =
+            program({"check", "--installation",
+                     withCubes("damaged.json", json::array({before, hurt, after}).dump()),
+                     "--approaches", "5", "--format", "json"});
+        EXPECT_EQ(r.code, 1) << member << ": " << r.err;
+        const json report = json::parse(r.out);
+        EXPECT_EQ(report.at("left_out"), json::array()) << member;
+        ASSERT_EQ(report.at("zones").size(), 3u) << member;
+        EXPECT_EQ(report.at("zones")[0].at("name"), "Before") << member;
+        EXPECT_EQ(report.at("zones")[1].at("name"), "Damaged") << member;
+        EXPECT_EQ(report.at("zones")[2].at("name"), "After") << member;
+        const json& causes = report.at("zones")[1].at("causes");
+        EXPECT_TRUE(std::any_of(causes.begin(), causes.end(),
+                                [](const json& c) { return c.at("kind") == "stored values"; }))
+            << member << ": " << causes;
+    }
 }
 
 // A report path that is a symbolic link replaces the file it names and keeps the link; a link

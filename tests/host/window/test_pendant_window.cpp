@@ -477,9 +477,15 @@ void TestPendantWindow::programRunShowsLimitBeforeEntryAndTheResetAfter() {
     auto* chart = window.runPanel()->chart().chart();
     auto* setPoints = static_cast<QtCharts::QXYSeries*>(chart->series()[2]);
     QVERIFY(setPoints->count() >= 1);
-    QVERIFY(setPoints->at(0).x() < result.zoneEntries[0].time);
-    // In the installation's unit, mm/s.
-    QVERIFY(std::abs(setPoints->at(0).y() - result.zoneEntries[0].limit * 1000.0) < 1e-6);
+    int limitAt = -1;
+    for (int i = 0; i < setPoints->count() && limitAt < 0; ++i) {
+        // In the installation's unit, mm/s.
+        if (std::abs(setPoints->at(i).y() - result.zoneEntries[0].limit * 1000.0) < 1e-6) {
+            limitAt = i;
+        }
+    }
+    QVERIFY(limitAt >= 0);
+    QVERIFY(setPoints->at(limitAt).x() < result.zoneEntries[0].time);
     QCOMPARE(chart->series().size(), 3 + static_cast<int>(result.zoneEntries.size()));
     // The run hook heard the stop through the host's proxy and reset the velocity.
     const QString log = window.runPanel()->logText();

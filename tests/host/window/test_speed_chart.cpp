@@ -7,6 +7,7 @@
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,8 +71,12 @@ void TestSpeedChart::drawsTheRunsCurvesAndPoints() {
 void TestSpeedChart::growsAsTheRunPlays() {
     const auto result = approachRun();
     SpeedChart chart;
-    chart.show(result, 0.7);  // after the set-point, before the zone entry
-    QCOMPARE(points(chart.chart(), 2), 1);
+    chart.show(result, 0.7);  // after some set-points, before the zone entry
+    const auto sent = std::count_if(result.setPoints.begin(), result.setPoints.end(),
+                                    [](const auto& point) { return point.time <= 0.7; });
+    QVERIFY(sent >= 1);
+    QVERIFY(sent < static_cast<long>(result.setPoints.size()));
+    QCOMPARE(points(chart.chart(), 2), static_cast<int>(sent));
     QCOMPARE(chart.chart()->series().size(), 3);
     const int early = points(chart.chart(), 0);
     chart.show(result, std::numeric_limits<double>::infinity());

@@ -430,7 +430,7 @@ void TestZoneCheckDialog::failingRowsNameTheirCause() {
     holding.approaches = 100;
     report.rows.push_back(holding);
     dialog->showReport(report);
-    QCOMPARE(ZoneCheckDialog::causeText(report.rows[0].causes), cause);
+    QCOMPARE(ZoneCheckDialog::causeText(report.rows[0].causes, report.rule), cause);
     QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::CauseColumn)->text(), cause);
     QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::CauseColumn)->background().color(),
              QColor(255, 205, 200));
@@ -446,14 +446,16 @@ void TestZoneCheckDialog::failingRowsNameTheirCause() {
 void TestZoneCheckDialog::nestedZonesUnderEachRule_data() {
     QTest::addColumn<QString>("monitor");
     QTest::addColumn<QString>("innerCause");  // empty: the inner zone holds
-    QTest::newRow("zone number rule (nothing stored)") << QString() << "precedence (zone 1)";
+    QTest::newRow("zone number rule")
+        << QString(testfiles::kNumberRuleMonitor) << "precedence (zone 1)";
     QTest::newRow("lowest limit")
         << R"({"braking_acc":2.0,"delay_compensation":0.01,"distance_margin":0.01,"precedence":"lowest_limit"})"
         << QString();
 }
 
 // A 0.1 m/s zone inside a 1 m/s zone numbered before it, checked in the window: under the
-// number rule the inner zone fails with its cause, under the lowest limit both hold.
+// number rule the inner zone fails with its cause (and the outer one too, for paths that turn
+// into it), under the lowest limit both hold.
 void TestZoneCheckDialog::nestedZonesUnderEachRule() {
     QFETCH(QString, monitor);
     QFETCH(QString, innerCause);
@@ -476,7 +478,9 @@ void TestZoneCheckDialog::nestedZonesUnderEachRule() {
     QCOMPARE(dialog->table()->rowCount(), 2);
     QCOMPARE(dialog->table()->item(1, ZoneCheckDialog::ZoneColumn)->text(), QString("Inner"));
     QCOMPARE(dialog->table()->item(1, ZoneCheckDialog::CauseColumn)->text(), innerCause);
-    QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::CauseColumn)->text(), QString());
+    if (innerCause.isEmpty()) {
+        QCOMPARE(dialog->table()->item(0, ZoneCheckDialog::CauseColumn)->text(), QString());
+    }
     QCOMPARE(dialog->verdict()->text().contains("Every zone holds"), innerCause.isEmpty());
 }
 

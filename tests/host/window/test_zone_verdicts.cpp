@@ -54,11 +54,12 @@ void enter(PendantWindow& window, const char* field, const QString& value) {
 
 // Runs the dialog's check, 50 approaches, with the robot braking at `deceleration` (mm/s², as
 // shown).
-void checkInDialog(PendantWindow& window, const QString& deceleration) {
+void checkInDialog(PendantWindow& window, const QString& deceleration,
+                   const QString& approaches = "50") {
     ZoneCheckDialog* dialog = window.showZoneCheck();
     QVERIFY(dialog != nullptr);
     dialog->editor(ZoneCheckDialog::Deceleration)->setText(deceleration);
-    dialog->approaches()->setText("50");
+    dialog->approaches()->setText(approaches);
     QSignalSpy finished(dialog, &ZoneCheckDialog::checkFinished);
     QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
     QVERIFY(finished.wait(kHang));
@@ -199,6 +200,12 @@ void TestZoneVerdicts::automaticCheckSaysAFirstVerdictThenTheFullOne_data() {
                                           "zones hold"};
     // The first pass's approaches are the full check's first ones: a failure they find stays.
     QTest::newRow("fails") << "1000" << QStringList{"checking…", "zone 1 does not hold"};
+    // A robot braking a little softer than planned: the first approaches hold, later ones do
+    // not, and the full check takes back what the first pass said.
+    QTest::newRow("holds so far, then fails")
+        << "1940"
+        << QStringList{"checking…", "zones hold so far; checking all approaches…",
+                       "zone 1 does not hold"};
 }
 
 void TestZoneVerdicts::automaticCheckSaysAFirstVerdictThenTheFullOne() {
@@ -206,7 +213,7 @@ void TestZoneVerdicts::automaticCheckSaysAFirstVerdictThenTheFullOne() {
     QFETCH(QStringList, said);
     auto window = openWindow();
     ZoneVerdicts* verdicts = window->verdicts();
-    if (!deceleration.isEmpty()) checkInDialog(*window, deceleration);
+    if (!deceleration.isEmpty()) checkInDialog(*window, deceleration, "200");
     QSignalSpy status(verdicts, &ZoneVerdicts::statusChanged);
     QSignalSpy ended(verdicts, &ZoneVerdicts::checkEnded);
     w<QAction>(*window, "check_automatically")->trigger();

@@ -138,8 +138,9 @@ struct ZoneCheckRow {
     double worstFailedExcess = 0.0;
 };
 
-// A lower-numbered zone with a looser limit overlapping a zone with a tighter one: inside
-// both, the looser limit applies.
+// Under the number rule, a lower-numbered zone with a looser limit overlapping a zone with a
+// tighter one: inside both, the looser limit applies. (Under the lowest limit the tighter one
+// does, and none is reported.)
 struct ZoneOverlap {
     int looser = 0;
     int tighter = 0;

@@ -15,9 +15,10 @@ namespace quarvel {
 namespace host {
 
 // The name of each zone of a monitor script, by number, from the zones stored in the
-// installation's "Reduce" node ("cubes"): the monitor numbers the usable zones in list order,
-// so each is matched to the next stored zone with the same centre, size and speed (as the
-// script writes them). "zone <n>" where none matches.
+// installation's "Reduce" node ("cubes"): the node writes the enabled zones it can (a frame it
+// knows, finite values, no face of zero size, each member read as the node reads it) in list
+// order, so the program's zones are those, in order. "zone <n>" for each zone when the
+// program holds another number of zones than the node writes.
 std::vector<std::string> zoneNames(const InstallationDocument& document,
                                    const std::vector<controller::Zone>& zones);
 

@@ -31,7 +31,8 @@ constexpr int kCheckSchemaVersion = 1;
 //                               stoppable, stoppable_above_limit, failed (bool),
 //                               state ("holds" | "fails" | "not_judged": a zone not judged
 //                               fails), not_judged_reason (text or null), causes[]
-//                               (kind "braking" | "precedence" | "release" | "stored values",
+//                               (kind "braking" | "precedence" | "release" | "heading" |
+//                               "thin zone" | "stored values",
 //                               approaches, zones [numbers], text)
 //   left_out[]                  enabled zones the program leaves out: name, reason
 //   zone_list_error             why the stored zone list cannot be read, or null

@@ -74,8 +74,9 @@ public:
     void showReport(const controller::CheckReport& report);
 
     // The text in a row's cause cell: "braking", "precedence (zone 1)", "release (zones 2, 4)",
-    // joined by ", "; empty when no cause is counted.
-    static QString causeText(const controller::FailureCauses& causes);
+    // "heading", "thin zone", joined by ", "; empty when no cause is counted. Under the
+    // lowest-limit rule every failure is "braking".
+    static QString causeText(const controller::FailureCauses& causes, controller::ZoneRule rule);
 
     QTableWidget* table() const { return table_; }
     QProgressBar* progress() const { return progress_; }
