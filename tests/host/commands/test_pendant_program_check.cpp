@@ -149,6 +149,7 @@ TEST(PendantProgramCheck, TellsForEachProgramAndZoneWhetherItHolds) {
     const std::string turn = programFile(dir, "turn.json", turnIntoTheExample());
     const std::string slow = programFile(dir, "slow.json", tooSlowToFinish());
     const std::string lowest = installationFile(dir, "lowest.json", {exampleZone()}, true);
+    const std::string numberRule = installationFile(dir, "number.json", {exampleZone()});
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -180,7 +181,7 @@ TEST(PendantProgramCheck, TellsForEachProgramAndZoneWhetherItHolds) {
           "NOT HELD: 1 of 1 programs entered a zone above its limit.\n"},
          "Every program holds"},
         {"a turn into the zone under the number rule, then the example",
-         {"--installation", installation, "--program", turn, "--program", approach},
+         {"--installation", numberRule, "--program", turn, "--program", approach},
          1,
          {turn + "\n", "     100 %        1            1", "FAILS (heading)\n", approach + "\n",
           turn + " at 100 %: Future_1 (zone 1): ", "was not heading for the zone",
@@ -296,13 +297,19 @@ TEST(PendantProgramCheck, TheJsonHoldsWhatTheTableShows) {
     const std::string approach = example("approach.json");
     const std::string turn = programFile(dir, "turn.json", turnIntoTheExample());
     const std::string slow = programFile(dir, "slow.json", tooSlowToFinish());
-    const std::vector<std::vector<std::string>> cases = {
-        {"--program", approach},
-        {"--program", turn, "--program", approach, "--deceleration", "0.5", "--latency", "0.02"},
-        {"--program", slow, "--program", turn},
+    const std::string numberRule = installationFile(dir, "number.json", {exampleZone()});
+    struct Case {
+        std::string installation;
+        std::vector<std::string> given;
     };
-    for (const auto& given : cases) {
-        std::vector<std::string> args = {"check", "--installation", installation};
+    const std::vector<Case> cases = {
+        {installation, {"--program", approach}},
+        {installation,
+         {"--program", turn, "--program", approach, "--deceleration", "0.5", "--latency", "0.02"}},
+        {numberRule, {"--program", slow, "--program", turn}},
+    };
+    for (const auto& [file, given] : cases) {
+        std::vector<std::string> args = {"check", "--installation", file};
         args.insert(args.end(), given.begin(), given.end());
         const Outcome table = pendant(args);
         args.insert(args.end(), {"--format", "json"});
@@ -312,7 +319,7 @@ TEST(PendantProgramCheck, TheJsonHoldsWhatTheTableShows) {
         json report;
         ASSERT_NO_THROW(report = json::parse(data.out)) << data.out;
         EXPECT_EQ(report.at("schema_version"), quarvel::host::kCheckSchemaVersion);
-        EXPECT_EQ(report.at("installation"), installation);
+        EXPECT_EQ(report.at("installation"), file);
         EXPECT_EQ(report.at("exit_status"), data.code) << label;
         EXPECT_EQ(report.at("holds"), data.code == 0) << label;
         EXPECT_EQ(report.at("robot").at("overrides"), json({0.25, 0.5, 1.0}));
@@ -394,9 +401,10 @@ TEST(PendantProgramCheck, TheJUnitReportHasACasePerProgramAndZone) {
     const std::string slow = programFile(dir, "slow.json", tooSlowToFinish());
     const std::string approach = example("approach.json");
     const std::string xml = dir.path().toStdString() + "/report.xml";
-    const Outcome r =
-        pendant({"check", "--installation", example("approach_installation.json"), "--program",
-                 turn, "--program", approach, "--program", slow, "--junit", xml});
+    // The example's zone under the rule that the lower-numbered zone applies.
+    const std::string numberRule = installationFile(dir, "number.json", {exampleZone()});
+    const Outcome r = pendant({"check", "--installation", numberRule, "--program", turn,
+                               "--program", approach, "--program", slow, "--junit", xml});
     ASSERT_EQ(r.code, 1) << r.err << r.out;
     QFile file(QString::fromStdString(xml));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
