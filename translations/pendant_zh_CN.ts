@@ -287,6 +287,26 @@
         <source>%1: %2 approaches entered above the limit with only its own slow-down acting: the braking figures do not match the robot.</source>
         <translation>%1：%2 次接近在只有本区域自身减速起作用时以超过限速的速度进入：制动数值与机器人不符。</translation>
     </message>
+    <message>
+        <source>%1: entries above the limit: %2, while the looser limit of %3 was in force, a zone with a lower number that applies first. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, or renumber the zones so that %1 comes before %3.</source>
+        <translation>%1：超过限速的进入：%2 次，发生在%3的较宽松限速生效时；该区域编号更小，优先生效。请在节点页面的“区域重叠处：”中选择“取最低限速”，或重新编号，使%1排在%3之前。</translation>
+    </message>
+    <message>
+        <source>%1: entries above the limit: %2, after the robot sped up on leaving %3. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which keeps the speed down between such zones, or move the zones further apart.</source>
+        <translation>%1：超过限速的进入：%2 次，发生在机器人离开 %3 后加速之后。请在节点页面的“区域重叠处：”中选择“取最低限速”，它会在这类区域之间保持低速；或将区域移得更远。</translation>
+    </message>
+    <message>
+        <source>%1: entries above the limit: %2, because the TCP was not heading for the zone from beyond its slow-down distance (it turned towards it, or away and back, started near it or was still speeding up close to it), and &quot;the lower-numbered zone applies&quot; slows down only for a zone the TCP heads for. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page: it slows down by distance, whatever the heading.</source>
+        <translation>%1：超过限速的进入：%2 次，因为 TCP 并非从减速距离之外朝该区域驶来（它转向该区域，或先离开再折回，在其附近起步，或在其附近仍在加速），而“编号较小的区域优先”只为 TCP 正朝向的区域减速。请在节点页面的“区域重叠处：”中选择“取最低限速”：它按距离减速，与朝向无关。</translation>
+    </message>
+    <message>
+        <source>%1: entries above the limit: %2, after the monitor&apos;s look-ahead passed beyond the zone, which is shorter along the path than 0.08 s of travel (a thin zone, or an edge or a corner clipped), and gave its slow-down back before the face. Choose &quot;the lowest limit applies&quot; under &quot;Where zones overlap:&quot; on the node&apos;s page, which judges the zone by its distance.</source>
+        <translation>%1：超过限速的进入：%2 次：监控的预判越过了该区域（沿路径比 0.08 s 的行程更短：薄区域，或擦过边或角），在到达表面之前就取消了减速。请在节点页面的“区域重叠处：”中选择“取最低限速”，它按距离判断区域。</translation>
+    </message>
+    <message>
+        <source>%1: entries above the limit: %2, with only its own slow-down acting: the braking figures do not match the robot.</source>
+        <translation>%1：超过限速的进入：%2 次，只有本区域自身减速起作用：制动数值与机器人不符。</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::host::FramesDialog</name>

@@ -157,8 +157,6 @@ Approach sampleApproach(const std::vector<Zone>& zones, std::size_t z, const Che
         v <= zone.limit
             ? 0.0
             : v * options.latency + (v * v - zone.limit * zone.limit) / (2 * options.deceleration);
-    const std::array<Vec3, 3> axis = axes(zone);
-
     // Waypoints from the start to the last one before the zone; the last move goes from there
     // through `target` inside the zone.
     std::vector<Vec3> points;

@@ -189,7 +189,8 @@ std::vector<ProgramZoneVerdict> programZoneVerdicts(const controller::ProgramChe
         verdict.result = &result;
         verdict.name = nameOf(result.zone);
         if (result.aboveLimit > 0) {
-            verdict.causes = failureCauses(result.zone, result.causes, report.rule, nameOf);
+            verdict.causes =
+                failureCauses(result.zone, result.causes, report.rule, nameOf, CountedAs::Entries);
         }
         for (const ZoneProblem& problem : problems) {
             if (problem.number == result.zone) {

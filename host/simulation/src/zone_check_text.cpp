@@ -129,9 +129,85 @@ std::vector<std::string> verdictLines(const controller::CheckReport& report,
     return lines;
 }
 
+namespace {
+
+// Each cause's sentence, counting sampled approaches or a program's entries.
+struct CauseTexts {
+    const char* approaches;
+    const char* entries;
+};
+
+const CauseTexts kPrecedenceTexts = {
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: %2 approaches entered above the limit while the looser limit of %3 "
+                      "was in force, a zone with a lower number that applies first. Choose \"the "
+                      "lowest limit applies\" under \"Where zones overlap:\" on the node's page, "
+                      "or renumber the zones so that %1 comes before %3."),
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: entries above the limit: %2, while the looser limit of %3 was in "
+                      "force, a zone with a lower number that applies first. Choose \"the lowest "
+                      "limit applies\" under \"Where zones overlap:\" on the node's page, or "
+                      "renumber the zones so that %1 comes before %3.")};
+const CauseTexts kReleaseTexts = {
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: %2 approaches entered above the limit after the robot sped up on "
+                      "leaving %3. Choose \"the lowest limit applies\" under \"Where zones "
+                      "overlap:\" on the node's page, which keeps the speed down between such "
+                      "zones, or move the zones further apart."),
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: entries above the limit: %2, after the robot sped up on leaving %3. "
+                      "Choose \"the lowest limit applies\" under \"Where zones overlap:\" on the "
+                      "node's page, which keeps the speed down between such zones, or move the "
+                      "zones further apart.")};
+const CauseTexts kHeadingTexts = {
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: %2 approaches entered above the limit because the TCP was not heading "
+                      "for the zone from beyond its slow-down distance (it turned towards it, or "
+                      "away and back, started near it or was still speeding up close to it), and "
+                      "\"the lower-numbered zone applies\" slows down only for a zone the TCP "
+                      "heads for. Choose \"the lowest limit applies\" under \"Where zones "
+                      "overlap:\" on the node's page: it slows down by distance, whatever the "
+                      "heading."),
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: entries above the limit: %2, because the TCP was not heading for the "
+                      "zone from beyond its slow-down distance (it turned towards it, or away and "
+                      "back, started near it or was still speeding up close to it), and \"the "
+                      "lower-numbered zone applies\" slows down only for a zone the TCP heads "
+                      "for. Choose \"the lowest limit applies\" under \"Where zones overlap:\" on "
+                      "the node's page: it slows down by distance, whatever the heading.")};
+const CauseTexts kThinTexts = {
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: %2 approaches entered above the limit after the monitor's look-ahead "
+                      "passed beyond the zone, which is shorter along their path than 0.08 s of "
+                      "travel (a thin zone, or an edge or a corner clipped), and gave its "
+                      "slow-down back before the face. Choose \"the lowest limit applies\" under "
+                      "\"Where zones overlap:\" on the node's page, which judges the zone by its "
+                      "distance."),
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: entries above the limit: %2, after the monitor's look-ahead passed "
+                      "beyond the zone, which is shorter along the path than 0.08 s of travel (a "
+                      "thin zone, or an edge or a corner clipped), and gave its slow-down back "
+                      "before the face. Choose \"the lowest limit applies\" under \"Where zones "
+                      "overlap:\" on the node's page, which judges the zone by its distance.")};
+const CauseTexts kBrakingTexts = {
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: %2 approaches entered above the limit with only its own slow-down "
+                      "acting: the braking figures do not match the robot."),
+    QT_TRANSLATE_NOOP("ZoneCheck",
+                      "%1: entries above the limit: %2, with only its own slow-down acting: the "
+                      "braking figures do not match the robot.")};
+
+QString causeText(const CauseTexts& texts, CountedAs counted) {
+    return QCoreApplication::translate(
+        "ZoneCheck", counted == CountedAs::Entries ? texts.entries : texts.approaches);
+}
+
+}  // namespace
+
 std::vector<ZoneFailureCause> failureCauses(int number, const controller::FailureCauses& found,
                                             controller::ZoneRule rule,
-                                            const std::function<std::string(int)>& nameOf) {
+                                            const std::function<std::string(int)>& nameOf,
+                                            CountedAs counted) {
     std::vector<ZoneFailureCause> causes;
     const std::string zone = str(QCoreApplication::translate("ZoneCheck", "%1 (zone %2)")
                                      .arg(qs(nameOf(number)))
@@ -140,80 +216,39 @@ std::vector<ZoneFailureCause> failureCauses(int number, const controller::Failur
     // distance; under that rule only the braking figures (or the margin) are left to advise.
     const bool numberRule = rule == controller::ZoneRule::ZoneNumber;
     if (found.precedence > 0 && numberRule) {
-        const std::string looser = zoneList(found.precedenceZones, nameOf);
-        causes.push_back(
-            {"precedence", found.precedence, found.precedenceZones,
-             str(QCoreApplication::translate(
-                     "ZoneCheck",
-                     "%1: %2 approaches entered above the limit while the looser limit of %3 "
-                     "was in force, a zone with a lower number that applies first. Choose \"the "
-                     "lowest limit applies\" under \"Where zones overlap:\" on the node's page, "
-                     "or renumber the zones so that %1 comes before %3.")
-                     .arg(qs(zone))
-                     .arg(found.precedence)
-                     .arg(qs(looser)))});
+        causes.push_back({"precedence", found.precedence, found.precedenceZones,
+                          str(causeText(kPrecedenceTexts, counted)
+                                  .arg(qs(zone))
+                                  .arg(found.precedence)
+                                  .arg(qs(zoneList(found.precedenceZones, nameOf))))});
     }
     if (found.release > 0 && numberRule) {
-        const std::string released = zoneList(found.releaseZones, nameOf);
-        causes.push_back(
-            {"release", found.release, found.releaseZones,
-             str(QCoreApplication::translate(
-                     "ZoneCheck",
-                     "%1: %2 approaches entered above the limit after the robot sped up on "
-                     "leaving %3. Choose \"the lowest limit applies\" under \"Where zones "
-                     "overlap:\" on the node's page, which keeps the speed down between such "
-                     "zones, or move the zones further apart.")
-                     .arg(qs(zone))
-                     .arg(found.release)
-                     .arg(qs(released)))});
+        causes.push_back({"release", found.release, found.releaseZones,
+                          str(causeText(kReleaseTexts, counted)
+                                  .arg(qs(zone))
+                                  .arg(found.release)
+                                  .arg(qs(zoneList(found.releaseZones, nameOf))))});
     }
     if (found.heading > 0 && numberRule) {
-        causes.push_back(
-            {"heading",
-             found.heading,
-             {},
-             str(QCoreApplication::translate(
-                     "ZoneCheck",
-                     "%1: %2 approaches entered above the limit because the TCP was not heading "
-                     "for the zone from beyond its slow-down distance (it turned towards it, or "
-                     "away and back, started near it or was still speeding up close to it), and "
-                     "\"the lower-numbered zone applies\" slows down only for a zone the TCP "
-                     "heads for. Choose \"the lowest limit applies\" under \"Where zones "
-                     "overlap:\" on the node's page: it slows down by distance, whatever the "
-                     "heading.")
-                     .arg(qs(zone))
-                     .arg(found.heading))});
+        causes.push_back({"heading",
+                          found.heading,
+                          {},
+                          str(causeText(kHeadingTexts, counted).arg(qs(zone)).arg(found.heading))});
     }
     if (found.thin > 0 && numberRule) {
-        causes.push_back(
-            {"thin zone",
-             found.thin,
-             {},
-             str(QCoreApplication::translate(
-                     "ZoneCheck",
-                     "%1: %2 approaches entered above the limit after the monitor's look-ahead "
-                     "passed beyond the zone, which is shorter along their path than 0.08 s of "
-                     "travel (a thin zone, or an edge or a corner clipped), and gave its "
-                     "slow-down back before the face. Choose \"the lowest limit applies\" under "
-                     "\"Where zones overlap:\" on the node's page, which judges the zone by its "
-                     "distance.")
-                     .arg(qs(zone))
-                     .arg(found.thin))});
+        causes.push_back({"thin zone",
+                          found.thin,
+                          {},
+                          str(causeText(kThinTexts, counted).arg(qs(zone)).arg(found.thin))});
     }
     // Under the lowest-limit rule every failure is the robot braking later or softer than the
     // plan (FailureCauses), whatever the path found it.
     const int braking = numberRule ? found.braking : found.total();
     if (braking > 0) {
-        causes.push_back(
-            {"braking",
-             braking,
-             {},
-             str(QCoreApplication::translate(
-                     "ZoneCheck",
-                     "%1: %2 approaches entered above the limit with only its own slow-down "
-                     "acting: the braking figures do not match the robot.")
-                     .arg(qs(zone))
-                     .arg(braking))});
+        causes.push_back({"braking",
+                          braking,
+                          {},
+                          str(causeText(kBrakingTexts, counted).arg(qs(zone)).arg(braking))});
     }
     return causes;
 }

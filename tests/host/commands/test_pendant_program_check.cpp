@@ -176,8 +176,8 @@ TEST(PendantProgramCheck, TellsForEachProgramAndZoneWhetherItHolds) {
          {"Robot: braking 0.5 m/s^2 after 0.01 s",
           "Future_1       1      0.240     100 %        1            1           1.75  FAILS "
           "(braking)\n",
-          approach + " at 100 %: Future_1 (zone 1): 1 approaches entered above the limit with "
-                     "only its own slow-down acting",
+          approach + " at 100 %: Future_1 (zone 1): entries above the limit: 1, with only its "
+                     "own slow-down acting",
           "NOT HELD: 1 of 1 programs entered a zone above its limit.\n"},
          "Every program holds"},
         {"a turn into the zone under the number rule, then the example",
@@ -440,7 +440,7 @@ TEST(PendantProgramCheck, TheJUnitReportHasACasePerProgramAndZone) {
     ASSERT_EQ(failures.size(), 1u);
     const std::string& failure = failures[turn + ": Future_1 (zone 1)"];
     EXPECT_TRUE(contains(failure, "entered above the limit at 50 %, 100 % (heading)")) << failure;
-    EXPECT_TRUE(contains(failure, "\nAt 50 %: Future_1 (zone 1): 1 approaches entered above"))
+    EXPECT_TRUE(contains(failure, "\nAt 50 %: Future_1 (zone 1): entries above the limit: 1,"))
         << failure;
     EXPECT_TRUE(contains(failure, "\nAt 100 %: Future_1 (zone 1): ")) << failure;
     ASSERT_EQ(errors.size(), 1u);

@@ -177,8 +177,8 @@ void TestProgramCheckDialog::checksTheExampleProgram() {
     QCOMPARE(dialog->findings()->isVisible(), failing);
     if (failing) {
         QVERIFY2(dialog->findings()->text().startsWith(
-                     "approach.json at 100 %: Future_1 (zone 1): 1 approaches entered above the "
-                     "limit with only its own slow-down acting"),
+                     "approach.json at 100 %: Future_1 (zone 1): entries above the limit: 1, with "
+                     "only its own slow-down acting"),
                  qPrintable(dialog->findings()->text()));
     }
 }

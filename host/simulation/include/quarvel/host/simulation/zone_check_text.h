@@ -55,9 +55,12 @@ struct ZoneFailureCause {
 // Under the lowest-limit rule every failure is "braking" (the robot brakes later or softer
 // than planned): the advice never asks for that rule or for other zone numbers there.
 // `nameOf` names a zone by its number.
+// `counted` words the count as sampled approaches or as a program's entries.
+enum class CountedAs { Approaches, Entries };
 std::vector<ZoneFailureCause> failureCauses(int number, const controller::FailureCauses& causes,
                                             controller::ZoneRule rule,
-                                            const std::function<std::string(int)>& nameOf);
+                                            const std::function<std::string(int)>& nameOf,
+                                            CountedAs counted = CountedAs::Approaches);
 
 // failureCauses of a row of the zone check.
 std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& row,
