@@ -278,22 +278,7 @@ std::vector<std::string> programFindings(const std::vector<CheckedProgram>& prog
     std::vector<std::string> lines;
     // The stored zones in the words of the zone check.
     for (const ZoneProblem& problem : problems) {
-        lines.push_back(
-            str(problem.zoneList()
-                    ? QCoreApplication::translate(
-                          "ZoneCheck",
-                          "The stored zone list cannot be read: %1. The node loads no zone from "
-                          "it, so no zone is monitored.")
-                          .arg(qs(problem.reason))
-                : problem.number > 0
-                    ? QCoreApplication::translate(
-                          "ZoneCheck", "%1 (zone %2) lies outside what the node's page takes: %3.")
-                          .arg(qs(problem.name))
-                          .arg(problem.number)
-                          .arg(qs(problem.reason))
-                    : QCoreApplication::translate("ZoneCheck",
-                                                  "%1 is enabled but left out of the program: %2.")
-                          .arg(qs(problem.name), qs(problem.reason))));
+        lines.push_back(problemSentence(problem));
     }
     for (const CheckedProgram& program : programs) {
         for (const controller::ProgramRun& run : program.report.runs) {

@@ -259,6 +259,24 @@ std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& 
     return failureCauses(row.zone, row.causes, rule, nameOf);
 }
 
+std::string problemSentence(const ZoneProblem& problem) {
+    return str(problem.zoneList()
+                   ? QCoreApplication::translate(
+                         "ZoneCheck",
+                         "The stored zone list cannot be read: %1. The node loads no zone from "
+                         "it, so no zone is monitored.")
+                         .arg(qs(problem.reason))
+               : problem.number > 0
+                   ? QCoreApplication::translate(
+                         "ZoneCheck", "%1 (zone %2) lies outside what the node's page takes: %3.")
+                         .arg(qs(problem.name))
+                         .arg(problem.number)
+                         .arg(qs(problem.reason))
+                   : QCoreApplication::translate("ZoneCheck",
+                                                 "%1 is enabled but left out of the program: %2.")
+                         .arg(qs(problem.name), qs(problem.reason)));
+}
+
 namespace {
 
 std::string conclusionWith(const controller::CheckReport& report,
@@ -292,23 +310,7 @@ std::string conclusionWith(const controller::CheckReport& report,
     }
     std::string stored;
     for (const ZoneProblem& problem : problems) {
-        stored +=
-            str(problem.zoneList()
-                    ? QCoreApplication::translate(
-                          "ZoneCheck",
-                          "The stored zone list cannot be read: %1. The node loads no zone from "
-                          "it, so no zone is monitored.")
-                          .arg(qs(problem.reason))
-                : problem.number > 0
-                    ? QCoreApplication::translate(
-                          "ZoneCheck", "%1 (zone %2) lies outside what the node's page takes: %3.")
-                          .arg(qs(problem.name))
-                          .arg(problem.number)
-                          .arg(qs(problem.reason))
-                    : QCoreApplication::translate("ZoneCheck",
-                                                  "%1 is enabled but left out of the program: %2.")
-                          .arg(qs(problem.name), qs(problem.reason))) +
-            "\n";
+        stored += problemSentence(problem) + "\n";
     }
     for (const auto& row : report.rows) {
         const std::string reason = notJudgedReason(report, row, problems);

@@ -67,6 +67,10 @@ std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& 
                                                 controller::ZoneRule rule,
                                                 const std::function<std::string(int)>& nameOf);
 
+// The sentence the reports print for a stored zone (or the stored zone list) the check cannot
+// judge as stored, translated.
+std::string problemSentence(const ZoneProblem& problem);
+
 // The verdict's lines, in the report's order: the error running approaches, then "Every zone
 // holds" or the "NOT HELD" lines, with `advice` (mendingAdvice, or empty to leave it out) after
 // the count of failed approaches.
