@@ -304,9 +304,22 @@ std::string ScriptRuntime::memoryHint() const {
     return " (the script may allocate at most " + std::to_string(limits_.memory >> 20) + " MiB)";
 }
 
+void ScriptRuntime::Allocator::keep(std::size_t sizeClass, void* block) {
+    std::memcpy(block, &free[sizeClass], sizeof(void*));
+    free[sizeClass] = block;
+}
+
+void* ScriptRuntime::Allocator::take(std::size_t sizeClass) {
+    void* block = free[sizeClass];
+    if (block != nullptr) {
+        std::memcpy(&free[sizeClass], block, sizeof(void*));
+    }
+    return block;
+}
+
 ScriptRuntime::Allocator::~Allocator() {
-    for (auto& blocks : free) {
-        for (void* block : blocks) {
+    for (std::size_t c = 0; c < free.size(); ++c) {
+        while (void* block = take(c)) {
             std::free(block);
         }
     }
@@ -330,7 +343,7 @@ void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::s
     const std::size_t oldClass = block != nullptr ? sizeClass(oldSize) : 0;
     if (newSize == 0) {
         if (oldClass != 0) {
-            allocator.free[oldClass].push_back(block);
+            allocator.keep(oldClass, block);
         } else {
             std::free(block);
         }
@@ -348,11 +361,8 @@ void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::s
     } else if (newClass != 0) {
         // Small blocks come from the free list or are made with the whole class's size, so
         // that any block of the class can serve any request of it.
-        auto& blocks = allocator.free[newClass];
-        if (!blocks.empty()) {
-            result = blocks.back();
-            blocks.pop_back();
-        } else {
+        result = allocator.take(newClass);
+        if (result == nullptr) {
             result = std::malloc(newClass * Allocator::kClassBytes);
         }
         if (result != nullptr && block != nullptr) {
@@ -364,7 +374,7 @@ void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::s
         result = std::malloc(newSize);
         if (result != nullptr) {
             std::memcpy(result, block, std::min(previous, newSize));
-            allocator.free[oldClass].push_back(block);
+            allocator.keep(oldClass, block);
         }
     } else {
         result = std::realloc(block, newSize);
