@@ -40,11 +40,12 @@ public:
     const Value& get(const double* key, Compute&& compute) {
         std::uint64_t bits[N];
         std::memcpy(bits, key, sizeof bits);
-        std::uint64_t hash = 0x9E3779B97F4A7C15ULL;
-        for (std::uint64_t b : bits) {
-            hash = (hash ^ b) * 0xBF58476D1CE4E5B9ULL;
-            hash ^= hash >> 31;
+        // The products do not wait for each other; the rotation tells the places apart.
+        std::uint64_t hash = 0;
+        for (std::size_t i = 0; i < N; ++i) {
+            hash = ((hash << 23) | (hash >> 41)) ^ (bits[i] * 0x9E3779B97F4A7C15ULL);
         }
+        hash = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL;
         Slot& slot = slots_[hash >> (64 - kSlotBits)];
         for (Entry& entry : slot.ways) {
             if (entry.used && std::memcmp(entry.key, bits, sizeof bits) == 0) {
