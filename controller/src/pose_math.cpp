@@ -29,7 +29,10 @@ Eigen::Matrix3d computeRotation(const Pose& p) {
 
 // A monitor turns the same few poses (its zones' centres and their inverses, the TCP of the
 // cycle) into rotations over and over; the trigonometry dominated a simulated cycle. Each
-// thread remembers recent results, keyed by the exact bits of their input.
+// thread remembers recent results, keyed by the exact bits of their input, in a table of two
+// ways per slot: the few keys of a monitor (angles of 0 and -0 among them) do not evict each
+// other. A result remembered is the one computed for those bits, so it is the same as a fresh
+// one.
 template <std::size_t N, typename Value>
 class RecentResults {
 public:
@@ -37,27 +40,39 @@ public:
     const Value& get(const double* key, Compute&& compute) {
         std::uint64_t bits[N];
         std::memcpy(bits, key, sizeof bits);
+        // The products do not wait for each other; the rotation tells the places apart.
         std::uint64_t hash = 0;
-        for (std::uint64_t b : bits) {
-            hash = (hash ^ b) * 0x100000001B3ULL;
+        for (std::size_t i = 0; i < N; ++i) {
+            hash = ((hash << 23) | (hash >> 41)) ^ (bits[i] * 0x9E3779B97F4A7C15ULL);
         }
-        Entry& entry = entries_[(hash ^ (hash >> 29)) % kSlots];
-        if (!entry.used || std::memcmp(entry.key, bits, sizeof bits) != 0) {
-            std::memcpy(entry.key, bits, sizeof bits);
-            entry.value = compute();
-            entry.used = true;
+        hash = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL;
+        Slot& slot = slots_[hash >> (64 - kSlotBits)];
+        for (Entry& entry : slot.ways) {
+            if (entry.used && std::memcmp(entry.key, bits, sizeof bits) == 0) {
+                return entry.value;
+            }
         }
+        // The older way makes room; the newer one stays.
+        Entry& entry = slot.ways[slot.older];
+        slot.older ^= 1;
+        std::memcpy(entry.key, bits, sizeof bits);
+        entry.value = compute();
+        entry.used = true;
         return entry.value;
     }
 
 private:
-    static constexpr std::size_t kSlots = 32;
+    static constexpr unsigned kSlotBits = 5;
     struct Entry {
         std::uint64_t key[N];
         Value value;
         bool used = false;
     };
-    std::array<Entry, kSlots> entries_{};
+    struct Slot {
+        Entry ways[2];
+        unsigned older = 0;
+    };
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
 };
 
 const Eigen::Matrix3d& rotation(const Pose& p) {
@@ -86,9 +101,22 @@ Eigen::Vector3d position(const Pose& p) { return {p[0], p[1], p[2]}; }
 }  // namespace
 
 Pose poseTrans(const Pose& a, const Pose& b) {
-    const Eigen::Matrix3d ra = rotation(a);
-    const Eigen::Matrix3d rb = rotation(b);
-    return toPose(ra * rb, ra * position(b) + position(a));
+    // The orientation of a·b depends on the two orientations alone: its angles are remembered
+    // with a's rotation, which turns b's position.
+    struct Composed {
+        Eigen::Matrix3d ra;
+        std::array<double, 3> angles;
+    };
+    thread_local RecentResults<6, Composed> recent;
+    const double angles[6] = {a[3], a[4], a[5], b[3], b[4], b[5]};
+    const Composed& composed = recent.get(angles, [&] {
+        const Eigen::Matrix3d ra = rotation(a);
+        const Eigen::Matrix3d rb = rotation(b);
+        const Pose turned = toPose(ra * rb, Eigen::Vector3d::Zero());
+        return Composed{ra, {turned[3], turned[4], turned[5]}};
+    });
+    const Eigen::Vector3d t = composed.ra * position(b) + position(a);
+    return {t.x(), t.y(), t.z(), composed.angles[0], composed.angles[1], composed.angles[2]};
 }
 
 Pose poseInverse(const Pose& p) {

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <exception>
 #include <lua.hpp>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "pose_math.h"
+#include "recent_scripts.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <csetjmp>
@@ -46,7 +49,7 @@ const char* const kPoseExpected = "expected a pose of six numbers {x, y, z, rx, 
 
 template <typename Action>
 void guarded(lua_State* L, Action&& action) {
-    char message[256] = "";
+    char message[256];  // written by each handler below
     try {
         action();
         return;
@@ -63,15 +66,21 @@ Pose checkPose(lua_State* L, int arg) {
     if (lua_rawlen(L, arg) != 6) {
         luaL_argerror(L, arg, kPoseExpected);
     }
+    // All six on the stack, read, and taken off together: a monitor reads poses by the dozen
+    // in every cycle. A C function has room for LUA_MINSTACK values beyond its arguments.
+    for (int i = 1; i <= 6; ++i) {
+        lua_rawgeti(L, arg, i);
+    }
     Pose pose{};
+    int numbers = 1;
     for (int i = 0; i < 6; ++i) {
-        lua_rawgeti(L, arg, i + 1);
         int isNumber = 0;
-        pose[i] = lua_tonumberx(L, -1, &isNumber);
-        lua_pop(L, 1);
-        if (!isNumber) {
-            luaL_argerror(L, arg, kPoseExpected);
-        }
+        pose[i] = lua_tonumberx(L, i - 6, &isNumber);
+        numbers &= isNumber;
+    }
+    lua_pop(L, 6);
+    if (!numbers) {
+        luaL_argerror(L, arg, kPoseExpected);
     }
     return pose;
 }
@@ -101,6 +110,23 @@ std::string errorText(lua_State* coroutine) {
         }
         default:
             return std::string("(error object is a ") + luaL_typename(coroutine, -1) + " value)";
+    }
+}
+
+// The main chunks of recent scripts as lua_dump writes them, with their debug information
+// (messages name the same lines and names), by script name and text: loading one is much
+// cheaper than compiling the text again, which each of a check's short runs would do.
+RecentScripts<std::string>& compiledChunks() {
+    static RecentScripts<std::string> chunks;
+    return chunks;
+}
+
+int appendChunk(lua_State*, const void* data, std::size_t size, void* out) noexcept {
+    try {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+        return 0;
+    } catch (...) {
+        return 1;  // ends the dump; nothing is kept
     }
 }
 
@@ -174,10 +200,23 @@ ScriptRuntime::~ScriptRuntime() {
 
 std::string ScriptRuntime::load(const std::string& text, const std::string& name) {
     const std::string chunkName = "@" + name;
-    if (luaL_loadbufferx(L_, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
+    // A text that compiled once compiles to the same chunk again.
+    std::string key = std::to_string(name.size()) + ":" + name + text;
+    const std::shared_ptr<const std::string> compiled = compiledChunks().find(key);
+    const int status =
+        compiled != nullptr
+            ? luaL_loadbufferx(L_, compiled->data(), compiled->size(), chunkName.c_str(), "b")
+            : luaL_loadbufferx(L_, text.data(), text.size(), chunkName.c_str(), "t");
+    if (status != LUA_OK) {
         std::string error = "cannot compile the script: " + errorText(L_);
         lua_pop(L_, 1);
         return error;
+    }
+    if (compiled == nullptr) {
+        auto binary = std::make_shared<std::string>();
+        if (lua_dump(L_, &appendChunk, binary.get(), 0) == 0) {
+            compiledChunks().keep(std::move(key), std::move(binary));
+        }
     }
     // The top level runs as a coroutine too, so that the instruction bound can stop it even
     // inside a protected call.
@@ -265,9 +304,22 @@ std::string ScriptRuntime::memoryHint() const {
     return " (the script may allocate at most " + std::to_string(limits_.memory >> 20) + " MiB)";
 }
 
+void ScriptRuntime::Allocator::keep(std::size_t sizeClass, void* block) {
+    std::memcpy(block, &free[sizeClass], sizeof(void*));
+    free[sizeClass] = block;
+}
+
+void* ScriptRuntime::Allocator::take(std::size_t sizeClass) {
+    void* block = free[sizeClass];
+    if (block != nullptr) {
+        std::memcpy(&free[sizeClass], block, sizeof(void*));
+    }
+    return block;
+}
+
 ScriptRuntime::Allocator::~Allocator() {
-    for (auto& blocks : free) {
-        for (void* block : blocks) {
+    for (std::size_t c = 0; c < free.size(); ++c) {
+        while (void* block = take(c)) {
             std::free(block);
         }
     }
@@ -291,7 +343,7 @@ void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::s
     const std::size_t oldClass = block != nullptr ? sizeClass(oldSize) : 0;
     if (newSize == 0) {
         if (oldClass != 0) {
-            allocator.free[oldClass].push_back(block);
+            allocator.keep(oldClass, block);
         } else {
             std::free(block);
         }
@@ -309,11 +361,8 @@ void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::s
     } else if (newClass != 0) {
         // Small blocks come from the free list or are made with the whole class's size, so
         // that any block of the class can serve any request of it.
-        auto& blocks = allocator.free[newClass];
-        if (!blocks.empty()) {
-            result = blocks.back();
-            blocks.pop_back();
-        } else {
+        result = allocator.take(newClass);
+        if (result == nullptr) {
             result = std::malloc(newClass * Allocator::kClassBytes);
         }
         if (result != nullptr && block != nullptr) {
@@ -325,7 +374,7 @@ void* ScriptRuntime::allocate(void* ud, void* block, std::size_t oldSize, std::s
         result = std::malloc(newSize);
         if (result != nullptr) {
             std::memcpy(result, block, std::min(previous, newSize));
-            allocator.free[oldClass].push_back(block);
+            allocator.keep(oldClass, block);
         }
     } else {
         result = std::realloc(block, newSize);

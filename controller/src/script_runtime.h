@@ -65,10 +65,13 @@ private:
         std::size_t limit = 0;
         bool enforce = false;  // only while script code runs
         // Small blocks freed by the script, by size class (16 bytes apart), for its next ones:
-        // the monitor makes and drops a few dozen small tables every cycle.
+        // the monitor makes and drops a few dozen small tables every cycle. Each list is linked
+        // through its blocks' first bytes, the last block kept first.
         static constexpr std::size_t kClassBytes = 16;
         static constexpr std::size_t kClasses = 16;  // blocks of up to 256 bytes
-        std::array<std::vector<void*>, kClasses + 1> free;
+        std::array<void*, kClasses + 1> free{};
+        void keep(std::size_t sizeClass, void* block);
+        void* take(std::size_t sizeClass);  // null when none is kept
         ~Allocator();
     };
     enum class Resume { Yielded, Returned, Failed };

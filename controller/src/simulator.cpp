@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <locale>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "c_numeric_scope.h"
 #include "motion.h"
 #include "quarvel/controller/zone_check.h"
+#include "recent_scripts.h"
 #include "script_runtime.h"
 
 namespace quarvel {
@@ -28,6 +30,21 @@ std::string formatNumber(double value, int precision = 6) {
     text << value;
     return text.str();
 }
+
+// The zones of recent scripts: a check parses the same script for each of its runs.
+std::vector<Zone> zonesOf(const std::string& script) {
+    static RecentScripts<std::vector<Zone>> recent;
+    if (const auto known = recent.find(script)) {
+        return *known;
+    }
+    auto zones = std::make_shared<const std::vector<Zone>>(readMonitorPlan(script).zones);
+    recent.keep(script, zones);
+    return *zones;
+}
+
+// Rows reserved for a run's trace before it starts: the fewest it takes, up to this many
+// (a longer run grows its trace as it goes).
+constexpr double kReservedRows = 65536;
 
 }  // namespace
 
@@ -247,11 +264,13 @@ RunResult Simulator::Impl::run() {
     const CNumericScope numericLocale;
     RunResult out;
     out.cycle = program.cycle;
-    out.zones = readMonitorPlan(script).zones;
+    out.zones = zonesOf(script);
     out.error = checkProgramFits(program, options);
     if (!out.error.empty()) {
         return out;
     }
+    out.trace.reserve(
+        static_cast<std::size_t>(std::min(minimumCycles(program, options), kReservedRows)));
 
     // Fresh controller: nothing of an earlier run carries over.
     state = RuntimeState::Stopped;

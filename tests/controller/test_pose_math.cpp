@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "robot_math/robot_math.h"
@@ -117,6 +121,42 @@ INSTANTIATE_TEST_SUITE_P(RandomAndSingularPoses, ControllerPoseMath,
                          [](const ::testing::TestParamInfo<PosePair>& info) {
                              return info.param.name;
                          });
+
+std::array<std::uint64_t, 6> bitsOf(const Pose& pose) {
+    std::array<std::uint64_t, 6> bits{};
+    std::memcpy(bits.data(), pose.data(), sizeof bits);
+    return bits;
+}
+
+// Each thread remembers recent results by the bits of their input. Given again, with poses
+// between that share orientations but not positions, and enough of them to take each other's
+// places, a result has the bits of one from a thread that remembers nothing.
+TEST(ControllerPoseMathRecall, ARememberedResultIsTheFreshOne) {
+    std::vector<PosePair> pairs = posePairs();
+    const std::size_t count = pairs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        PosePair moved = pairs[i];
+        moved.a[0] += 0.25;
+        moved.b[2] -= 0.5;
+        pairs.push_back(moved);
+    }
+    std::vector<Pose> composed(pairs.size());
+    std::vector<Pose> inverted(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        std::thread([&, i] {
+            composed[i] = poseTrans(pairs[i].a, pairs[i].b);
+            inverted[i] = poseInverse(pairs[i].b);
+        }).join();
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            EXPECT_EQ(bitsOf(poseTrans(pairs[i].a, pairs[i].b)), bitsOf(composed[i]))
+                << pairs[i].name << " moved " << (i >= count) << " round " << round;
+            EXPECT_EQ(bitsOf(poseInverse(pairs[i].b)), bitsOf(inverted[i]))
+                << pairs[i].name << " moved " << (i >= count) << " round " << round;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace controller

@@ -145,10 +145,13 @@ TEST_P(SchedulerStops, TheRunWithAClearMessage) {
     SimulatorOptions options = testOptions();
     options.instructionLimit = GetParam().instructionLimit;
     options.memoryLimit = GetParam().memoryLimit;
-    Simulator simulator(lineProgram(0.0, 0.2, 0.5), GetParam().script, options);
-    const RunResult result = simulator.run();
-    EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.error, GetParam().error);
+    // The second run loads the chunk the first compiled: the same lines, names and bounds.
+    for (int run = 0; run < 2; ++run) {
+        Simulator simulator(lineProgram(0.0, 0.2, 0.5), GetParam().script, options);
+        const RunResult result = simulator.run();
+        EXPECT_FALSE(result.ok()) << "run " << run;
+        EXPECT_EQ(result.error, GetParam().error) << "run " << run;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

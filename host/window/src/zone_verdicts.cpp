@@ -130,9 +130,10 @@ void ZoneVerdicts::startCheck(bool firstPass) {
     }
     options.skipZones = zonesToSkip(zoneProblems(*document_, zones));
     options.threads = 1;
-    firstPass_ = firstPass && options.approaches > kFirstPassApproaches;
+    const int firstApproaches = firstPassApproaches(zones.size());
+    firstPass_ = firstPass && options.approaches > firstApproaches;
     if (firstPass_) {
-        options.approaches = kFirstPassApproaches;
+        options.approaches = firstApproaches;
     }
 
     if (firstPass) {

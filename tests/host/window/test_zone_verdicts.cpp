@@ -88,6 +88,7 @@ private slots:
     void statusLineInChinese();
     void automaticCheckSaysAFirstVerdictThenTheFullOne_data();
     void automaticCheckSaysAFirstVerdictThenTheFullOne();
+    void theFirstPassShrinksWithMoreThanFiveZones();
     void zonesNotJudgedAndAnUnreadableListDoNotHold_data();
     void zonesNotJudgedAndAnUnreadableListDoNotHold();
 
@@ -226,6 +227,24 @@ void TestZoneVerdicts::automaticCheckSaysAFirstVerdictThenTheFullOne() {
     QCOMPARE(seen, said);
     // One check, in two passes.
     QCOMPARE(ended.count(), 1);
+}
+
+void TestZoneVerdicts::theFirstPassShrinksWithMoreThanFiveZones() {
+    QCOMPARE(ZoneVerdicts::firstPassApproaches(0), 20);
+    QCOMPARE(ZoneVerdicts::firstPassApproaches(1), 20);
+    QCOMPARE(ZoneVerdicts::firstPassApproaches(5), 20);
+    QCOMPARE(ZoneVerdicts::firstPassApproaches(6), 13);
+    QCOMPARE(ZoneVerdicts::firstPassApproaches(10), 5);
+    QCOMPARE(ZoneVerdicts::firstPassApproaches(23), 1);
+    // Never more work than 20 approaches to each of five zones but for the one approach each
+    // zone gets at least, and never more approaches for more zones.
+    for (std::size_t zones = 1; zones <= 100; ++zones) {
+        const int approaches = ZoneVerdicts::firstPassApproaches(zones);
+        QVERIFY(approaches >= 1 && approaches <= ZoneVerdicts::kFirstPassApproaches);
+        QVERIFY(approaches == 1 || static_cast<std::size_t>(approaches) * zones * zones <=
+                                       ZoneVerdicts::kFirstPassWork);
+        QVERIFY(approaches <= ZoneVerdicts::firstPassApproaches(zones - 1));
+    }
 }
 
 void TestZoneVerdicts::zonesNotJudgedAndAnUnreadableListDoNotHold_data() {

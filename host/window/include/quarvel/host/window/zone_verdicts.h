@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,10 +50,21 @@ public:
     // Changes closer together than this are checked once.
     static constexpr int kSettle = 300;  // ms
     // The automatic check runs on one core, so that the window and the operator's other work
-    // keep the rest, and first with this many approaches per zone (the first ones of the full
-    // check, which follows at once): a zone that fails them is shown as failing within about a
-    // second, one that holds them is said to hold "so far" until the full check has run.
+    // keep the rest, and first with the first few approaches of each zone (those of the full
+    // check, which follows at once): a zone that fails them is shown as failing within a second
+    // of the last edit, one that holds them is said to hold "so far" until the full check has
+    // run. Up to five zones, that first pass runs kFirstPassApproaches per zone. Each control
+    // cycle of an approach runs the monitor over all the zones, so a pass costs about
+    // approaches x zones x zones: beyond five zones the first pass keeps to kFirstPassWork of
+    // that (20 approaches to each of five zones), with at least one approach per zone; 23 zones
+    // get one each.
     static constexpr int kFirstPassApproaches = 20;
+    static constexpr std::size_t kFirstPassWork = 500;
+    static constexpr int firstPassApproaches(std::size_t zones) {
+        const std::size_t fit = zones > 0 ? kFirstPassWork / zones / zones : kFirstPassWork;
+        return std::clamp(static_cast<int>(std::min<std::size_t>(fit, kFirstPassApproaches)), 1,
+                          kFirstPassApproaches);
+    }
 
     explicit ZoneVerdicts(QObject* parent = nullptr);
     // Cancels a running check and waits for it.
