@@ -1,7 +1,6 @@
 #include "quarvel/host/simulation/program_check_report.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamWriter>
@@ -12,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "junit_suite.h"
 #include "quarvel/host/simulation/zone_check_report.h"
 #include "zone_check_format.h"
 
@@ -257,17 +257,8 @@ std::vector<std::string> programVerdictLines(const std::vector<CheckedProgram>& 
                     .arg(halted)
                     .arg(total)));
     }
-    const auto zoneProblems = static_cast<int>(std::count_if(
-        problems.begin(), problems.end(), [](const ZoneProblem& p) { return !p.zoneList(); }));
-    if (zoneProblems < static_cast<int>(problems.size())) {
-        lines.push_back(str(QCoreApplication::translate(
-            "ZoneCheck", "NOT HELD: the stored zone list cannot be read.")));
-    }
-    if (zoneProblems > 0) {
-        lines.push_back(
-            str(QCoreApplication::translate(
-                    "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
-                    .arg(zoneProblems)));
+    for (const std::string& line : problemVerdictLines(problems)) {
+        lines.push_back(line);
     }
     return lines;
 }
@@ -534,51 +525,23 @@ std::string programCheckJUnit(const std::string& installation,
             ++failures;
         }
     }
-    const QString timestamp =
-        QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(started.time_since_epoch())
-                .count())
-            .toString(Qt::ISODate);
-    const QString time = QString::number(seconds, 'f', 3);
     const QString suite = qs("program check of " + installation);
     QByteArray xml;
     QXmlStreamWriter writer(&xml);
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement("testsuites");
-    writer.writeAttribute("name", "pendant check");
-    writer.writeAttribute("tests", QString::number(tests));
-    writer.writeAttribute("failures", QString::number(failures));
-    writer.writeAttribute("errors", QString::number(errors));
-    writer.writeAttribute("time", time);
-    writer.writeStartElement("testsuite");
-    writer.writeAttribute("name", suite);
-    writer.writeAttribute("tests", QString::number(tests));
-    writer.writeAttribute("failures", QString::number(failures));
-    writer.writeAttribute("errors", QString::number(errors));
-    writer.writeAttribute("skipped", "0");
-    writer.writeAttribute("timestamp", timestamp);
-    writer.writeAttribute("time", time);
-    writer.writeStartElement("properties");
     const controller::ProgramCheckOptions& o = figures.robot;
     QStringList shares;
     for (double share : o.overrides) {
         shares << QString::number(share);
     }
-    const std::pair<const char*, QString> properties[] = {
-        {"robot.deceleration_m_per_s2", QString::number(o.deceleration)},
-        {"robot.latency_s", QString::number(o.latency)},
-        {"robot.overrides", shares.join(QLatin1Char(' '))},
-        {"monitor.deceleration_m_per_s2",
-         QString::number(figures.monitor.deceleration.value_or(2.0))},
-        {"monitor.reaction_s", QString::number(figures.monitor.reaction.value_or(0.01))},
-        {"monitor.margin_m", QString::number(figures.monitor.margin.value_or(0.01))}};
-    for (const auto& property : properties) {
-        writer.writeEmptyElement("property");
-        writer.writeAttribute("name", property.first);
-        writer.writeAttribute("value", property.second);
-    }
-    writer.writeEndElement();  // properties
+    junit::startSuite(
+        writer, suite, {tests, failures, errors}, started, seconds,
+        {{"robot.deceleration_m_per_s2", QString::number(o.deceleration)},
+         {"robot.latency_s", QString::number(o.latency)},
+         {"robot.overrides", shares.join(QLatin1Char(' '))},
+         {"monitor.deceleration_m_per_s2",
+          QString::number(figures.monitor.deceleration.value_or(2.0))},
+         {"monitor.reaction_s", QString::number(figures.monitor.reaction.value_or(0.01))},
+         {"monitor.margin_m", QString::number(figures.monitor.margin.value_or(0.01))}});
     for (const Case& c : cases) {
         writer.writeStartElement("testcase");
         writer.writeAttribute("classname", suite);

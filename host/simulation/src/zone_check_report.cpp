@@ -1,11 +1,12 @@
 #include "quarvel/host/simulation/zone_check_report.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QString>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <functional>
+
+#include "junit_suite.h"
 
 namespace quarvel {
 namespace host {
@@ -174,49 +175,22 @@ std::string checkJUnit(const std::string& installation, const controller::CheckR
         }
     }
     const int errors = (report.error.empty() ? 0 : 1) + unjudged;
-    const QString timestamp =
-        QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(run.started.time_since_epoch())
-                .count())
-            .toString(Qt::ISODate);
-    const QString seconds = QString::number(run.seconds, 'f', 3);
     const QString suite = QString::fromStdString("zone check of " + installation);
     QByteArray xml;
     QXmlStreamWriter writer(&xml);
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement("testsuites");
-    writer.writeAttribute("name", "pendant check");
-    writer.writeAttribute("tests", QString::number(tests + (report.error.empty() ? 0 : 1)));
-    writer.writeAttribute("failures", QString::number(failures));
-    writer.writeAttribute("errors", QString::number(errors));
-    writer.writeAttribute("time", seconds);
-    writer.writeStartElement("testsuite");
-    writer.writeAttribute("name", suite);
-    writer.writeAttribute("tests", QString::number(tests + (report.error.empty() ? 0 : 1)));
-    writer.writeAttribute("failures", QString::number(failures));
-    writer.writeAttribute("errors", QString::number(errors));
-    writer.writeAttribute("skipped", "0");
-    writer.writeAttribute("timestamp", timestamp);
-    writer.writeAttribute("time", seconds);
-    writer.writeStartElement("properties");
     const controller::CheckOptions& o = figures.options;
-    const std::pair<const char*, QString> properties[] = {
-        {"robot.deceleration_m_per_s2", QString::number(o.deceleration)},
-        {"robot.latency_s", QString::number(o.latency)},
-        {"robot.max_speed_m_per_s", QString::number(o.maxSpeed)},
-        {"robot.approaches_per_zone", QString::number(o.approaches)},
-        {"robot.seed", QString::number(o.seed)},
-        {"monitor.deceleration_m_per_s2",
-         QString::number(figures.monitor.deceleration.value_or(2.0))},
-        {"monitor.reaction_s", QString::number(figures.monitor.reaction.value_or(0.01))},
-        {"monitor.margin_m", QString::number(figures.monitor.margin.value_or(0.01))}};
-    for (const auto& property : properties) {
-        writer.writeEmptyElement("property");
-        writer.writeAttribute("name", property.first);
-        writer.writeAttribute("value", property.second);
-    }
-    writer.writeEndElement();  // properties
+    junit::startSuite(
+        writer, suite, {tests + (report.error.empty() ? 0 : 1), failures, errors}, run.started,
+        run.seconds,
+        {{"robot.deceleration_m_per_s2", QString::number(o.deceleration)},
+         {"robot.latency_s", QString::number(o.latency)},
+         {"robot.max_speed_m_per_s", QString::number(o.maxSpeed)},
+         {"robot.approaches_per_zone", QString::number(o.approaches)},
+         {"robot.seed", QString::number(o.seed)},
+         {"monitor.deceleration_m_per_s2",
+          QString::number(figures.monitor.deceleration.value_or(2.0))},
+         {"monitor.reaction_s", QString::number(figures.monitor.reaction.value_or(0.01))},
+         {"monitor.margin_m", QString::number(figures.monitor.margin.value_or(0.01))}});
     for (const ZoneEntry& entry : entries) {
         writer.writeStartElement("testcase");
         writer.writeAttribute("classname", suite);

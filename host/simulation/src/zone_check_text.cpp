@@ -74,6 +74,24 @@ int notJudgedCount(const controller::CheckReport& report,
 
 }  // namespace
 
+std::vector<std::string> problemVerdictLines(const std::vector<ZoneProblem>& problems) {
+    std::vector<std::string> lines;
+    const auto zoneProblems = static_cast<int>(
+        std::count_if(problems.begin(), problems.end(),
+                      [](const ZoneProblem& problem) { return !problem.zoneList(); }));
+    if (zoneProblems < static_cast<int>(problems.size())) {
+        lines.push_back(str(QCoreApplication::translate(
+            "ZoneCheck", "NOT HELD: the stored zone list cannot be read.")));
+    }
+    if (zoneProblems > 0) {
+        lines.push_back(
+            str(QCoreApplication::translate(
+                    "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
+                    .arg(zoneProblems)));
+    }
+    return lines;
+}
+
 std::vector<std::string> verdictLines(const controller::CheckReport& report,
                                       const std::vector<ZoneProblem>& problems,
                                       const std::string& advice) {
@@ -106,18 +124,8 @@ std::vector<std::string> verdictLines(const controller::CheckReport& report,
                 lines.push_back(advice);
             }
         }
-        const auto zoneProblems = static_cast<int>(
-            std::count_if(problems.begin(), problems.end(),
-                          [](const ZoneProblem& problem) { return !problem.zoneList(); }));
-        if (zoneProblems < static_cast<int>(problems.size())) {
-            lines.push_back(str(QCoreApplication::translate(
-                "ZoneCheck", "NOT HELD: the stored zone list cannot be read.")));
-        }
-        if (zoneProblems > 0) {
-            lines.push_back(
-                str(QCoreApplication::translate(
-                        "ZoneCheck", "NOT HELD: %1 enabled zones cannot be checked as stored.")
-                        .arg(zoneProblems)));
+        for (const std::string& line : problemVerdictLines(problems)) {
+            lines.push_back(line);
         }
         if (const int unjudged = notJudgedCount(report, problems); unjudged > 0) {
             lines.push_back(

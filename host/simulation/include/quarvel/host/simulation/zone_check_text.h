@@ -71,6 +71,10 @@ std::vector<ZoneFailureCause> zoneFailureCauses(const controller::ZoneCheckRow& 
 // judge as stored, translated.
 std::string problemSentence(const ZoneProblem& problem);
 
+// The verdict's lines on the stored zones: the zone list that cannot be read, the enabled
+// zones that cannot be checked as stored; empty when there are none.
+std::vector<std::string> problemVerdictLines(const std::vector<ZoneProblem>& problems);
+
 // The verdict's lines, in the report's order: the error running approaches, then "Every zone
 // holds" or the "NOT HELD" lines, with `advice` (mendingAdvice, or empty to leave it out) after
 // the count of failed approaches.
