@@ -1078,5 +1078,9 @@ above</source>
         <source>the stored zone list cannot be read</source>
         <translation>无法读取存储的区域列表</translation>
     </message>
+    <message>
+        <source>zones hold in %1 approaches per zone (Check zones runs %2)</source>
+        <translation>每个区域 %1 次接近均通过（“检查区域”运行 %2 次）</translation>
+    </message>
 </context>
 </TS>

@@ -131,10 +131,10 @@ void ZoneVerdicts::startCheck(bool firstPass) {
     options.skipZones = zonesToSkip(zoneProblems(*document_, zones));
     options.threads = 1;
     const int firstApproaches = firstPassApproaches(zones.size());
-    firstPass_ = firstPass && options.approaches > firstApproaches;
-    if (firstPass_) {
-        options.approaches = firstApproaches;
-    }
+    wantedApproaches_ = options.approaches;
+    fullApproaches_ = fullPassApproaches(zones.size(), options.approaches);
+    firstPass_ = firstPass && fullApproaches_ > firstApproaches;
+    options.approaches = firstPass_ ? firstApproaches : fullApproaches_;
 
     if (firstPass) {
         setStatus(tr("checking…"));
@@ -230,7 +230,12 @@ void ZoneVerdicts::judge(const std::string& script, const controller::CheckRepor
     } else if (zones.empty() && problems.empty()) {
         setStatus(tr("no zone to check"));
     } else if (failed_.empty() && checkHolds(report, problems)) {
-        setStatus(partial ? tr("zones hold so far; checking all approaches…") : tr("zones hold"));
+        setStatus(partial ? tr("zones hold so far; checking all approaches…")
+                  : fullApproaches_ < wantedApproaches_
+                      ? tr("zones hold in %1 approaches per zone (Check zones runs %2)")
+                            .arg(fullApproaches_)
+                            .arg(wantedApproaches_)
+                      : tr("zones hold"));
     } else {
         QStringList parts;
         for (const Failed& failed : failed_) {

@@ -776,7 +776,11 @@ void TestPendantWindow::openRunAndCloseCancelTheSimulatedRun() {
     window.runPanel()->setPlaybackSpeed(0.0);
     OpenInstallation* current = window.installation();
     QSignalSpy simulated(window.runPanel(), &ProgramRunPanel::simulated);
-    const QString program = sourceDir() + "/examples/approach.json";
+    // A slow move through the zone, 200 s of simulated time: far longer than the close takes.
+    const QString program = dir_->filePath("slow.json");
+    std::ofstream(program.toStdString())
+        << R"({"start": [0.5, -0.6, 0.3, 3.141593, 0, 0], "moves": [)"
+        << R"({"to": [0.5, 0.4, 0.3, 3.141593, 0, 0], "speed": 0.005}]})";
     QVERIFY(window.runProgram(program));
     // The run's end comes through the event loop, which has not run since.
     QVERIFY(window.runPanel()->isSimulating());

@@ -88,7 +88,7 @@ private slots:
     void statusLineInChinese();
     void automaticCheckSaysAFirstVerdictThenTheFullOne_data();
     void automaticCheckSaysAFirstVerdictThenTheFullOne();
-    void theFirstPassShrinksWithMoreThanFiveZones();
+    void bothPassesShrinkWithMoreThanFiveZones();
     void zonesNotJudgedAndAnUnreadableListDoNotHold_data();
     void zonesNotJudgedAndAnUnreadableListDoNotHold();
 
@@ -229,7 +229,7 @@ void TestZoneVerdicts::automaticCheckSaysAFirstVerdictThenTheFullOne() {
     QCOMPARE(ended.count(), 1);
 }
 
-void TestZoneVerdicts::theFirstPassShrinksWithMoreThanFiveZones() {
+void TestZoneVerdicts::bothPassesShrinkWithMoreThanFiveZones() {
     QCOMPARE(ZoneVerdicts::firstPassApproaches(0), 20);
     QCOMPARE(ZoneVerdicts::firstPassApproaches(1), 20);
     QCOMPARE(ZoneVerdicts::firstPassApproaches(5), 20);
@@ -244,6 +244,19 @@ void TestZoneVerdicts::theFirstPassShrinksWithMoreThanFiveZones() {
         QVERIFY(approaches == 1 || static_cast<std::size_t>(approaches) * zones * zones <=
                                        ZoneVerdicts::kFirstPassWork);
         QVERIFY(approaches <= ZoneVerdicts::firstPassApproaches(zones - 1));
+    }
+    // The full pass: all of them up to five zones, the work of 200 to each of five beyond,
+    // never fewer than the first pass.
+    QCOMPARE(ZoneVerdicts::fullPassApproaches(1, 200), 200);
+    QCOMPARE(ZoneVerdicts::fullPassApproaches(5, 200), 200);
+    QCOMPARE(ZoneVerdicts::fullPassApproaches(5, 1000), 200);
+    QCOMPARE(ZoneVerdicts::fullPassApproaches(10, 200), 50);
+    QCOMPARE(ZoneVerdicts::fullPassApproaches(23, 200), 9);
+    QCOMPARE(ZoneVerdicts::fullPassApproaches(23, 5), 5);
+    QCOMPARE(ZoneVerdicts::fullPassApproaches(100, 200), 1);
+    for (std::size_t zones = 1; zones <= 100; ++zones) {
+        const int full = ZoneVerdicts::fullPassApproaches(zones, 200);
+        QVERIFY(full >= ZoneVerdicts::firstPassApproaches(zones) && full <= 200);
     }
 }
 

@@ -65,6 +65,19 @@ public:
         return std::clamp(static_cast<int>(std::min<std::size_t>(fit, kFirstPassApproaches)), 1,
                           kFirstPassApproaches);
     }
+    // The full pass keeps to kFullPassWork in the same way (the work of 200 approaches to each
+    // of five zones), so that a large installation does not keep the core busy for minutes
+    // after each edit: beyond five zones it runs fewer than the `approaches` the dialog would
+    // (never fewer than the first pass), and its verdict says how many; Check zones runs them
+    // all. 23 zones get 9 each.
+    static constexpr std::size_t kFullPassWork = 5000;
+    static constexpr int fullPassApproaches(std::size_t zones, int approaches) {
+        const std::size_t fit = zones > 0 ? kFullPassWork / zones / zones : kFullPassWork;
+        const int least = std::min(firstPassApproaches(zones), approaches);
+        return std::clamp(static_cast<int>(std::min<std::size_t>(
+                              fit, static_cast<std::size_t>(std::max(approaches, 1)))),
+                          least, std::max(approaches, least));
+    }
 
     explicit ZoneVerdicts(QObject* parent = nullptr);
     // Cancels a running check and waits for it.
@@ -122,6 +135,9 @@ private:
     bool automatic_ = false;
     bool pending_ = false;    // a check is due once the running one has ended
     bool firstPass_ = false;  // the running check is the first pass
+    // Approaches per zone of the running check's full pass, and those the dialog would run.
+    int fullApproaches_ = 0;
+    int wantedApproaches_ = 0;
     std::vector<Failed> failed_;
     QString status_;
     QTimer* settle_;
