@@ -1082,5 +1082,13 @@ above</source>
         <source>zones hold in %1 approaches per zone (Check zones runs %2)</source>
         <translation>每个区域 %1 次接近均通过（“检查区域”运行 %2 次）</translation>
     </message>
+    <message>
+        <source>the controller stopped a program</source>
+        <translation>控制器中止了一个程序</translation>
+    </message>
+    <message>
+        <source>the programs hold</source>
+        <translation>程序检查通过</translation>
+    </message>
 </context>
 </TS>

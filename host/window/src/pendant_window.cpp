@@ -484,6 +484,12 @@ ProgramCheckDialog* PendantWindow::showProgramCheck() {
                                           *installation_->document, keyboards_, this);
     dialog->setObjectName("program_check_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The verdict in the view, as for the zone check, while the installation is the same.
+    const std::shared_ptr<InstallationDocument> document = installation_->document;
+    connect(dialog, &ProgramCheckDialog::checkFinished, this, [this, dialog, document]() {
+        if (!installation_ || installation_->document != document) return;
+        verdicts_->showProgramReport(dialog->script(), dialog->checked());
+    });
     dialog->show();
     return dialog;
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <map>
 
 #include "quarvel/host/window/zone_check_dialog.h"
 
@@ -66,6 +67,69 @@ void ZoneVerdicts::showReport(const std::string& script, const CheckFigures& fig
     settle_->stop();
     judged_ = script;
     judge(script, report);
+}
+
+void ZoneVerdicts::showProgramReport(const std::string& script,
+                                     const std::vector<CheckedProgram>& checked) {
+    if (!script_ || !document_ || checked.empty()) return;
+    const std::optional<std::string> current = currentScript();
+    if (!current || *current != script) return;  // the installation has changed since
+    if (worker_.joinable()) cancel_ = true;
+    pending_ = false;
+    settle_->stop();
+    judged_ = script;
+
+    // Each zone's causes over every program and override.
+    std::map<int, controller::FailureCauses> causes;
+    controller::ZoneRule rule = controller::ZoneRule::ZoneNumber;
+    bool stopped = false;
+    const auto join = [](std::vector<int>& into, const std::vector<int>& more) {
+        into.insert(into.end(), more.begin(), more.end());
+        std::sort(into.begin(), into.end());
+        into.erase(std::unique(into.begin(), into.end()), into.end());
+    };
+    for (const CheckedProgram& program : checked) {
+        rule = program.report.rule;
+        for (const controller::ProgramRun& run : program.report.runs) {
+            stopped = stopped || !run.error.empty();
+            for (const controller::ProgramZoneResult& zone : run.zones) {
+                if (zone.aboveLimit == 0) continue;
+                controller::FailureCauses& sum = causes[zone.zone];
+                sum.braking += zone.causes.braking;
+                sum.precedence += zone.causes.precedence;
+                sum.release += zone.causes.release;
+                sum.heading += zone.causes.heading;
+                sum.thin += zone.causes.thin;
+                join(sum.precedenceZones, zone.causes.precedenceZones);
+                join(sum.releaseZones, zone.causes.releaseZones);
+            }
+        }
+    }
+    const controller::MonitorPlan plan = controller::readMonitorPlan(script);
+    const std::vector<std::string> names = zoneNames(*document_, plan.zones);
+    failed_.clear();
+    for (std::size_t i = 0; i < plan.zones.size(); ++i) {
+        const controller::Zone& zone = plan.zones[i];
+        const auto found = causes.find(zone.number);
+        if (found == causes.end()) continue;
+        Failed failed;
+        failed.number = zone.number;
+        failed.name = i < names.size() ? names[i] : "zone " + std::to_string(zone.number);
+        failed.cause = ZoneCheckDialog::causeText(found->second, rule);
+        failed.pose.assign(zone.center.begin(), zone.center.end());
+        failed.size = zone.size;
+        failed_.push_back(failed);
+    }
+    emit failedChanged();
+    if (!failed_.empty()) {
+        QStringList parts;
+        for (const Failed& failed : failed_) {
+            parts << tr("zone %1 does not hold").arg(failed.number);
+        }
+        setStatus(parts.join(QStringLiteral(", ")));
+    } else {
+        setStatus(stopped ? tr("the controller stopped a program") : tr("the programs hold"));
+    }
 }
 
 void ZoneVerdicts::setAutomatic(bool on) {

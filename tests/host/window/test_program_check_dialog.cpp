@@ -25,6 +25,7 @@
 #include "quarvel/host/sdk/installation_document.h"
 #include "quarvel/host/window/pendant_window.h"
 #include "quarvel/host/window/program_check_dialog.h"
+#include "quarvel/host/window/zone_verdicts.h"
 
 using namespace quarvel::host;
 
@@ -175,6 +176,16 @@ void TestProgramCheckDialog::checksTheExampleProgram() {
     const bool failing = std::any_of(causes.begin(), causes.end(),
                                      [](const QString& cause) { return !cause.isEmpty(); });
     QCOMPARE(dialog->findings()->isVisible(), failing);
+    // The verdict in the window's view and status line, as for the zone check.
+    const auto& failed = window->verdicts()->failed();
+    QCOMPARE(failed.size(), std::size_t{failing ? 1u : 0u});
+    QCOMPARE(window->verdicts()->status(),
+             failing ? QString("zone 1 does not hold") : QString("the programs hold"));
+    if (failing) {
+        QCOMPARE(failed[0].number, 1);
+        QCOMPARE(failed[0].cause, QString("braking"));
+        QCOMPARE(failed[0].pose.size(), std::size_t{6});
+    }
     if (failing) {
         QVERIFY2(dialog->findings()->text().startsWith(
                      "approach.json at 100 %: Future_1 (zone 1): entries above the limit: 1, with "

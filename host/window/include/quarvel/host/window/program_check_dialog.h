@@ -63,6 +63,8 @@ public:
     // The program of the last finished check (its file name) and what its runs found; no
     // program before the first check, or when the last could not be run.
     const std::vector<CheckedProgram>& checked() const { return checked_; }
+    // The fragment the dialog checks programs against.
+    const std::string& script() const { return script_; }
     // Why the last check could not be run (the file, the program); empty when it ran.
     const QString& failure() const { return failure_; }
     // The robot of the last check started (SI units: m/s², s).

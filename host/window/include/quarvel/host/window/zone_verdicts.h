@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "quarvel/host/sdk/installation_document.h"
+#include "quarvel/host/simulation/program_check_report.h"
 #include "quarvel/host/simulation/thread_wake.h"
 #include "quarvel/host/simulation/zone_check_text.h"
 
@@ -95,6 +96,12 @@ public:
     // still the installation's, and its figures become the automatic check's.
     void showReport(const std::string& script, const CheckFigures& figures,
                     const controller::CheckReport& report);
+    // A program check finished in its dialog, for `script`: each zone its programs entered
+    // above the limit at any speed override is shown as failing with its causes, as a zone
+    // check's are, until the script changes; the status line says "zone N does not hold", or
+    // that the programs hold. Ignored when the installation's script is another by now. The
+    // automatic check's robot stays as it was.
+    void showProgramReport(const std::string& script, const std::vector<CheckedProgram>& checked);
 
     void setAutomatic(bool on);
     bool automatic() const { return automatic_; }
