@@ -81,6 +81,13 @@ std::array<Vec3, 3> axes(const Zone& zone) {
     return result;
 }
 
+// Adds `zones` to the ascending, unique numbers `into`.
+void addZones(std::vector<int>& into, const std::vector<int>& zones) {
+    into.insert(into.end(), zones.begin(), zones.end());
+    std::sort(into.begin(), into.end());
+    into.erase(std::unique(into.begin(), into.end()), into.end());
+}
+
 }  // namespace
 
 bool idealStoppable(double speed, double limit, double run, double deceleration, double latency) {
@@ -290,6 +297,16 @@ bool boxesOverlap(const Zone& a, const Zone& b) {
     return true;
 }
 
+void FailureCauses::add(const FailureCauses& other) {
+    braking += other.braking;
+    precedence += other.precedence;
+    release += other.release;
+    heading += other.heading;
+    thin += other.thin;
+    addZones(precedenceZones, other.precedenceZones);
+    addZones(releaseZones, other.releaseZones);
+}
+
 bool CheckReport::holds() const {
     if (cancelled || !error.empty()) {
         return false;
@@ -449,10 +466,8 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
         }
     }
     if (!looser.empty()) {
-        std::sort(looser.begin(), looser.end());
-        looser.erase(std::unique(looser.begin(), looser.end()), looser.end());
         judgement.cause = Cause::Precedence;
-        judgement.zones = std::move(looser);
+        addZones(judgement.zones, looser);
         return judgement;
     }
 
@@ -536,11 +551,6 @@ Judgement judgeEntry(const std::vector<TraceRow>& trace, std::size_t row, const 
 }
 
 void count(FailureCauses& causes, const Judgement& judgement) {
-    const auto addZones = [](std::vector<int>& into, const std::vector<int>& zones) {
-        into.insert(into.end(), zones.begin(), zones.end());
-        std::sort(into.begin(), into.end());
-        into.erase(std::unique(into.begin(), into.end()), into.end());
-    };
     switch (judgement.cause) {
         case Cause::None:
             break;

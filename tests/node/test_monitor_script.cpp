@@ -13,6 +13,7 @@
 #include <random>
 
 #include "node_fixture.h"
+#include "sampled_paths.h"
 
 using nlohmann::json;
 using quarvel::host::HostScriptWriter;
@@ -728,156 +729,29 @@ TEST_F(MonitorScript, ClusteredZonesHoldUnderTheLowestLimitRule) {
 
 namespace {
 
-using Vec = std::array<double, 3>;
-
-struct PathBox {
-    Vec centre, half;
-    double speed;
-};
+using Vec = testpaths::Vec;
+using testpaths::along;
 
 // One sampled program among a cluster of zones, the zone it aims at first in the list.
 struct PathCase {
     const char* kind = "";
-    std::vector<PathBox> boxes;
+    std::vector<testpaths::PathBox> boxes;
     Program program;
 };
-
-Vec along(const Vec& from, const Vec& direction, double distance) {
-    return {from[0] + direction[0] * distance, from[1] + direction[1] * distance,
-            from[2] + direction[2] * distance};
-}
-
-Vec unitVector(const Vec& v) {
-    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return {v[0] / n, v[1] / n, v[2] / n};
-}
-
-bool insideAny(const std::vector<PathBox>& boxes, const Vec& p) {
-    return std::any_of(boxes.begin(), boxes.end(), [&](const PathBox& b) {
-        return std::abs(p[0] - b.centre[0]) < b.half[0] &&
-               std::abs(p[1] - b.centre[1]) < b.half[1] && std::abs(p[2] - b.centre[2]) < b.half[2];
-    });
-}
-
-// Distance from `p` to the box, 0 inside.
-double boxDistance(const PathBox& b, const Vec& p) {
-    double sum = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        const double d = std::max(std::abs(p[i] - b.centre[i]) - b.half[i], 0.0);
-        sum += d * d;
-    }
-    return std::sqrt(sum);
-}
 
 // A zone at (0.5, 0, 0.3) among 0 to 4 neighbours, and a program of 2 to 4 linear moves at up
 // to 1.5 m/s that reaches it along one of four kinds of path. The robot brakes as the
 // installation's default figures say (2 m/s² after 0.01 s).
-PathCase samplePath(std::mt19937& rng, int index) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const auto uniform = [&](double low, double high) { return low + (high - low) * unit(rng); };
-    const auto pick = [&](int n) { return std::min(static_cast<int>(unit(rng) * n), n - 1); };
+PathCase samplePath(testpaths::PathSampler& sampler, int index) {
     const char* kinds[] = {"turn", "start near", "thin", "edge"};
     PathCase c;
     c.kind = kinds[index % 4];
-    const Vec centre = {0.5, 0.0, 0.3};
-    PathBox watched{centre,
-                    {uniform(0.05, 0.15), uniform(0.05, 0.15), uniform(0.05, 0.15)},
-                    uniform(0.05, 0.5)};
-    if (std::string(c.kind) == "thin") {
-        // 1 mm to 10 cm thick, evenly on a logarithmic scale.
-        watched.half[static_cast<std::size_t>(pick(3))] = 0.5 * 0.001 * std::pow(100.0, unit(rng));
-    }
-    c.boxes.push_back(watched);
-    const int neighbours = pick(5);
-    for (int n = 0; n < neighbours; ++n) {
-        const auto axis = static_cast<std::size_t>(pick(3));
-        const double side = unit(rng) < 0.5 ? -1.0 : 1.0;
-        PathBox b{centre,
-                  {uniform(0.05, 0.15), uniform(0.05, 0.15), uniform(0.05, 0.15)},
-                  uniform(0.05, 1.0)};
-        b.centre[axis] += side * (watched.half[axis] + uniform(0.1, 0.45) + b.half[axis]);
-        c.boxes.push_back(b);
-    }
-    const auto speed = [&]() { return unit(rng) < 0.25 ? 1.5 : uniform(0.3, 1.5); };
-
-    // Waypoints before the last move, which goes through a point inside the watched zone and
-    // 0.3 m on, so that the program's own stop comes after the entry.
-    std::vector<Vec> points;
-    Vec target = centre;
-    for (std::size_t i = 0; i < 3; ++i) target[i] += uniform(-0.9, 0.9) * watched.half[i];
-    const std::string kind = c.kind;
-    if (kind == "turn") {
-        // Along a face within the slow-down distance, then into the zone.
-        const auto axis = static_cast<std::size_t>(pick(3));
-        const double side = unit(rng) < 0.5 ? -1.0 : 1.0;
-        const auto runAxis = (axis + 1 + static_cast<std::size_t>(pick(2))) % 3;
-        Vec corner = target;
-        corner[axis] = centre[axis] + side * (watched.half[axis] + uniform(0.01, 0.3));
-        Vec start = corner;
-        start[runAxis] += (unit(rng) < 0.5 ? -1.0 : 1.0) * uniform(0.3, 0.8);
-        if (unit(rng) < 0.5) {
-            // A first leg from farther away, at an angle.
-            Vec before = start;
-            for (std::size_t i = 0; i < 3; ++i) before[i] += uniform(-0.3, 0.3);
-            points.push_back(before);
-        }
-        points.push_back(start);
-        points.push_back(corner);
-    } else if (kind == "start near") {
-        // At rest 1 cm to 30 cm from the zone, then into it, straight or past a waypoint.
-        Vec direction{};
-        Vec start{};
-        do {
-            direction = unitVector({uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)});
-            start = along(target, direction, 0.05);
-            while (boxDistance(watched, start) < 1e-9) start = along(start, direction, 0.01);
-            start = along(start, direction, uniform(0.01, 0.3));
-        } while (insideAny(c.boxes, start));
-        points.push_back(start);
-        if (unit(rng) < 0.5) {
-            Vec side = start;
-            for (std::size_t i = 0; i < 3; ++i) side[i] += uniform(-0.15, 0.15);
-            if (!insideAny(c.boxes, side)) points.push_back(side);
-        }
-    } else {
-        // Straight at it from 0.4 to 1.2 m, or at a point within 5 mm of an edge or corner.
-        if (kind == "edge") {
-            const int faces = 2 + pick(2);  // an edge, or a corner
-            for (int f = 0; f < faces; ++f) {
-                const auto axis = static_cast<std::size_t>(pick(3));
-                const double side = unit(rng) < 0.5 ? -1.0 : 1.0;
-                target[axis] = centre[axis] + side * (watched.half[axis] - uniform(0.0005, 0.005));
-            }
-        }
-        Vec start{};
-        do {
-            const Vec direction = unitVector({uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)});
-            start = along(target, direction, uniform(0.4, 1.2));
-        } while (insideAny(c.boxes, start));
-        points.push_back(start);
-        if (unit(rng) < 0.5) {
-            Vec bend = start;
-            for (std::size_t i = 0; i < 3; ++i)
-                bend[i] += 0.5 * (target[i] - start[i]) + uniform(-0.1, 0.1);
-            if (!insideAny(c.boxes, bend)) points.push_back(bend);
-        }
-    }
-    const Vec last = points.back();
-    const Vec direction =
-        unitVector({target[0] - last[0], target[1] - last[1], target[2] - last[2]});
-    double through = 0.0;
-    for (std::size_t i = 0; i < 3; ++i) through += std::abs(direction[i]) * 2 * watched.half[i];
-    points.push_back(along(target, direction, through + 0.3));
-
-    Program& program = c.program;
-    program.cycle = 0.002;
-    program.acceleration = uniform(2.5, 10.0);
-    program.deceleration = 2.0;
-    program.latency = 0.01;
-    program.start = {points[0][0], points[0][1], points[0][2], 0, 0, 0};
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        program.moves.push_back({{points[i][0], points[i][1], points[i][2], 0, 0, 0}, speed()});
-    }
+    const bool thin = std::string(c.kind) == "thin";
+    c.boxes = sampler.cluster(thin);
+    c.program = sampler.path(c.boxes, thin ? "straight" : c.kind);
+    c.program.cycle = 0.002;
+    c.program.deceleration = 2.0;
+    c.program.latency = 0.01;
     return c;
 }
 
@@ -899,11 +773,11 @@ struct PathOutcome {
 // lowest-limit rule no program enters any zone above its limit; the zone-number rule, which
 // slows down only while the TCP heads for a zone, lets some through.
 TEST_F(MonitorScript, TheLowestLimitHoldsOnPathsThatTurnStartNearOrCrossThinZones) {
-    std::mt19937 rng(39);
+    testpaths::PathSampler sampler(39);
     constexpr int kPrograms = 320;
     PathOutcome outcome[2];  // [0] zone number, [1] lowest limit
     for (int p = 0; p < kPrograms; ++p) {
-        const PathCase c = samplePath(rng, p);
+        const PathCase c = samplePath(sampler, p);
         json zones = json::array();
         for (std::size_t k = 0; k < c.boxes.size(); ++k) {
             zones.push_back(

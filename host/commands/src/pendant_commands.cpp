@@ -384,6 +384,43 @@ std::string programName(const std::string& path) {
 
 // `check --program`: the programs through the installation's monitor at each speed override,
 // reported as the sampled check is (text, JSON, JUnit) and with the same exit statuses.
+// Writes a check's reports and gives the exit status: the JUnit report first, so that the
+// report on standard output gives the status the process ends with (2 when the JUnit report
+// cannot be written), then the JSON document (its exit_status and error set accordingly) or
+// the text. Names and paths are bytes as stored; in JSON what is not UTF-8 becomes U+FFFD.
+int writeCheckReports(const Options& options, int status, bool json,
+                      std::chrono::system_clock::time_point started,
+                      const std::function<std::string(double)>& junit,
+                      const std::function<nlohmann::json()>& document,
+                      const std::function<std::string()>& text, std::ostream& out,
+                      std::ostream& err) {
+    std::string writeError;
+    if (!options.junit.empty()) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
+        try {
+            writeOutputFile(options.junit, junit(seconds), "JUnit report");
+        } catch (const HostError& e) {
+            writeError = e.what();
+            err << terminalSafe("pendant: check: " + writeError) << "\n";
+            status = 2;
+        }
+    }
+    if (json) {
+        nlohmann::json report = document();
+        report["exit_status"] = status;
+        if (!writeError.empty()) {
+            report["error"] = report["error"].is_null()
+                                  ? writeError
+                                  : report["error"].get<std::string>() + "; " + writeError;
+        }
+        out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    } else {
+        out << terminalSafe(text());
+    }
+    return status;
+}
+
 int programCheck(PluginHost& host, const Options& options,
                  const std::shared_ptr<InstallationDocument>& document,
                  const std::vector<controller::Program>& programs, std::ostream& out,
@@ -417,39 +454,17 @@ int programCheck(PluginHost& host, const Options& options,
         checked.push_back({programName(options.programs[i]), reports[i]});
     }
     const std::vector<std::string> names = zoneNames(*document, plan.zones);
-    int status = programCheckExitStatus(checked, problems);
-    // The JUnit report first, so that the report on standard output gives the status the
-    // process ends with, a failed write included.
-    std::string writeError;
-    if (!options.junit.empty()) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
-        try {
-            writeOutputFile(options.junit,
-                            programCheckJUnit(options.installation, checked, figures, names,
-                                              problems, started, seconds),
-                            "JUnit report");
-        } catch (const HostError& e) {
-            writeError = e.what();
-            err << terminalSafe("pendant: check: " + writeError) << "\n";
-            status = 2;
-        }
-    }
-    if (json) {
-        nlohmann::json document =
-            programCheckJson(options.installation, checked, figures, names, problems);
-        document["exit_status"] = status;
-        if (!writeError.empty()) {
-            document["error"] = document["error"].is_null()
-                                    ? writeError
-                                    : document["error"].get<std::string>() + "; " + writeError;
-        }
-        out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    } else {
-        out << terminalSafe(
-            describeProgramCheck(options.installation, checked, figures, names, problems));
-    }
-    return status;
+    return writeCheckReports(
+        options, programCheckExitStatus(checked, problems), json, started,
+        [&](double seconds) {
+            return programCheckJUnit(options.installation, checked, figures, names, problems,
+                                     started, seconds);
+        },
+        [&]() { return programCheckJson(options.installation, checked, figures, names, problems); },
+        [&]() {
+            return describeProgramCheck(options.installation, checked, figures, names, problems);
+        },
+        out, err);
 }
 
 int check(PluginHost& host, const Options& options,
@@ -481,40 +496,20 @@ int check(PluginHost& host, const Options& options,
         err << "\r" << std::string(48, ' ') << "\r" << std::flush;
     }
     const std::vector<std::string> names = zoneNames(*document, zones);
-    int status = checkExitStatus(report, problems);
-    // The JUnit report first, so that the report on standard output gives the status the
-    // process ends with, a failed write included.
-    std::string writeError;
-    if (!options.junit.empty()) {
-        CheckRun run;
-        run.started = started;
-        run.seconds =
-            std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
-        try {
-            writeOutputFile(options.junit,
-                            checkJUnit(options.installation, report, figures, names, problems, run),
-                            "JUnit report");
-        } catch (const HostError& e) {
-            writeError = e.what();
-            err << terminalSafe("pendant: check: " + writeError) << "\n";
-            status = 2;
-        }
-    }
-    if (json) {
-        // Names and paths are bytes as stored; what is not UTF-8 becomes U+FFFD.
-        nlohmann::json document = checkJson(options.installation, report, figures, names, problems);
-        document["exit_status"] = status;
-        if (!writeError.empty()) {
-            document["error"] = document["error"].is_null()
-                                    ? writeError
-                                    : document["error"].get<std::string>() + "; " + writeError;
-        }
-        out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    } else {
-        out << terminalSafe("Zone check of " + options.installation + "\n" +
-                            describeCheck(report, figures, names, problems));
-    }
-    return status;
+    return writeCheckReports(
+        options, checkExitStatus(report, problems), json, started,
+        [&](double seconds) {
+            CheckRun run;
+            run.started = started;
+            run.seconds = seconds;
+            return checkJUnit(options.installation, report, figures, names, problems, run);
+        },
+        [&]() { return checkJson(options.installation, report, figures, names, problems); },
+        [&]() {
+            return "Zone check of " + options.installation + "\n" +
+                   describeCheck(report, figures, names, problems);
+        },
+        out, err);
 }
 
 }  // namespace

@@ -441,17 +441,7 @@ json programCheckJson(const std::string& installation, const std::vector<Checked
         list.push_back({{"file", program.file}, {"runs", runs}});
     }
     document["programs"] = list;
-    json leftOut = json::array();
-    std::string zoneListError;
-    for (const ZoneProblem& problem : problems) {
-        if (problem.zoneList()) {
-            zoneListError = problem.reason;
-        } else if (problem.number == 0) {
-            leftOut.push_back({{"name", problem.name}, {"reason", problem.reason}});
-        }
-    }
-    document["left_out"] = leftOut;
-    document["zone_list_error"] = orNull(zoneListError);
+    addStoredZonesJson(document, problems);
     document["holds"] = programCheckHolds(programs, problems);
     document["exit_status"] = programCheckExitStatus(programs, problems);
     document["verdict"] = programVerdictLines(programs, problems);

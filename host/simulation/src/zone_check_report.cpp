@@ -69,6 +69,20 @@ int checkExitStatus(const controller::CheckReport& report,
     return checkHolds(report, problems) ? 0 : 1;
 }
 
+void addStoredZonesJson(json& document, const std::vector<ZoneProblem>& problems) {
+    json leftOut = json::array();
+    std::string zoneListError;
+    for (const ZoneProblem& problem : problems) {
+        if (problem.zoneList()) {
+            zoneListError = problem.reason;
+        } else if (problem.number == 0) {
+            leftOut.push_back({{"name", problem.name}, {"reason", problem.reason}});
+        }
+    }
+    document["left_out"] = leftOut;
+    document["zone_list_error"] = orNull(zoneListError);
+}
+
 json checkErrorJson(const std::string& message) {
     return {{"schema_version", kCheckSchemaVersion}, {"error", message}, {"exit_status", 2}};
 }
@@ -114,17 +128,7 @@ json checkJson(const std::string& installation, const controller::CheckReport& r
                          {"causes", causes}});
     }
     document["zones"] = zones;
-    json leftOut = json::array();
-    std::string zoneListError;
-    for (const ZoneProblem& problem : problems) {
-        if (problem.zoneList()) {
-            zoneListError = problem.reason;
-        } else if (problem.number == 0) {
-            leftOut.push_back({{"name", problem.name}, {"reason", problem.reason}});
-        }
-    }
-    document["left_out"] = leftOut;
-    document["zone_list_error"] = orNull(zoneListError);
+    addStoredZonesJson(document, problems);
     const auto nameOf = namer(report, names);
     json overlaps = json::array();
     for (const auto& overlap : report.overlaps) {

@@ -18,13 +18,12 @@
 
 #include "quarvel/host/sdk/input_file.h"
 #include "quarvel/host/window/file_dialog.h"
+#include "quarvel/host/window/zone_check_dialog.h"
 
 namespace quarvel {
 namespace host {
 
 namespace {
-
-constexpr double kMetresPerInch = 0.0254;
 
 // The ranges `pendant check` takes on its command line, SI units.
 constexpr double kLowest[2] = {0.01, 0.0};
@@ -185,29 +184,10 @@ void ProgramCheckDialog::showFigure(Figure figure) {
 }
 
 void ProgramCheckDialog::entered(Figure figure, const QString& text) {
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    double value = 0.0;
-    if (figure == Deceleration && unit_.inches()) {
-        // An inch is exactly 0.0254 m: multiplying loses nothing dividing would.
-        value = trimmed.toDouble(&ok) * kMetresPerInch;
-    } else if (!trimmed.isEmpty() && !trimmed.contains('e', Qt::CaseInsensitive)) {
-        // Thousandths by moving the decimal point: 12.5 ms is the same double as 0.0125 s
-        // written out, which dividing by 1000 does not always give.
-        value = (trimmed + "e-3").toDouble(&ok);
-    } else {
-        value = trimmed.toDouble(&ok) / 1000.0;
+    if (const auto value = ZoneCheckDialog::typedFigure(
+            text, figure == Deceleration && unit_.inches(), kLowest[figure], kHighest[figure])) {
+        values_[figure] = *value;
     }
-    if (!ok || !std::isfinite(value)) {
-        return;
-    }
-    // The end of the shown range may come back a rounding step outside it.
-    const double low = kLowest[figure], high = kHighest[figure];
-    const double slack = 1e-9 * std::max(1.0, std::abs(value));
-    if (value < low - slack || value > high + slack) {
-        return;
-    }
-    values_[figure] = std::min(high, std::max(low, value));
 }
 
 void ProgramCheckDialog::chooseProgram() {

@@ -249,11 +249,12 @@ void ZoneCheckDialog::showFigure(Figure figure) {
     editors_[figure]->setText(QString::number(values_[figure] * factor(figure), 'g', 6));
 }
 
-void ZoneCheckDialog::entered(Figure figure, const QString& text) {
+std::optional<double> ZoneCheckDialog::typedFigure(const QString& text, bool inches, double low,
+                                                   double high) {
     const QString trimmed = text.trimmed();
     bool ok = false;
     double value = 0.0;
-    if (figure != ReactionTime && unit_.inches()) {
+    if (inches) {
         // An inch is exactly 0.0254 m: multiplying loses nothing dividing would.
         value = trimmed.toDouble(&ok) * kMetresPerInch;
     } else if (!trimmed.isEmpty() && !trimmed.contains('e', Qt::CaseInsensitive)) {
@@ -264,16 +265,22 @@ void ZoneCheckDialog::entered(Figure figure, const QString& text) {
         value = trimmed.toDouble(&ok) / 1000.0;
     }
     if (!ok || !std::isfinite(value)) {
-        return;
+        return std::nullopt;
     }
     // The end of the shown range may come back a rounding step outside (3.93701 in/s² is
     // 0.1 m/s² within the shown digits only).
-    const double low = kLowest[figure], high = kHighest[figure];
     const double slack = 1e-9 * std::max(1.0, std::abs(value));
     if (value < low - slack || value > high + slack) {
-        return;
+        return std::nullopt;
     }
-    values_[figure] = std::min(high, std::max(low, value));
+    return std::min(high, std::max(low, value));
+}
+
+void ZoneCheckDialog::entered(Figure figure, const QString& text) {
+    if (const auto value = typedFigure(text, figure != ReactionTime && unit_.inches(),
+                                       kLowest[figure], kHighest[figure])) {
+        values_[figure] = *value;
+    }
 }
 
 void ZoneCheckDialog::start() {

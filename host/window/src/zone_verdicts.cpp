@@ -58,50 +58,37 @@ void ZoneVerdicts::changed() {
 void ZoneVerdicts::showReport(const std::string& script, const CheckFigures& figures,
                               const controller::CheckReport& report) {
     robot_ = figures;
-    if (report.cancelled || !script_) return;
+    if (report.cancelled || !takeVerdictFor(script)) return;
+    judge(script, report);
+}
+
+bool ZoneVerdicts::takeVerdictFor(const std::string& script) {
+    if (!script_ || !document_) return false;
     const std::optional<std::string> current = currentScript();
-    if (!current || *current != script) return;  // the installation has changed since
-    // A check still running with the earlier figures must not replace this verdict.
+    if (!current || *current != script) return false;  // the installation has changed since
+    // A check still running with earlier figures must not replace this verdict.
     if (worker_.joinable()) cancel_ = true;
     pending_ = false;
     settle_->stop();
     judged_ = script;
-    judge(script, report);
+    return true;
 }
 
 void ZoneVerdicts::showProgramReport(const std::string& script,
                                      const std::vector<CheckedProgram>& checked) {
-    if (!script_ || !document_ || checked.empty()) return;
-    const std::optional<std::string> current = currentScript();
-    if (!current || *current != script) return;  // the installation has changed since
-    if (worker_.joinable()) cancel_ = true;
-    pending_ = false;
-    settle_->stop();
-    judged_ = script;
+    if (checked.empty() || !takeVerdictFor(script)) return;
 
     // Each zone's causes over every program and override.
     std::map<int, controller::FailureCauses> causes;
     controller::ZoneRule rule = controller::ZoneRule::ZoneNumber;
     bool stopped = false;
-    const auto join = [](std::vector<int>& into, const std::vector<int>& more) {
-        into.insert(into.end(), more.begin(), more.end());
-        std::sort(into.begin(), into.end());
-        into.erase(std::unique(into.begin(), into.end()), into.end());
-    };
     for (const CheckedProgram& program : checked) {
         rule = program.report.rule;
         for (const controller::ProgramRun& run : program.report.runs) {
             stopped = stopped || !run.error.empty();
             for (const controller::ProgramZoneResult& zone : run.zones) {
                 if (zone.aboveLimit == 0) continue;
-                controller::FailureCauses& sum = causes[zone.zone];
-                sum.braking += zone.causes.braking;
-                sum.precedence += zone.causes.precedence;
-                sum.release += zone.causes.release;
-                sum.heading += zone.causes.heading;
-                sum.thin += zone.causes.thin;
-                join(sum.precedenceZones, zone.causes.precedenceZones);
-                join(sum.releaseZones, zone.causes.releaseZones);
+                causes[zone.zone].add(zone.causes);
             }
         }
     }

@@ -116,6 +116,8 @@ struct FailureCauses {
     std::vector<int> precedenceZones;  // those looser zones' numbers, ascending, unique
     std::vector<int> releaseZones;     // the released zones' numbers, ascending, unique
     int total() const { return braking + precedence + release + heading + thin; }
+    // Counts `other`'s causes in too, the zones named by either once each.
+    void add(const FailureCauses& other);
 };
 
 // The monitor's look-ahead under the number rule, s: it counts as heading for a zone when the

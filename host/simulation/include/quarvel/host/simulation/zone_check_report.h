@@ -48,6 +48,10 @@ nlohmann::json checkJson(const std::string& installation, const controller::Chec
 // report cannot be written: {"schema_version", "error": message, "exit_status": 2}.
 nlohmann::json checkErrorJson(const std::string& message);
 
+// The members on the stored zones that both check documents carry: left_out[] (name, reason)
+// and zone_list_error (or null).
+void addStoredZonesJson(nlohmann::json& document, const std::vector<ZoneProblem>& problems);
+
 // When the check ran and how long it took, for the JUnit report.
 struct CheckRun {
     std::chrono::system_clock::time_point started{};

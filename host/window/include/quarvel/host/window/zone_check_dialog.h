@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -77,6 +78,14 @@ public:
     // "heading", "thin zone", joined by ", "; empty when no cause is counted. Under the
     // lowest-limit rule every failure is "braking".
     static QString causeText(const controller::FailureCauses& causes, controller::ZoneRule rule);
+
+    // A robot's figure typed as the check dialogs show it, in SI: in/s² or in/s (`inches`:
+    // exactly 0.0254 m an inch), else thousandths (mm/s², ms, mm/s) by moving the decimal
+    // point, so that 12.5 ms is the same double as 0.0125 s written out. Empty when the text is
+    // no finite number or lies outside `low` to `high` by more than the shown rounding; a value
+    // within that rounding is taken as the end of the range.
+    static std::optional<double> typedFigure(const QString& text, bool inches, double low,
+                                             double high);
 
     QTableWidget* table() const { return table_; }
     QProgressBar* progress() const { return progress_; }

@@ -132,6 +132,9 @@ private:
     void judge(const std::string& script, const controller::CheckReport& report,
                bool partial = false);
     void setStatus(const QString& text);
+    // Whether a verdict made in a dialog for `script` may be shown: the script is still the
+    // installation's. Then it becomes the judged one, and a check under way is cancelled.
+    bool takeVerdictFor(const std::string& script);
 
     std::function<std::string()> script_;
     std::shared_ptr<const InstallationDocument> document_;
